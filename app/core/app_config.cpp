@@ -1,0 +1,192 @@
+#include "app_config.h"
+
+#include "cipher.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QStandardPaths>
+
+namespace {
+
+class Reader {
+public:
+    explicit Reader(const QJsonObject &root)
+        : m_root(root)
+    {
+    }
+
+    /// The value at a dotted path ("backend.host"); undefined when any part is absent.
+    QJsonValue at(const QString &path) const
+    {
+        QJsonValue v = m_root;
+        for (const auto &part : path.split(QLatin1Char('.'))) {
+            if (!v.isObject())
+                return QJsonValue(QJsonValue::Undefined);
+            v = v.toObject().value(part);
+        }
+        return v;
+    }
+
+    [[noreturn]] static void fail(const QString &path, const QString &what)
+    {
+        throw ConfigError(QStringLiteral("Configuration setting \"%1\" %2").arg(path, what).toStdString());
+    }
+
+    QString text(const QString &path, std::optional<QString> fallback = std::nullopt) const
+    {
+        const QJsonValue v = at(path);
+        if (v.isUndefined() || v.isNull()) {
+            if (fallback)
+                return *fallback;
+            fail(path, QStringLiteral("is missing"));
+        }
+        if (!v.isString())
+            fail(path, QStringLiteral("must be a string"));
+        if (v.toString().trimmed().isEmpty())
+            fail(path, QStringLiteral("must not be empty"));
+        return v.toString();
+    }
+
+    int port(const QString &path, int fallback) const
+    {
+        const QJsonValue v = at(path);
+        if (v.isUndefined() || v.isNull())
+            return fallback;
+        const qint64 port = v.toInteger(-1);
+        if (!v.isDouble() || port < 1 || port > 65535)
+            fail(path, QStringLiteral("must be a port number from 1 to 65535"));
+        return int(port);
+    }
+
+    QUrl url(const QString &path, const QStringList &schemes) const
+    {
+        const QUrl u(text(path), QUrl::StrictMode);
+        if (!u.isValid() || u.host().isEmpty() || !schemes.contains(u.scheme()))
+            fail(path, QStringLiteral("must be an address starting with %1").arg(schemes.join(QStringLiteral("://, ")) + QStringLiteral("://")));
+        return u;
+    }
+
+    std::optional<QJsonObject> object(const QString &path) const
+    {
+        const QJsonValue v = at(path);
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        if (!v.isObject())
+            fail(path, QStringLiteral("must be an object"));
+        return v.toObject();
+    }
+
+private:
+    QJsonObject m_root;
+};
+
+std::optional<AppConfig> &globalConfig()
+{
+    static std::optional<AppConfig> config;
+    return config;
+}
+
+} // namespace
+
+AppConfig AppConfig::fromJson(const QJsonObject &root)
+{
+    const Reader r(root);
+    const QStringList http{QStringLiteral("https"), QStringLiteral("http")};
+    AppConfig c;
+
+    c.backendScheme = r.text(QStringLiteral("backend.scheme"), QStringLiteral("https"));
+    if (!http.contains(c.backendScheme))
+        Reader::fail(QStringLiteral("backend.scheme"), QStringLiteral("must be \"https\" or \"http\""));
+    c.backendHost = r.text(QStringLiteral("backend.host"));
+    if (c.backendHost.contains(QLatin1Char('/')) || c.backendHost.contains(QLatin1Char(' ')))
+        Reader::fail(QStringLiteral("backend.host"), QStringLiteral("must be a host name without scheme or path"));
+    c.backendPort = r.port(QStringLiteral("backend.port"), 443);
+
+    c.brokerUrl = r.url(QStringLiteral("broker.url"), {QStringLiteral("wss"), QStringLiteral("ws")});
+    c.brokerLogin = r.text(QStringLiteral("broker.login"));
+    c.brokerPasscode = r.text(QStringLiteral("broker.passcode"));
+
+    c.mophBaseUrl = r.url(QStringLiteral("moph.baseUrl"), http);
+    c.mophClientId = r.text(QStringLiteral("moph.clientId"));
+    c.mophClientSecret = r.text(QStringLiteral("moph.clientSecret"));
+    c.providerIdBaseUrl = r.url(QStringLiteral("providerId.baseUrl"), http);
+    c.providerIdClientId = r.text(QStringLiteral("providerId.clientId"));
+    c.providerIdSecretKey = r.text(QStringLiteral("providerId.secretKey"));
+    c.signInRedirectUri = r.url(QStringLiteral("signIn.redirectUri"), http);
+    c.signInTestProfile = r.object(QStringLiteral("signIn.testProfile"));
+    c.signInTestAccessToken = r.text(QStringLiteral("signIn.testAccessToken"), QString());
+
+    c.cipherKey = r.text(QStringLiteral("cipher.key"));
+    if (const QString problem = SessionCipher::checkKey(c.cipherKey); !problem.isEmpty())
+        Reader::fail(QStringLiteral("cipher.key"), QStringLiteral("is invalid: ") + problem);
+    c.cipherIv = r.text(QStringLiteral("cipher.iv"));
+    if (const QString problem = SessionCipher::checkIv(c.cipherIv); !problem.isEmpty())
+        Reader::fail(QStringLiteral("cipher.iv"), QStringLiteral("is invalid: ") + problem);
+
+    c.updateHost = r.url(QStringLiteral("update.host"), http);
+    c.avatarBaseUrl = r.url(QStringLiteral("avatar.baseUrl"), http);
+    c.signOutAnimationUrl = r.url(QStringLiteral("signOut.animationUrl"), http);
+    return c;
+}
+
+AppConfig AppConfig::load(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ConfigError(QStringLiteral("Cannot read the configuration file %1: %2").arg(path, file.errorString()).toStdString());
+    QJsonParseError error{};
+    const auto doc = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw ConfigError(QStringLiteral("The configuration file %1 is not valid JSON: %2 at offset %3")
+                              .arg(path, error.errorString()).arg(error.offset).toStdString());
+    if (!doc.isObject())
+        throw ConfigError(QStringLiteral("The configuration file %1 must hold a JSON object").arg(path).toStdString());
+    AppConfig c = fromJson(doc.object());
+    c.sourcePath = QFileInfo(path).absoluteFilePath();
+    return c;
+}
+
+QString AppConfig::locate(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString path;
+        if (arguments[i] == QLatin1String("--config") && i + 1 < arguments.size())
+            path = arguments[i + 1];
+        else if (arguments[i].startsWith(QLatin1String("--config=")))
+            path = arguments[i].mid(9);
+        else
+            continue;
+        if (!QFileInfo::exists(path))
+            throw ConfigError(QStringLiteral("The configuration file given with --config does not exist: %1").arg(path).toStdString());
+        return path;
+    }
+    if (const QString env = qEnvironmentVariable("OVU_CONFIG"); !env.isEmpty()) {
+        if (!QFileInfo::exists(env))
+            throw ConfigError(QStringLiteral("The configuration file named by OVU_CONFIG does not exist: %1").arg(env).toStdString());
+        return env;
+    }
+    const QString besideExecutable = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kFileName));
+    if (QFileInfo::exists(besideExecutable))
+        return besideExecutable;
+    const QString userConfig = QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(QLatin1String(kFileName));
+    if (QFileInfo::exists(userConfig))
+        return userConfig;
+    throw ConfigError(QStringLiteral("No configuration file: give --config PATH, set OVU_CONFIG, or place %1 next to the "
+                                     "executable or at %2")
+                          .arg(QLatin1String(kFileName), userConfig)
+                          .toStdString());
+}
+
+void AppConfig::setGlobal(const AppConfig &config)
+{
+    globalConfig() = config;
+}
+
+const AppConfig &AppConfig::global()
+{
+    static const AppConfig empty;
+    return globalConfig() ? *globalConfig() : empty;
+}

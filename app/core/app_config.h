@@ -1,0 +1,66 @@
+#pragma once
+
+#include "export.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+#include <stdexcept>
+
+/// @brief Raised when the configuration is missing, unreadable or has a bad setting; the message is one
+/// line that names the setting and never holds its value.
+class APP_EXPORT ConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// @brief The deployment settings, read from one JSON file (config/ovu_notification_services.example.json
+/// documents every key).
+struct APP_EXPORT AppConfig {
+    static constexpr auto kFileName = "ovu_notification_services.json";
+
+    QString backendScheme = QStringLiteral("https");
+    QString backendHost;
+    int backendPort = 443;
+
+    QUrl brokerUrl;
+    QString brokerLogin;
+    QString brokerPasscode;
+
+    QUrl mophBaseUrl;
+    QString mophClientId;
+    QString mophClientSecret;
+    QUrl providerIdBaseUrl;
+    QString providerIdClientId;
+    QString providerIdSecretKey;
+    QUrl signInRedirectUri;
+    std::optional<QJsonObject> signInTestProfile;
+    QString signInTestAccessToken;
+
+    QString cipherKey;
+    QString cipherIv;
+
+    QUrl updateHost;
+    QUrl avatarBaseUrl;
+    QUrl signOutAnimationUrl;
+
+    /// The file the settings came from.
+    QString sourcePath;
+
+    /// Reads and checks the file at @p path; throws ConfigError.
+    [[nodiscard]] static AppConfig load(const QString &path);
+    /// Reads and checks already decoded settings; throws ConfigError.
+    [[nodiscard]] static AppConfig fromJson(const QJsonObject &root);
+
+    /// Finds the configuration file: "--config PATH" (or "--config=PATH") in @p arguments, then the
+    /// environment variable OVU_CONFIG, then the file next to the executable, then the user's
+    /// configuration folder. Throws ConfigError when an explicitly named file does not exist or none
+    /// is found.
+    [[nodiscard]] static QString locate(const QStringList &arguments);
+
+    static void setGlobal(const AppConfig &config);
+    [[nodiscard]] static const AppConfig &global();
+};

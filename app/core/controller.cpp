@@ -1,0 +1,8 @@
+#include "controller.h"
+
+Controller::Controller(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Controller::~Controller() = default;

@@ -1,0 +1,219 @@
+#include "json_fields.h"
+
+#include <QJsonDocument>
+
+RecordError::RecordError(const QString &record, const QString &key, const QString &expected)
+    : std::runtime_error(QStringLiteral("%1: \"%2\" must be %3").arg(record, key, expected).toStdString())
+    , m_record(record)
+    , m_key(key)
+{
+}
+
+void JsonFields::insert(const QString &key, const QJsonValue &value)
+{
+    m_entries.push_back({key, value, nullptr});
+}
+
+void JsonFields::insert(const QString &key, const JsonFields &nested)
+{
+    m_entries.push_back({key, QJsonValue(), std::make_shared<const JsonFields>(nested)});
+}
+
+void JsonFields::insert(const QString &key, const std::optional<JsonFields> &nested)
+{
+    if (nested)
+        insert(key, *nested);
+    else
+        insert(key, QJsonValue(QJsonValue::Null));
+}
+
+QStringList JsonFields::keys() const
+{
+    QStringList out;
+    out.reserve(size());
+    for (const auto &e : m_entries)
+        out << e.key;
+    return out;
+}
+
+QJsonValue JsonFields::value(const QString &key) const
+{
+    for (const auto &e : m_entries) {
+        if (e.key == key)
+            return e.nested ? QJsonValue(e.nested->toObject()) : e.value;
+    }
+    return QJsonValue(QJsonValue::Undefined);
+}
+
+QJsonObject JsonFields::toObject() const
+{
+    QJsonObject out;
+    for (const auto &e : m_entries)
+        out.insert(e.key, e.nested ? QJsonValue(e.nested->toObject()) : e.value);
+    return out;
+}
+
+QVariantMap JsonFields::toVariantMap() const
+{
+    return toObject().toVariantMap();
+}
+
+namespace {
+QByteArray valueText(const QJsonValue &v)
+{
+    // QJsonDocument writes arrays and objects only: wrap the value and take the brackets off.
+    const QByteArray wrapped = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+} // namespace
+
+QByteArray JsonFields::toJsonText() const
+{
+    QByteArray out("{");
+    bool first = true;
+    for (const auto &e : m_entries) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += valueText(QJsonValue(e.key));
+        out += ':';
+        out += e.nested ? e.nested->toJsonText() : valueText(e.value);
+    }
+    out += '}';
+    return out;
+}
+
+JsonReader::JsonReader(const QJsonObject &object, QString record)
+    : m_object(object)
+    , m_record(std::move(record))
+{
+}
+
+std::optional<QJsonValue> JsonReader::present(const QString &key) const
+{
+    const auto it = m_object.constFind(key);
+    if (it == m_object.constEnd() || it->isNull() || it->isUndefined())
+        return std::nullopt;
+    return *it;
+}
+
+void JsonReader::fail(const QString &key, const QString &expected) const
+{
+    throw RecordError(m_record, key, expected);
+}
+
+std::optional<qint64> JsonReader::integer(const QString &key) const
+{
+    const auto v = present(key);
+    if (!v)
+        return std::nullopt;
+    if (!json::isInteger(*v))
+        fail(key, QStringLiteral("an integer"));
+    return v->toInteger();
+}
+
+std::optional<QString> JsonReader::text(const QString &key) const
+{
+    const auto v = present(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isString())
+        fail(key, QStringLiteral("a string"));
+    return v->toString();
+}
+
+std::optional<bool> JsonReader::boolean(const QString &key) const
+{
+    const auto v = present(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isBool())
+        fail(key, QStringLiteral("a boolean"));
+    return v->toBool();
+}
+
+QJsonValue JsonReader::any(const QString &key) const
+{
+    return present(key).value_or(QJsonValue(QJsonValue::Null));
+}
+
+std::optional<DateTime> JsonReader::dateTime(const QString &key) const
+{
+    const auto v = present(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isString())
+        fail(key, QStringLiteral("an ISO 8601 date-time string"));
+    auto parsed = DateTime::parse(v->toString());
+    if (!parsed)
+        fail(key, QStringLiteral("an ISO 8601 date-time string"));
+    return parsed;
+}
+
+QStringList JsonReader::textList(const QString &key) const
+{
+    const auto v = present(key);
+    if (!v)
+        return {};
+    if (!v->isArray())
+        fail(key, QStringLiteral("a list of strings"));
+    QStringList out;
+    const QJsonArray array = v->toArray();
+    out.reserve(array.size());
+    for (const auto &element : array) {
+        if (!element.isString())
+            fail(key, QStringLiteral("a list of strings"));
+        out << element.toString();
+    }
+    return out;
+}
+
+QJsonArray JsonReader::list(const QString &key) const
+{
+    const auto v = present(key);
+    if (!v)
+        return {};
+    if (!v->isArray())
+        fail(key, QStringLiteral("a list"));
+    return v->toArray();
+}
+
+std::optional<QJsonObject> JsonReader::object(const QString &key) const
+{
+    const auto v = present(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isObject())
+        fail(key, QStringLiteral("an object"));
+    return v->toObject();
+}
+
+namespace json {
+QJsonValue toValue(const std::optional<qint64> &v)
+{
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+QJsonValue toValue(const std::optional<QString> &v)
+{
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+QJsonValue toValue(const std::optional<bool> &v)
+{
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+QJsonValue toValue(const std::optional<DateTime> &v)
+{
+    return v ? QJsonValue(v->toIsoString()) : QJsonValue(QJsonValue::Null);
+}
+QJsonValue toValue(const QStringList &v)
+{
+    return QJsonArray::fromStringList(v);
+}
+bool isInteger(const QJsonValue &v)
+{
+    if (!v.isDouble())
+        return false;
+    // Qt keeps a JSON integer as a 64-bit integer; a fraction or an exponent makes it a double.
+    return v.toVariant().metaType().id() == QMetaType::LongLong;
+}
+} // namespace json

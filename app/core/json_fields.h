@@ -1,0 +1,94 @@
+#pragma once
+
+#include "date_time.h"
+#include "export.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+/// @brief Raised by a record's fromJson when a present value has the wrong JSON type; names the
+/// record and the key.
+class APP_EXPORT RecordError : public std::runtime_error {
+public:
+    RecordError(const QString &record, const QString &key, const QString &expected);
+    [[nodiscard]] QString record() const { return m_record; }
+    [[nodiscard]] QString key() const { return m_key; }
+    [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
+
+private:
+    QString m_record;
+    QString m_key;
+};
+
+/// @brief A JSON object whose keys keep the order in which they were inserted.
+///
+/// QJsonObject sorts its keys; records write theirs in a fixed order, so they build one of these.
+class APP_EXPORT JsonFields {
+public:
+    void insert(const QString &key, const QJsonValue &value);
+    void insert(const QString &key, const JsonFields &nested);
+    void insert(const QString &key, const std::optional<JsonFields> &nested);
+
+    [[nodiscard]] QStringList keys() const;
+    [[nodiscard]] int size() const { return int(m_entries.size()); }
+    /// The value under @p key as a plain JSON value (nested objects included); undefined when absent.
+    [[nodiscard]] QJsonValue value(const QString &key) const;
+    [[nodiscard]] QJsonObject toObject() const;
+    [[nodiscard]] QVariantMap toVariantMap() const;
+    /// JSON text with the keys in their order, nested objects included.
+    [[nodiscard]] QByteArray toJsonText() const;
+
+private:
+    struct Entry {
+        QString key;
+        QJsonValue value;
+        std::shared_ptr<const JsonFields> nested; // set instead of value for an ordered nested object
+    };
+    std::vector<Entry> m_entries;
+};
+
+/// @brief Reads one record's fields from a decoded JSON object by the common rules: an absent or
+/// null key leaves the field empty; a present value of another JSON type raises RecordError.
+class APP_EXPORT JsonReader {
+public:
+    JsonReader(const QJsonObject &object, QString record);
+
+    [[nodiscard]] std::optional<qint64> integer(const QString &key) const;
+    [[nodiscard]] std::optional<QString> text(const QString &key) const;
+    [[nodiscard]] std::optional<bool> boolean(const QString &key) const;
+    /// Any JSON value, unchecked; absent reads as null.
+    [[nodiscard]] QJsonValue any(const QString &key) const;
+    [[nodiscard]] std::optional<DateTime> dateTime(const QString &key) const;
+    /// Never null: absent or null gives an empty list; every element must be a string.
+    [[nodiscard]] QStringList textList(const QString &key) const;
+    /// Never null: absent or null gives an empty list; elements of any type.
+    [[nodiscard]] QJsonArray list(const QString &key) const;
+    /// A nested object; nothing when absent or null.
+    [[nodiscard]] std::optional<QJsonObject> object(const QString &key) const;
+
+private:
+    /// The value when present and not null.
+    [[nodiscard]] std::optional<QJsonValue> present(const QString &key) const;
+    [[noreturn]] void fail(const QString &key, const QString &expected) const;
+
+    QJsonObject m_object;
+    QString m_record;
+};
+
+namespace json {
+APP_EXPORT QJsonValue toValue(const std::optional<qint64> &v);
+APP_EXPORT QJsonValue toValue(const std::optional<QString> &v);
+APP_EXPORT QJsonValue toValue(const std::optional<bool> &v);
+APP_EXPORT QJsonValue toValue(const std::optional<DateTime> &v);
+APP_EXPORT QJsonValue toValue(const QStringList &v);
+/// True for a JSON number that holds an integer (Qt keeps integers exact up to 64 bits).
+APP_EXPORT bool isInteger(const QJsonValue &v);
+} // namespace json

@@ -1,0 +1,121 @@
+#include "paged_list_model.h"
+
+#include <cmath>
+
+PagedListModel::PagedListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+int PagedListModel::pageNumber(int pageKey, int pageSize)
+{
+    return int(std::ceil(double(pageKey) / double(pageSize) + 1.0));
+}
+
+PagedListModel::Status PagedListModel::status() const
+{
+    if (!m_hasItemList)
+        return m_error ? FirstPageError : LoadingFirstPage;
+    if (m_error)
+        return rowCount() == 0 ? FirstPageError : NextPageError;
+    if (!m_nextKey)
+        return rowCount() == 0 ? Empty : Completed;
+    return m_requestInFlight ? LoadingNextPage : Ongoing;
+}
+
+bool PagedListModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_nextKey && !m_error && !m_requestInFlight;
+}
+
+void PagedListModel::fetchMore(const QModelIndex &parent)
+{
+    m_requested = true;
+    if (!canFetchMore(parent))
+        return;
+    requestPage(*m_nextKey);
+}
+
+QHash<int, QByteArray> PagedListModel::roleNames() const
+{
+    return {{ItemRole, "item"}};
+}
+
+void PagedListModel::requestPage(int pageKey)
+{
+    m_requestInFlight = true;
+    Q_EMIT statusChanged();
+    startRequest(pageKey, m_generation);
+}
+
+void PagedListModel::refresh()
+{
+    ++m_generation; // answers to earlier requests are now stale
+    clearItems();
+    const bool hadItems = m_hasItemList;
+    m_hasItemList = false;
+    m_nextKey = 0;
+    m_error.reset();
+    m_failedKey.reset();
+    m_requestInFlight = false;
+    if (hadItems)
+        Q_EMIT countChanged();
+    Q_EMIT itemsChanged();
+    Q_EMIT statusChanged();
+    if (m_requested)
+        requestPage(0);
+}
+
+void PagedListModel::retryLastFailedRequest()
+{
+    if (!m_error || !m_failedKey || m_requestInFlight)
+        return;
+    const int key = *m_failedKey;
+    m_error.reset();
+    m_failedKey.reset();
+    requestPage(key);
+}
+
+void PagedListModel::setError(const QString &error)
+{
+    m_error = error;
+    m_failedKey = m_nextKey.value_or(0);
+    Q_EMIT statusChanged();
+}
+
+void PagedListModel::notifyListeners()
+{
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    Q_EMIT itemsChanged();
+}
+
+void PagedListModel::finishRequest(quint64 requestGeneration, int kind, int appended, std::optional<int> nextKey,
+                                   const QString &error)
+{
+    if (requestGeneration != m_generation)
+        return;
+    const int requestedKey = m_nextKey.value_or(0);
+    m_requestInFlight = false;
+    switch (kind) {
+    case PageResult<int>::Page:
+        m_nextKey = nextKey;
+        break;
+    case PageResult<int>::LastPage:
+        m_nextKey.reset();
+        break;
+    case PageResult<int>::Failure:
+        m_error = error.isEmpty() ? QStringLiteral("Unknown error") : error;
+        m_failedKey = requestedKey;
+        qCWarning(lcPaging).noquote() << "Loading the page at key" << requestedKey << "failed:" << *m_error;
+        break;
+    default:
+        // Nothing: the list keeps waiting; a later refresh or fetchMore asks again.
+        break;
+    }
+    if (appended > 0) {
+        Q_EMIT countChanged();
+        Q_EMIT itemsChanged();
+    }
+    Q_EMIT statusChanged();
+}

@@ -1,0 +1,228 @@
+#pragma once
+
+#include "export.h"
+#include "logging.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+
+/// @brief What one page request produced: a page, the last page, an error, or nothing at all (the
+/// list keeps waiting).
+template <class T>
+struct PageResult {
+    enum Kind { Page, LastPage, Failure, Nothing };
+    Kind kind = Nothing;
+    QList<std::shared_ptr<T>> items;
+    int nextKey = 0;
+    QString error;
+
+    static PageResult page(QList<std::shared_ptr<T>> items, int nextKey) { return {Page, std::move(items), nextKey, {}}; }
+    static PageResult lastPage(QList<std::shared_ptr<T>> items) { return {LastPage, std::move(items), 0, {}}; }
+    static PageResult failure(QString error) { return {Failure, {}, 0, std::move(error)}; }
+    static PageResult nothing() { return {}; }
+
+    /// The usual rule: a page with at least @p pageSize entries continues at key + count; a shorter
+    /// one ends the list.
+    static PageResult fromFetched(QList<std::shared_ptr<T>> items, int pageKey, int pageSize)
+    {
+        const int count = int(items.size());
+        return count >= pageSize ? page(std::move(items), pageKey + count) : lastPage(std::move(items));
+    }
+};
+
+/// @brief The shared paged list: entries loaded page by page by page key (the number of entries
+/// loaded so far, starting at 0), with the states the views show.
+///
+/// The item list is absent until the first page arrives and again after a refresh. A refresh drops
+/// items, key and error and requests key 0 once a view has asked for pages; an answer to a request
+/// made before the refresh is dropped, so a slow old page never lands in the new list.
+class APP_EXPORT PagedListModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(bool loading READ isLoading NOTIFY statusChanged)
+    Q_PROPERTY(QString error READ error NOTIFY statusChanged)
+    Q_PROPERTY(bool hasItemList READ hasItemList NOTIFY statusChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Status {
+        LoadingFirstPage, ///< no items yet, the first page is on its way (or not asked for yet)
+        FirstPageError,   ///< the first page failed: the view shows its error indicator
+        Empty,            ///< the first page came back empty and ended the list
+        Ongoing,          ///< items shown; more pages may follow
+        LoadingNextPage,  ///< items shown; the next page is on its way
+        NextPageError,    ///< items shown; the next page failed: the last tile offers a retry
+        Completed,        ///< every page is loaded
+    };
+    Q_ENUM(Status)
+
+    enum Roles {
+        ItemRole = Qt::UserRole + 1, ///< the record as a map of its JSON keys
+    };
+
+    explicit PagedListModel(QObject *parent = nullptr);
+
+    /// Page number sent to the backend for a page key: ceiling(key / page size + 1).
+    [[nodiscard]] static int pageNumber(int pageKey, int pageSize);
+
+    [[nodiscard]] Status status() const;
+    [[nodiscard]] bool isLoading() const { return m_requestInFlight; }
+    [[nodiscard]] QString error() const { return m_error.value_or(QString()); }
+    [[nodiscard]] bool hasError() const { return m_error.has_value(); }
+    [[nodiscard]] bool hasItemList() const { return m_hasItemList; }
+    [[nodiscard]] std::optional<int> nextPageKey() const { return m_nextKey; }
+    [[nodiscard]] int count() const { return rowCount(); }
+
+    bool canFetchMore(const QModelIndex &parent = {}) const override;
+    void fetchMore(const QModelIndex &parent = {}) override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    /// Asks for the next page when one is due (the view calls this near the end of the list).
+    Q_INVOKABLE void loadNextPage() { fetchMore(); }
+    /// Drops items, key and error and asks for the first page again.
+    Q_INVOKABLE void refresh();
+    /// Repeats the request that failed.
+    Q_INVOKABLE void retryLastFailedRequest();
+    /// Sets the error state from outside (a failed request the controller noticed itself).
+    void setError(const QString &error);
+    /// Notifies the views that entries changed in place.
+    Q_INVOKABLE void notifyListeners();
+
+Q_SIGNALS:
+    void statusChanged();
+    void countChanged();
+    /// The entries were changed (in place, replaced, appended or dropped).
+    void itemsChanged();
+
+protected:
+    /// Starts the request of @p pageKey; derived classes answer through finishRequest.
+    virtual void startRequest(int pageKey, quint64 generation) = 0;
+    /// Appends the entries of a page answer or records its error, unless a refresh came in between.
+    void finishRequest(quint64 generation, int kind, int appended, std::optional<int> nextKey, const QString &error);
+    /// Drops the entries (refresh).
+    virtual void clearItems() = 0;
+    [[nodiscard]] quint64 generation() const { return m_generation; }
+    void requestPage(int pageKey);
+    void markItemList() { m_hasItemList = true; }
+
+private:
+    std::optional<int> m_nextKey = 0;
+    std::optional<QString> m_error;
+    std::optional<int> m_failedKey;
+    bool m_hasItemList = false;
+    bool m_requestInFlight = false;
+    bool m_requested = false; // a view asked for pages: refresh reloads at once
+    quint64 m_generation = 0;
+};
+
+/// @brief A paged list of shared records of type T (changed in place by controllers, then notified).
+///
+/// T needs a toJson() giving the map that views read under the role "item".
+template <class T>
+class PagedList : public PagedListModel {
+public:
+    using Fetcher = std::function<QCoro::Task<PageResult<T>>(int pageKey)>;
+
+    explicit PagedList(QObject *parent = nullptr)
+        : PagedListModel(parent)
+    {
+    }
+
+    /// The page-request handler; the list calls it for every page it needs.
+    void setFetcher(Fetcher fetcher) { m_fetcher = std::move(fetcher); }
+
+    /// The entries; nothing until the first page arrived.
+    [[nodiscard]] std::optional<QList<std::shared_ptr<T>>> itemList() const
+    {
+        if (!hasItemList())
+            return std::nullopt;
+        return m_items;
+    }
+    [[nodiscard]] const QList<std::shared_ptr<T>> &items() const { return m_items; }
+
+    /// Installs @p items as the item list (a sorted copy, an insertion) and notifies the views.
+    void setItemList(QList<std::shared_ptr<T>> items)
+    {
+        beginResetModel();
+        m_items = std::move(items);
+        markItemList();
+        endResetModel();
+        Q_EMIT countChanged();
+        Q_EMIT itemsChanged();
+        Q_EMIT statusChanged();
+    }
+
+    void insert(int position, std::shared_ptr<T> item)
+    {
+        if (!hasItemList())
+            markItemList();
+        position = std::clamp(position, 0, int(m_items.size()));
+        beginInsertRows({}, position, position);
+        m_items.insert(position, std::move(item));
+        endInsertRows();
+        Q_EMIT countChanged();
+        Q_EMIT itemsChanged();
+        Q_EMIT statusChanged();
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_items.size()); }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_items.size() || role != ItemRole || !m_items[index.row()])
+            return {};
+        return m_items[index.row()]->toJson().toVariantMap();
+    }
+
+protected:
+    void startRequest(int pageKey, quint64 generation) override
+    {
+        if (!m_fetcher) {
+            qCWarning(lcPaging) << "A page was asked for but the list has no page-request handler";
+            finishRequest(generation, PageResult<T>::Nothing, 0, std::nullopt, {});
+            return;
+        }
+        run(pageKey, generation);
+    }
+
+private:
+    QCoro::Task<> run(int pageKey, quint64 requestGeneration)
+    {
+        QPointer<PagedListModel> self(this);
+        Fetcher fetcher = m_fetcher; // the handler may be replaced while this request runs
+        PageResult<T> result = co_await fetcher(pageKey);
+        if (!self || requestGeneration != generation())
+            co_return; // gone, or refreshed meanwhile: this answer is stale
+        int appended = 0;
+        if (result.kind == PageResult<T>::Page || result.kind == PageResult<T>::LastPage) {
+            appended = int(result.items.size());
+            const int first = int(m_items.size());
+            if (appended > 0)
+                beginInsertRows({}, first, first + appended - 1);
+            m_items.append(result.items);
+            markItemList();
+            if (appended > 0)
+                endInsertRows();
+        }
+        finishRequest(requestGeneration, result.kind, appended,
+                      result.kind == PageResult<T>::Page ? std::optional<int>(result.nextKey) : std::nullopt,
+                      result.error);
+    }
+
+    void clearItems() override
+    {
+        beginResetModel();
+        m_items.clear();
+        endResetModel();
+    }
+
+    Fetcher m_fetcher;
+    QList<std::shared_ptr<T>> m_items;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/json_fields.h"
+
+/// @brief A user account: the signed-in user, a channel member, a user to invite.
+///
+/// Every scalar field is optional; list fields are never null. fromJson raises RecordError naming the
+/// key when a present value has the wrong JSON type; toJson writes every key, in this order.
+struct APP_EXPORT GoogleUser {
+    std::optional<qint64> googleUserId;
+    std::optional<QString> uid;
+    QJsonValue email = QJsonValue(QJsonValue::Null);
+    std::optional<QString> displayNameTh;
+    std::optional<QString> displayNameEn;
+    QJsonValue photoUrl = QJsonValue(QJsonValue::Null);
+    std::optional<QString> phoneNumber;
+    std::optional<DateTime> createdAt;
+    QStringList channelTopics;
+    QStringList hospitalCodes;
+    std::optional<QString> jwt;
+
+    static constexpr const char *recordName = "GoogleUser";
+    static constexpr int fieldCount = 11;
+
+    [[nodiscard]] static GoogleUser fromJson(const QJsonObject &json);
+    [[nodiscard]] JsonFields toJson() const;
+};

@@ -1,0 +1,6 @@
+#include "alert_controller.h"
+
+AlertController::AlertController(QObject *parent)
+    : Controller(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "channel_controller.h"
+
+ChannelController::ChannelController(QObject *parent)
+    : Controller(parent)
+{
+}

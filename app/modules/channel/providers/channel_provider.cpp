@@ -1,0 +1,6 @@
+#include "channel_provider.h"
+
+ChannelProvider::ChannelProvider(QObject *parent)
+    : BaseServiceApi(parent)
+{
+}

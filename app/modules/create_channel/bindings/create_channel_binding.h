@@ -1,0 +1,8 @@
+#pragma once
+
+#include "core/export.h"
+
+/// @brief Registers CreateChannelController (lazy).
+struct APP_EXPORT CreateChannelBinding {
+    static void dependencies();
+};

@@ -1,0 +1,6 @@
+import QtQuick
+import Ovu
+
+PlaceholderPage {
+    heading: "CreateChannelView"
+}

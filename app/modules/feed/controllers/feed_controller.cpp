@@ -1,0 +1,6 @@
+#include "feed_controller.h"
+
+FeedController::FeedController(QObject *parent)
+    : Controller(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "feed_provider.h"
+
+FeedProvider::FeedProvider(QObject *parent)
+    : BaseServiceApi(parent)
+{
+}

@@ -1,0 +1,22 @@
+#include "home_binding.h"
+
+#include "core/registry.h"
+#include "modules/alert/bindings/alert_binding.h"
+#include "modules/channel/bindings/channel_binding.h"
+#include "modules/feed/bindings/feed_binding.h"
+#include "modules/home/controllers/home_controller.h"
+#include "modules/notifier/bindings/notifier_binding.h"
+#include "modules/setting/bindings/setting_binding.h"
+#include "modules/setting/controllers/setting_controller.h"
+
+void HomeBinding::dependencies()
+{
+    Registry &registry = Registry::global();
+    registry.lazyPut<HomeController>();
+    registry.lazyPut<SettingController>();
+    NotifierBinding::dependencies();
+    FeedBinding::dependencies();
+    AlertBinding::dependencies();
+    ChannelBinding::dependencies();
+    SettingBinding::dependencies(); // SettingController again: the first registration stays
+}

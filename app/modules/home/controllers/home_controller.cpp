@@ -1,0 +1,24 @@
+#include "home_controller.h"
+
+#include "core/preferences.h"
+#include "core/registry.h"
+#include "services/stomp/stomp_foreground.h"
+#include "services/updater/updater_controller.h"
+
+HomeController::HomeController(QObject *parent)
+    : Controller(parent)
+{
+}
+
+void HomeController::onReady()
+{
+    if (Preferences *preferences = Preferences::global())
+        stompWebSocketActivateForeground(preferences->getStringList(QLatin1String(Preferences::kTopics)).value_or(QStringList()));
+    if (Registry::global().isRegistered<UpdaterController>())
+        Registry::global().find<UpdaterController>()->startAutoUpdateCheck();
+}
+
+void HomeController::onClose()
+{
+    stompWebSocketDeactivateForeground();
+}

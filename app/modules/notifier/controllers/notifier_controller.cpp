@@ -1,0 +1,6 @@
+#include "notifier_controller.h"
+
+NotifierController::NotifierController(QObject *parent)
+    : Controller(parent)
+{
+}

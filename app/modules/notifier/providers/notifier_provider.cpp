@@ -1,0 +1,6 @@
+#include "notifier_provider.h"
+
+NotifierProvider::NotifierProvider(QObject *parent)
+    : BaseServiceApi(parent)
+{
+}

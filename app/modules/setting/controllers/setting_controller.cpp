@@ -1,0 +1,6 @@
+#include "setting_controller.h"
+
+SettingController::SettingController(QObject *parent)
+    : Controller(parent)
+{
+}

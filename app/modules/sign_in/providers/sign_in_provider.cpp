@@ -1,0 +1,6 @@
+#include "sign_in_provider.h"
+
+SignInProvider::SignInProvider(QObject *parent)
+    : Controller(parent)
+{
+}

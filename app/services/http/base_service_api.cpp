@@ -1,0 +1,6 @@
+#include "base_service_api.h"
+
+BaseServiceApi::BaseServiceApi(QObject *parent)
+    : Controller(parent)
+{
+}

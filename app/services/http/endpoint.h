@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/controller.h"
+
+#include <QString>
+
+/// @brief Holder of the signed-in user's bearer token and of the backend's base addresses.
+class APP_EXPORT Endpoint : public Controller {
+    Q_OBJECT
+    Q_PROPERTY(QString jwt READ jwt WRITE setJwt NOTIFY jwtChanged)
+    Q_PROPERTY(QString API_URL READ API_URL CONSTANT)
+    Q_PROPERTY(QString IMAGE_URL READ IMAGE_URL CONSTANT)
+public:
+    explicit Endpoint(QObject *parent = nullptr);
+
+    [[nodiscard]] QString jwt() const { return m_jwt; }
+    void setJwt(const QString &jwt);
+
+    /// scheme + "://" + host + ":" + port + "/api/v1", from the configuration, computed on first use.
+    [[nodiscard]] QString API_URL() const;
+    /// API_URL + "/upload-images": the base of stored images.
+    [[nodiscard]] QString IMAGE_URL() const;
+
+Q_SIGNALS:
+    void jwtChanged();
+
+private:
+    QString m_jwt;
+    mutable QString m_apiUrl;
+};

@@ -1,0 +1,148 @@
+#include "startup.h"
+
+#include "core/app_config.h"
+#include "core/cipher.h"
+#include "core/logging.h"
+#include "core/preferences.h"
+#include "core/registry.h"
+#include "core/router.h"
+#include "data/google_user_model.h"
+#include "modules/sign_in/bindings/sign_in_binding.h"
+#include "modules/sign_in/controllers/sign_in_controller.h"
+#include "routes/app_routes.h"
+#include "services/alert_store/alert_box_hive.h"
+#include "services/desktop/windows_setup.h"
+#include "services/http/base_service_api.h"
+#include "services/http/endpoint.h"
+#include "services/updater/updater_controller.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+StoredSession StoredSession::read(const Preferences &preferences)
+{
+    return {preferences.getString(QLatin1String(Preferences::kUser)),
+            preferences.getString(QLatin1String(Preferences::kJwt))};
+}
+
+namespace {
+
+/// Decrypts and checks the stored record; throws on any fault.
+GoogleUser decodeUser(const QString &stored)
+{
+    const QString plain = decryptMyData(stored);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(plain.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw std::runtime_error("the stored user record is not JSON");
+    if (!doc.isObject())
+        throw std::runtime_error("the stored user record is not a JSON object");
+    return GoogleUser::fromJson(doc.object());
+}
+
+} // namespace
+
+void restoreSession(const StoredSession &stored, SignInController &signIn, Endpoint &endpoint, Preferences &preferences)
+{
+    if (!stored.user || stored.user->isEmpty())
+        return;
+    // The stored text is the encrypted session: whoever has the deployment key reads the token from
+    // it, so the log only says that it is there.
+    qCInfo(lcMain).noquote() << "User data: stored record present";
+
+    signIn.setupMQTT(preferences);
+
+    try {
+        signIn.setUser(decodeUser(*stored.user));
+        const GoogleUser &user = *signIn.user();
+        if (!user.googleUserId)
+            throw std::runtime_error("the stored user record has no googleUserId");
+        if (!preferences.setInt(QLatin1String(Preferences::kUserId), *user.googleUserId))
+            qCWarning(lcMain) << "Could not store the restored user's id";
+        endpoint.setJwt(stored.jwt ? decryptMyData(*stored.jwt) : QString());
+    } catch (const std::exception &e) {
+        qCWarning(lcMain).noquote() << "The stored session cannot be restored:" << e.what();
+        signIn.setUser(std::nullopt);
+    }
+}
+
+QString chooseFirstRoute(const SignInController &signIn)
+{
+    return signIn.isSignedIn() ? QStringLiteral("/home") : QStringLiteral("/sign-in");
+}
+
+int ovuAppMain(int argc, char *argv[])
+{
+    // 1. The toolkit first, so platform services can be called before the first screen exists.
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("OVU"));
+    QApplication::setOrganizationDomain(QStringLiteral("com.ovu"));
+    QApplication::setApplicationName(QStringLiteral("ovu_notification_services"));
+    QApplication::setApplicationDisplayName(QStringLiteral("OVU Notification Services"));
+    QApplication::setApplicationVersion(QStringLiteral(OVU_VERSION));
+    qSetMessagePattern(QStringLiteral("%{if-category}%{category}: %{endif}%{message}"));
+
+    AppConfig config;
+    try {
+        config = AppConfig::load(AppConfig::locate(QApplication::arguments()));
+    } catch (const ConfigError &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    AppConfig::setGlobal(config);
+    SessionCipher::setGlobal(SessionCipher(config.cipherKey, config.cipherIv));
+    qCInfo(lcConfig).noquote() << "Configuration from" << config.sourcePath;
+
+    // 2-4. The alert store, in the user's documents folder.
+    ensureBoxAlertInitialized(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+
+    // 6. Long-lived backend services.
+    Registry &registry = Registry::global();
+    registry.put(new Endpoint());
+    registry.put(new BaseServiceApi());
+
+    // 7. The preferences.
+    Preferences::setGlobal(std::make_unique<Preferences>(Preferences::defaultFilePath()));
+    Preferences &preferences = *Preferences::global();
+
+    // 8-10. Sign-in objects and the updater.
+    SignInBinding::dependencies();
+    registry.put(new UpdaterController());
+    SignInController &signIn = *registry.find<SignInController>();
+
+    // 11-12. The stored session texts and the package information.
+    const StoredSession stored = StoredSession::read(preferences);
+    signIn.setVersion(QStringLiteral(OVU_VERSION), QStringLiteral(OVU_BUILD_NUMBER));
+
+    // 13. Desktop integration; a second instance hands over and ends here.
+    if (!setupWindowsFeatures())
+        return 0;
+
+    // 14-15. Session restore and the first route.
+    restoreSession(stored, signIn, *registry.find<Endpoint>(), preferences);
+    const QString firstRoute = chooseFirstRoute(signIn);
+    qCInfo(lcMain).noquote() << "First route:" << firstRoute;
+
+    // 16. The application root.
+    Router &router = Router::global();
+    router.setRoutes(appRoutes());
+    router.start(firstRoute);
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ovu/widgets/Main.qml")));
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window) {
+        qCCritical(lcMain) << "The main window could not be created";
+        return 1;
+    }
+    registry.setFrameWindow(window);
+    showWhenReady(window);
+
+    return QApplication::exec();
+}

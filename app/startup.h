@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/export.h"
+
+#include <QString>
+
+#include <optional>
+
+class Endpoint;
+class Preferences;
+class SignInController;
+
+/// @brief The stored session texts, read from the preferences as they are (still encrypted).
+struct StoredSession {
+    std::optional<QString> user;
+    std::optional<QString> jwt;
+
+    [[nodiscard]] static StoredSession read(const Preferences &preferences);
+};
+
+/// Restores the stored session when the "user" text is present and not empty: activates the broker
+/// client with the stored topics, then decrypts and checks the user record and the token. Any failure
+/// of the record or the token leaves @p signIn without a user; nothing else is undone.
+APP_EXPORT void restoreSession(const StoredSession &stored, SignInController &signIn, Endpoint &endpoint,
+                               Preferences &preferences);
+
+/// "/sign-in" without a signed-in user, "/home" with one.
+APP_EXPORT QString chooseFirstRoute(const SignInController &signIn);
+
+/// The client's entry sequence; answers the process's exit code.
+extern "C" APP_EXPORT int ovuAppMain(int argc, char *argv[]);

@@ -1,0 +1,19 @@
+import QtQuick
+import QtQuick.Controls
+
+// A titled page for a screen whose content comes later.
+Page {
+    id: page
+
+    property string heading
+
+    objectName: "placeholder:" + heading
+    background: Rectangle { color: "white" }
+
+    Label {
+        anchors.centerIn: parent
+        text: page.heading
+        font.pixelSize: 24
+        color: "#1f2937"
+    }
+}
