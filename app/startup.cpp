@@ -4,6 +4,7 @@
 #include "core/cipher.h"
 #include "core/logging.h"
 #include "core/preferences.h"
+#include "core/qml_engine.h"
 #include "core/registry.h"
 #include "core/router.h"
 #include "data/google_user_model.h"
@@ -24,8 +25,7 @@
 
 #include <cstdio>
 
-StoredSession StoredSession::read(const Preferences &preferences)
-{
+StoredSession StoredSession::read(const Preferences &preferences) {
     return {preferences.getString(QLatin1String(Preferences::kUser)),
             preferences.getString(QLatin1String(Preferences::kJwt))};
 }
@@ -33,8 +33,7 @@ StoredSession StoredSession::read(const Preferences &preferences)
 namespace {
 
 /// Decrypts and checks the stored record; throws on any fault.
-GoogleUser decodeUser(const QString &stored)
-{
+GoogleUser decodeUser(const QString &stored) {
     const QString plain = decryptMyData(stored);
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(plain.toUtf8(), &error);
@@ -47,8 +46,8 @@ GoogleUser decodeUser(const QString &stored)
 
 } // namespace
 
-void restoreSession(const StoredSession &stored, SignInController &signIn, Endpoint &endpoint, Preferences &preferences)
-{
+void restoreSession(const StoredSession &stored, SignInController &signIn, Endpoint &endpoint,
+                    Preferences &preferences) {
     if (!stored.user || stored.user->isEmpty())
         return;
     // The stored text is the encrypted session: whoever has the deployment key reads the token from
@@ -71,13 +70,11 @@ void restoreSession(const StoredSession &stored, SignInController &signIn, Endpo
     }
 }
 
-QString chooseFirstRoute(const SignInController &signIn)
-{
+QString chooseFirstRoute(const SignInController &signIn) {
     return signIn.isSignedIn() ? QStringLiteral("/home") : QStringLiteral("/sign-in");
 }
 
-int ovuAppMain(int argc, char *argv[])
-{
+int ovuAppMain(int argc, char *argv[]) {
     // 1. The toolkit first, so platform services can be called before the first screen exists.
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("OVU"));
@@ -134,9 +131,11 @@ int ovuAppMain(int argc, char *argv[])
     router.start(firstRoute);
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Ovu/widgets/Main.qml")));
-    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    prepareQmlEngine(engine);
+    engine.load(mainWindowUrl());
+    auto *window = engine.rootObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window) {
         qCCritical(lcMain) << "The main window could not be created";
         return 1;

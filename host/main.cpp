@@ -1,7 +1,6 @@
 // The host executable: everything else lives in the application library.
 #include "startup.h"
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     return ovuAppMain(argc, argv);
 }

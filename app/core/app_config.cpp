@@ -14,13 +14,10 @@ namespace {
 class Reader {
 public:
     explicit Reader(const QJsonObject &root)
-        : m_root(root)
-    {
-    }
+        : m_root(root) {}
 
     /// The value at a dotted path ("backend.host"); undefined when any part is absent.
-    QJsonValue at(const QString &path) const
-    {
+    QJsonValue at(const QString &path) const {
         QJsonValue v = m_root;
         for (const auto &part : path.split(QLatin1Char('.'))) {
             if (!v.isObject())
@@ -30,13 +27,11 @@ public:
         return v;
     }
 
-    [[noreturn]] static void fail(const QString &path, const QString &what)
-    {
+    [[noreturn]] static void fail(const QString &path, const QString &what) {
         throw ConfigError(QStringLiteral("Configuration setting \"%1\" %2").arg(path, what).toStdString());
     }
 
-    QString text(const QString &path, std::optional<QString> fallback = std::nullopt) const
-    {
+    QString text(const QString &path, std::optional<QString> fallback = std::nullopt) const {
         const QJsonValue v = at(path);
         if (v.isUndefined() || v.isNull()) {
             if (fallback)
@@ -50,8 +45,7 @@ public:
         return v.toString();
     }
 
-    int port(const QString &path, int fallback) const
-    {
+    int port(const QString &path, int fallback) const {
         const QJsonValue v = at(path);
         if (v.isUndefined() || v.isNull())
             return fallback;
@@ -61,16 +55,15 @@ public:
         return int(port);
     }
 
-    QUrl url(const QString &path, const QStringList &schemes) const
-    {
+    QUrl url(const QString &path, const QStringList &schemes) const {
         const QUrl u(text(path), QUrl::StrictMode);
         if (!u.isValid() || u.host().isEmpty() || !schemes.contains(u.scheme()))
-            fail(path, QStringLiteral("must be an address starting with %1").arg(schemes.join(QStringLiteral("://, ")) + QStringLiteral("://")));
+            fail(path, QStringLiteral("must be an address starting with %1")
+                           .arg(schemes.join(QStringLiteral("://, ")) + QStringLiteral("://")));
         return u;
     }
 
-    std::optional<QJsonObject> object(const QString &path) const
-    {
+    std::optional<QJsonObject> object(const QString &path) const {
         const QJsonValue v = at(path);
         if (v.isUndefined() || v.isNull())
             return std::nullopt;
@@ -83,16 +76,14 @@ private:
     QJsonObject m_root;
 };
 
-std::optional<AppConfig> &globalConfig()
-{
+std::optional<AppConfig> &globalConfig() {
     static std::optional<AppConfig> config;
     return config;
 }
 
 } // namespace
 
-AppConfig AppConfig::fromJson(const QJsonObject &root)
-{
+AppConfig AppConfig::fromJson(const QJsonObject &root) {
     const Reader r(root);
     const QStringList http{QStringLiteral("https"), QStringLiteral("http")};
     AppConfig c;
@@ -102,7 +93,8 @@ AppConfig AppConfig::fromJson(const QJsonObject &root)
         Reader::fail(QStringLiteral("backend.scheme"), QStringLiteral("must be \"https\" or \"http\""));
     c.backendHost = r.text(QStringLiteral("backend.host"));
     if (c.backendHost.contains(QLatin1Char('/')) || c.backendHost.contains(QLatin1Char(' ')))
-        Reader::fail(QStringLiteral("backend.host"), QStringLiteral("must be a host name without scheme or path"));
+        Reader::fail(QStringLiteral("backend.host"),
+                     QStringLiteral("must be a host name without scheme or path"));
     c.backendPort = r.port(QStringLiteral("backend.port"), 443);
 
     c.brokerUrl = r.url(QStringLiteral("broker.url"), {QStringLiteral("wss"), QStringLiteral("ws")});
@@ -132,25 +124,28 @@ AppConfig AppConfig::fromJson(const QJsonObject &root)
     return c;
 }
 
-AppConfig AppConfig::load(const QString &path)
-{
+AppConfig AppConfig::load(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ConfigError(QStringLiteral("Cannot read the configuration file %1: %2").arg(path, file.errorString()).toStdString());
+        throw ConfigError(QStringLiteral("Cannot read the configuration file %1: %2")
+                              .arg(path, file.errorString())
+                              .toStdString());
     QJsonParseError error{};
     const auto doc = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError)
         throw ConfigError(QStringLiteral("The configuration file %1 is not valid JSON: %2 at offset %3")
-                              .arg(path, error.errorString()).arg(error.offset).toStdString());
+                              .arg(path, error.errorString())
+                              .arg(error.offset)
+                              .toStdString());
     if (!doc.isObject())
-        throw ConfigError(QStringLiteral("The configuration file %1 must hold a JSON object").arg(path).toStdString());
+        throw ConfigError(
+            QStringLiteral("The configuration file %1 must hold a JSON object").arg(path).toStdString());
     AppConfig c = fromJson(doc.object());
     c.sourcePath = QFileInfo(path).absoluteFilePath();
     return c;
 }
 
-QString AppConfig::locate(const QStringList &arguments)
-{
+QString AppConfig::locate(const QStringList &arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         QString path;
         if (arguments[i] == QLatin1String("--config") && i + 1 < arguments.size())
@@ -160,33 +155,38 @@ QString AppConfig::locate(const QStringList &arguments)
         else
             continue;
         if (!QFileInfo::exists(path))
-            throw ConfigError(QStringLiteral("The configuration file given with --config does not exist: %1").arg(path).toStdString());
+            throw ConfigError(QStringLiteral("The configuration file given with --config does not exist: %1")
+                                  .arg(path)
+                                  .toStdString());
         return path;
     }
     if (const QString env = qEnvironmentVariable("OVU_CONFIG"); !env.isEmpty()) {
         if (!QFileInfo::exists(env))
-            throw ConfigError(QStringLiteral("The configuration file named by OVU_CONFIG does not exist: %1").arg(env).toStdString());
+            throw ConfigError(QStringLiteral("The configuration file named by OVU_CONFIG does not exist: %1")
+                                  .arg(env)
+                                  .toStdString());
         return env;
     }
-    const QString besideExecutable = QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kFileName));
+    const QString besideExecutable =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kFileName));
     if (QFileInfo::exists(besideExecutable))
         return besideExecutable;
-    const QString userConfig = QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(QLatin1String(kFileName));
+    const QString userConfig = QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+                                   .filePath(QLatin1String(kFileName));
     if (QFileInfo::exists(userConfig))
         return userConfig;
-    throw ConfigError(QStringLiteral("No configuration file: give --config PATH, set OVU_CONFIG, or place %1 next to the "
-                                     "executable or at %2")
-                          .arg(QLatin1String(kFileName), userConfig)
-                          .toStdString());
+    throw ConfigError(
+        QStringLiteral("No configuration file: give --config PATH, set OVU_CONFIG, or place %1 next to the "
+                       "executable or at %2")
+            .arg(QLatin1String(kFileName), userConfig)
+            .toStdString());
 }
 
-void AppConfig::setGlobal(const AppConfig &config)
-{
+void AppConfig::setGlobal(const AppConfig &config) {
     globalConfig() = config;
 }
 
-const AppConfig &AppConfig::global()
-{
+const AppConfig &AppConfig::global() {
     static const AppConfig empty;
     return globalConfig() ? *globalConfig() : empty;
 }

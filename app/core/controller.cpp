@@ -1,8 +1,6 @@
 #include "controller.h"
 
 Controller::Controller(QObject *parent)
-    : QObject(parent)
-{
-}
+    : QObject(parent) {}
 
 Controller::~Controller() = default;

@@ -5,12 +5,9 @@
 
 DateTime::DateTime(const QDateTime &dt, int extraMicroseconds)
     : m_dt(dt)
-    , m_micros(extraMicroseconds)
-{
-}
+    , m_micros(extraMicroseconds) {}
 
-std::optional<DateTime> DateTime::parse(const QString &text)
-{
+std::optional<DateTime> DateTime::parse(const QString &text) {
     // Date, optional time (with optional seconds and fraction), optional zone: "Z" or ±hh[:mm].
     // Separators may be left out as ISO 8601's basic form allows; a space may stand for "T".
     static const QRegularExpression re(
@@ -63,8 +60,7 @@ std::optional<DateTime> DateTime::parse(const QString &text)
     return DateTime(dt, micros % 1000);
 }
 
-QString DateTime::toIsoString() const
-{
+QString DateTime::toIsoString() const {
     if (!m_dt.isValid())
         return {};
     QString text = m_dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
@@ -75,7 +71,6 @@ QString DateTime::toIsoString() const
     return text;
 }
 
-qint64 DateTime::toMicrosecondsSinceEpoch() const
-{
+qint64 DateTime::toMicrosecondsSinceEpoch() const {
     return m_dt.toMSecsSinceEpoch() * 1000 + m_micros;
 }

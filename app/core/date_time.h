@@ -33,16 +33,15 @@ public:
     /// Microseconds since the epoch: the instant this value stands for.
     [[nodiscard]] qint64 toMicrosecondsSinceEpoch() const;
 
-    friend bool operator==(const DateTime &a, const DateTime &b)
-    {
+    friend bool operator==(const DateTime &a, const DateTime &b) {
         return a.isUtc() == b.isUtc() && a.toMicrosecondsSinceEpoch() == b.toMicrosecondsSinceEpoch();
     }
     /// Orders by instant, whatever the zone: a UTC and a local value of one instant are equivalent,
     /// not equal.
-    friend std::weak_ordering operator<=>(const DateTime &a, const DateTime &b)
-    {
+    friend std::weak_ordering operator<=>(const DateTime &a, const DateTime &b) {
         const qint64 x = a.toMicrosecondsSinceEpoch(), y = b.toMicrosecondsSinceEpoch();
-        return x < y ? std::weak_ordering::less : (y < x ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+        return x < y ? std::weak_ordering::less
+                     : (y < x ? std::weak_ordering::greater : std::weak_ordering::equivalent);
     }
 
 private:

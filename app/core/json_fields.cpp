@@ -5,30 +5,24 @@
 RecordError::RecordError(const QString &record, const QString &key, const QString &expected)
     : std::runtime_error(QStringLiteral("%1: \"%2\" must be %3").arg(record, key, expected).toStdString())
     , m_record(record)
-    , m_key(key)
-{
-}
+    , m_key(key) {}
 
-void JsonFields::insert(const QString &key, const QJsonValue &value)
-{
+void JsonFields::insert(const QString &key, const QJsonValue &value) {
     m_entries.push_back({key, value, nullptr});
 }
 
-void JsonFields::insert(const QString &key, const JsonFields &nested)
-{
+void JsonFields::insert(const QString &key, const JsonFields &nested) {
     m_entries.push_back({key, QJsonValue(), std::make_shared<const JsonFields>(nested)});
 }
 
-void JsonFields::insert(const QString &key, const std::optional<JsonFields> &nested)
-{
+void JsonFields::insert(const QString &key, const std::optional<JsonFields> &nested) {
     if (nested)
         insert(key, *nested);
     else
         insert(key, QJsonValue(QJsonValue::Null));
 }
 
-QStringList JsonFields::keys() const
-{
+QStringList JsonFields::keys() const {
     QStringList out;
     out.reserve(size());
     for (const auto &e : m_entries)
@@ -36,8 +30,7 @@ QStringList JsonFields::keys() const
     return out;
 }
 
-QJsonValue JsonFields::value(const QString &key) const
-{
+QJsonValue JsonFields::value(const QString &key) const {
     for (const auto &e : m_entries) {
         if (e.key == key)
             return e.nested ? QJsonValue(e.nested->toObject()) : e.value;
@@ -45,30 +38,26 @@ QJsonValue JsonFields::value(const QString &key) const
     return QJsonValue(QJsonValue::Undefined);
 }
 
-QJsonObject JsonFields::toObject() const
-{
+QJsonObject JsonFields::toObject() const {
     QJsonObject out;
     for (const auto &e : m_entries)
         out.insert(e.key, e.nested ? QJsonValue(e.nested->toObject()) : e.value);
     return out;
 }
 
-QVariantMap JsonFields::toVariantMap() const
-{
+QVariantMap JsonFields::toVariantMap() const {
     return toObject().toVariantMap();
 }
 
 namespace {
-QByteArray valueText(const QJsonValue &v)
-{
+QByteArray valueText(const QJsonValue &v) {
     // QJsonDocument writes arrays and objects only: wrap the value and take the brackets off.
     const QByteArray wrapped = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2);
 }
 } // namespace
 
-QByteArray JsonFields::toJsonText() const
-{
+QByteArray JsonFields::toJsonText() const {
     QByteArray out("{");
     bool first = true;
     for (const auto &e : m_entries) {
@@ -85,25 +74,20 @@ QByteArray JsonFields::toJsonText() const
 
 JsonReader::JsonReader(const QJsonObject &object, QString record)
     : m_object(object)
-    , m_record(std::move(record))
-{
-}
+    , m_record(std::move(record)) {}
 
-std::optional<QJsonValue> JsonReader::present(const QString &key) const
-{
+std::optional<QJsonValue> JsonReader::present(const QString &key) const {
     const auto it = m_object.constFind(key);
     if (it == m_object.constEnd() || it->isNull() || it->isUndefined())
         return std::nullopt;
     return *it;
 }
 
-void JsonReader::fail(const QString &key, const QString &expected) const
-{
+void JsonReader::fail(const QString &key, const QString &expected) const {
     throw RecordError(m_record, key, expected);
 }
 
-std::optional<qint64> JsonReader::integer(const QString &key) const
-{
+std::optional<qint64> JsonReader::integer(const QString &key) const {
     const auto v = present(key);
     if (!v)
         return std::nullopt;
@@ -112,8 +96,7 @@ std::optional<qint64> JsonReader::integer(const QString &key) const
     return v->toInteger();
 }
 
-std::optional<QString> JsonReader::text(const QString &key) const
-{
+std::optional<QString> JsonReader::text(const QString &key) const {
     const auto v = present(key);
     if (!v)
         return std::nullopt;
@@ -122,8 +105,7 @@ std::optional<QString> JsonReader::text(const QString &key) const
     return v->toString();
 }
 
-std::optional<bool> JsonReader::boolean(const QString &key) const
-{
+std::optional<bool> JsonReader::boolean(const QString &key) const {
     const auto v = present(key);
     if (!v)
         return std::nullopt;
@@ -132,13 +114,11 @@ std::optional<bool> JsonReader::boolean(const QString &key) const
     return v->toBool();
 }
 
-QJsonValue JsonReader::any(const QString &key) const
-{
+QJsonValue JsonReader::any(const QString &key) const {
     return present(key).value_or(QJsonValue(QJsonValue::Null));
 }
 
-std::optional<DateTime> JsonReader::dateTime(const QString &key) const
-{
+std::optional<DateTime> JsonReader::dateTime(const QString &key) const {
     const auto v = present(key);
     if (!v)
         return std::nullopt;
@@ -150,8 +130,7 @@ std::optional<DateTime> JsonReader::dateTime(const QString &key) const
     return parsed;
 }
 
-QStringList JsonReader::textList(const QString &key) const
-{
+QStringList JsonReader::textList(const QString &key) const {
     const auto v = present(key);
     if (!v)
         return {};
@@ -168,8 +147,7 @@ QStringList JsonReader::textList(const QString &key) const
     return out;
 }
 
-QJsonArray JsonReader::list(const QString &key) const
-{
+QJsonArray JsonReader::list(const QString &key) const {
     const auto v = present(key);
     if (!v)
         return {};
@@ -178,8 +156,7 @@ QJsonArray JsonReader::list(const QString &key) const
     return v->toArray();
 }
 
-std::optional<QJsonObject> JsonReader::object(const QString &key) const
-{
+std::optional<QJsonObject> JsonReader::object(const QString &key) const {
     const auto v = present(key);
     if (!v)
         return std::nullopt;
@@ -189,28 +166,22 @@ std::optional<QJsonObject> JsonReader::object(const QString &key) const
 }
 
 namespace json {
-QJsonValue toValue(const std::optional<qint64> &v)
-{
+QJsonValue toValue(const std::optional<qint64> &v) {
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
-QJsonValue toValue(const std::optional<QString> &v)
-{
+QJsonValue toValue(const std::optional<QString> &v) {
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
-QJsonValue toValue(const std::optional<bool> &v)
-{
+QJsonValue toValue(const std::optional<bool> &v) {
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
-QJsonValue toValue(const std::optional<DateTime> &v)
-{
+QJsonValue toValue(const std::optional<DateTime> &v) {
     return v ? QJsonValue(v->toIsoString()) : QJsonValue(QJsonValue::Null);
 }
-QJsonValue toValue(const QStringList &v)
-{
+QJsonValue toValue(const QStringList &v) {
     return QJsonArray::fromStringList(v);
 }
-bool isInteger(const QJsonValue &v)
-{
+bool isInteger(const QJsonValue &v) {
     if (!v.isDouble())
         return false;
     // Qt keeps a JSON integer as a 64-bit integer; a fraction or an exponent makes it a double.

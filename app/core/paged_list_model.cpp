@@ -3,17 +3,13 @@
 #include <cmath>
 
 PagedListModel::PagedListModel(QObject *parent)
-    : QAbstractListModel(parent)
-{
-}
+    : QAbstractListModel(parent) {}
 
-int PagedListModel::pageNumber(int pageKey, int pageSize)
-{
+int PagedListModel::pageNumber(int pageKey, int pageSize) {
     return int(std::ceil(double(pageKey) / double(pageSize) + 1.0));
 }
 
-PagedListModel::Status PagedListModel::status() const
-{
+PagedListModel::Status PagedListModel::status() const {
     if (!m_hasItemList)
         return m_error ? FirstPageError : LoadingFirstPage;
     if (m_error)
@@ -23,33 +19,28 @@ PagedListModel::Status PagedListModel::status() const
     return m_requestInFlight ? LoadingNextPage : Ongoing;
 }
 
-bool PagedListModel::canFetchMore(const QModelIndex &parent) const
-{
+bool PagedListModel::canFetchMore(const QModelIndex &parent) const {
     return !parent.isValid() && m_nextKey && !m_error && !m_requestInFlight;
 }
 
-void PagedListModel::fetchMore(const QModelIndex &parent)
-{
+void PagedListModel::fetchMore(const QModelIndex &parent) {
     m_requested = true;
     if (!canFetchMore(parent))
         return;
     requestPage(*m_nextKey);
 }
 
-QHash<int, QByteArray> PagedListModel::roleNames() const
-{
+QHash<int, QByteArray> PagedListModel::roleNames() const {
     return {{ItemRole, "item"}};
 }
 
-void PagedListModel::requestPage(int pageKey)
-{
+void PagedListModel::requestPage(int pageKey) {
     m_requestInFlight = true;
     Q_EMIT statusChanged();
     startRequest(pageKey, m_generation);
 }
 
-void PagedListModel::refresh()
-{
+void PagedListModel::refresh() {
     ++m_generation; // answers to earlier requests are now stale
     clearItems();
     const bool hadItems = m_hasItemList;
@@ -66,8 +57,7 @@ void PagedListModel::refresh()
         requestPage(0);
 }
 
-void PagedListModel::retryLastFailedRequest()
-{
+void PagedListModel::retryLastFailedRequest() {
     if (!m_error || !m_failedKey || m_requestInFlight)
         return;
     const int key = *m_failedKey;
@@ -76,23 +66,20 @@ void PagedListModel::retryLastFailedRequest()
     requestPage(key);
 }
 
-void PagedListModel::setError(const QString &error)
-{
+void PagedListModel::setError(const QString &error) {
     m_error = error;
     m_failedKey = m_nextKey.value_or(0);
     Q_EMIT statusChanged();
 }
 
-void PagedListModel::notifyListeners()
-{
+void PagedListModel::notifyListeners() {
     if (rowCount() > 0)
         Q_EMIT dataChanged(index(0), index(rowCount() - 1));
     Q_EMIT itemsChanged();
 }
 
-void PagedListModel::finishRequest(quint64 requestGeneration, int kind, int appended, std::optional<int> nextKey,
-                                   const QString &error)
-{
+void PagedListModel::finishRequest(quint64 requestGeneration, int kind, int appended,
+                                   std::optional<int> nextKey, const QString &error) {
     if (requestGeneration != m_generation)
         return;
     const int requestedKey = m_nextKey.value_or(0);

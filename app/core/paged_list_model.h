@@ -16,23 +16,25 @@
 
 /// @brief What one page request produced: a page, the last page, an error, or nothing at all (the
 /// list keeps waiting).
-template <class T>
-struct PageResult {
+template <class T> struct PageResult {
     enum Kind { Page, LastPage, Failure, Nothing };
     Kind kind = Nothing;
     QList<std::shared_ptr<T>> items;
     int nextKey = 0;
     QString error;
 
-    static PageResult page(QList<std::shared_ptr<T>> items, int nextKey) { return {Page, std::move(items), nextKey, {}}; }
-    static PageResult lastPage(QList<std::shared_ptr<T>> items) { return {LastPage, std::move(items), 0, {}}; }
+    static PageResult page(QList<std::shared_ptr<T>> items, int nextKey) {
+        return {Page, std::move(items), nextKey, {}};
+    }
+    static PageResult lastPage(QList<std::shared_ptr<T>> items) {
+        return {LastPage, std::move(items), 0, {}};
+    }
     static PageResult failure(QString error) { return {Failure, {}, 0, std::move(error)}; }
     static PageResult nothing() { return {}; }
 
     /// The usual rule: a page with at least @p pageSize entries continues at key + count; a shorter
     /// one ends the list.
-    static PageResult fromFetched(QList<std::shared_ptr<T>> items, int pageKey, int pageSize)
-    {
+    static PageResult fromFetched(QList<std::shared_ptr<T>> items, int pageKey, int pageSize) {
         const int count = int(items.size());
         return count >= pageSize ? page(std::move(items), pageKey + count) : lastPage(std::move(items));
     }
@@ -105,7 +107,8 @@ protected:
     /// Starts the request of @p pageKey; derived classes answer through finishRequest.
     virtual void startRequest(int pageKey, quint64 generation) = 0;
     /// Appends the entries of a page answer or records its error, unless a refresh came in between.
-    void finishRequest(quint64 generation, int kind, int appended, std::optional<int> nextKey, const QString &error);
+    void finishRequest(quint64 generation, int kind, int appended, std::optional<int> nextKey,
+                       const QString &error);
     /// Drops the entries (refresh).
     virtual void clearItems() = 0;
     [[nodiscard]] quint64 generation() const { return m_generation; }
@@ -125,22 +128,18 @@ private:
 /// @brief A paged list of shared records of type T (changed in place by controllers, then notified).
 ///
 /// T needs a toJson() giving the map that views read under the role "item".
-template <class T>
-class PagedList : public PagedListModel {
+template <class T> class PagedList : public PagedListModel {
 public:
     using Fetcher = std::function<QCoro::Task<PageResult<T>>(int pageKey)>;
 
     explicit PagedList(QObject *parent = nullptr)
-        : PagedListModel(parent)
-    {
-    }
+        : PagedListModel(parent) {}
 
     /// The page-request handler; the list calls it for every page it needs.
     void setFetcher(Fetcher fetcher) { m_fetcher = std::move(fetcher); }
 
     /// The entries; nothing until the first page arrived.
-    [[nodiscard]] std::optional<QList<std::shared_ptr<T>>> itemList() const
-    {
+    [[nodiscard]] std::optional<QList<std::shared_ptr<T>>> itemList() const {
         if (!hasItemList())
             return std::nullopt;
         return m_items;
@@ -148,8 +147,7 @@ public:
     [[nodiscard]] const QList<std::shared_ptr<T>> &items() const { return m_items; }
 
     /// Installs @p items as the item list (a sorted copy, an insertion) and notifies the views.
-    void setItemList(QList<std::shared_ptr<T>> items)
-    {
+    void setItemList(QList<std::shared_ptr<T>> items) {
         beginResetModel();
         m_items = std::move(items);
         markItemList();
@@ -159,8 +157,7 @@ public:
         Q_EMIT statusChanged();
     }
 
-    void insert(int position, std::shared_ptr<T> item)
-    {
+    void insert(int position, std::shared_ptr<T> item) {
         if (!hasItemList())
             markItemList();
         position = std::clamp(position, 0, int(m_items.size()));
@@ -172,18 +169,18 @@ public:
         Q_EMIT statusChanged();
     }
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_items.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_items.size());
+    }
 
-    QVariant data(const QModelIndex &index, int role) const override
-    {
+    QVariant data(const QModelIndex &index, int role) const override {
         if (!index.isValid() || index.row() >= m_items.size() || role != ItemRole || !m_items[index.row()])
             return {};
         return m_items[index.row()]->toJson().toVariantMap();
     }
 
 protected:
-    void startRequest(int pageKey, quint64 generation) override
-    {
+    void startRequest(int pageKey, quint64 generation) override {
         if (!m_fetcher) {
             qCWarning(lcPaging) << "A page was asked for but the list has no page-request handler";
             finishRequest(generation, PageResult<T>::Nothing, 0, std::nullopt, {});
@@ -193,8 +190,7 @@ protected:
     }
 
 private:
-    QCoro::Task<> run(int pageKey, quint64 requestGeneration)
-    {
+    QCoro::Task<> run(int pageKey, quint64 requestGeneration) {
         QPointer<PagedListModel> self(this);
         Fetcher fetcher = m_fetcher; // the handler may be replaced while this request runs
         PageResult<T> result = co_await fetcher(pageKey);
@@ -216,8 +212,7 @@ private:
                       result.error);
     }
 
-    void clearItems() override
-    {
+    void clearItems() override {
         beginResetModel();
         m_items.clear();
         endResetModel();

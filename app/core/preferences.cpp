@@ -13,37 +13,31 @@
 #include <QStandardPaths>
 
 namespace {
-std::unique_ptr<Preferences> &globalPreferences()
-{
+std::unique_ptr<Preferences> &globalPreferences() {
     static std::unique_ptr<Preferences> preferences;
     return preferences;
 }
 } // namespace
 
-Preferences *Preferences::global()
-{
+Preferences *Preferences::global() {
     return globalPreferences().get();
 }
 
-void Preferences::setGlobal(std::unique_ptr<Preferences> preferences)
-{
+void Preferences::setGlobal(std::unique_ptr<Preferences> preferences) {
     globalPreferences() = std::move(preferences);
 }
 
 Preferences::Preferences(QString filePath)
-    : m_path(std::move(filePath))
-{
+    : m_path(std::move(filePath)) {
     load();
 }
 
-QString Preferences::defaultFilePath()
-{
+QString Preferences::defaultFilePath() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
         .filePath(QStringLiteral("shared_preferences.json"));
 }
 
-void Preferences::load()
-{
+void Preferences::load() {
     QFile file(m_path);
     if (!file.exists())
         return;
@@ -64,41 +58,41 @@ void Preferences::load()
     if (problem.isEmpty())
         return;
     // Keep the unreadable file for inspection; the store starts empty.
-    const QString aside = m_path + QStringLiteral(".unreadable-")
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString aside = m_path + QStringLiteral(".unreadable-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
     const bool moved = QFile::rename(m_path, aside);
     qCWarning(lcPreferences).noquote()
         << QStringLiteral("Cannot read the preferences file %1 (%2); starting with empty preferences%3")
-               .arg(m_path, problem, moved ? QStringLiteral(", the old file is kept as ") + aside : QString());
+               .arg(m_path, problem,
+                    moved ? QStringLiteral(", the old file is kept as ") + aside : QString());
 }
 
-bool Preferences::write(const QJsonObject &values)
-{
+bool Preferences::write(const QJsonObject &values) {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcPreferences).noquote() << "Cannot write the preferences file" << m_path << file.errorString();
+        qCWarning(lcPreferences).noquote()
+            << "Cannot write the preferences file" << m_path << file.errorString();
         return false;
     }
     file.write(QJsonDocument(values).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
-        qCWarning(lcPreferences).noquote() << "Cannot write the preferences file" << m_path << file.errorString();
+        qCWarning(lcPreferences).noquote()
+            << "Cannot write the preferences file" << m_path << file.errorString();
         return false;
     }
     m_values = values;
     return true;
 }
 
-std::optional<QString> Preferences::getString(const QString &key) const
-{
+std::optional<QString> Preferences::getString(const QString &key) const {
     const QJsonValue v = m_values.value(key);
     if (!v.isString())
         return std::nullopt;
     return v.toString();
 }
 
-std::optional<QStringList> Preferences::getStringList(const QString &key) const
-{
+std::optional<QStringList> Preferences::getStringList(const QString &key) const {
     const QJsonValue v = m_values.value(key);
     if (!v.isArray())
         return std::nullopt;
@@ -111,72 +105,62 @@ std::optional<QStringList> Preferences::getStringList(const QString &key) const
     return out;
 }
 
-std::optional<qint64> Preferences::getInt(const QString &key) const
-{
+std::optional<qint64> Preferences::getInt(const QString &key) const {
     const QJsonValue v = m_values.value(key);
     if (!json::isInteger(v))
         return std::nullopt;
     return v.toInteger();
 }
 
-std::optional<bool> Preferences::getBool(const QString &key) const
-{
+std::optional<bool> Preferences::getBool(const QString &key) const {
     const QJsonValue v = m_values.value(key);
     if (!v.isBool())
         return std::nullopt;
     return v.toBool();
 }
 
-bool Preferences::setString(const QString &key, const QString &value)
-{
+bool Preferences::setString(const QString &key, const QString &value) {
     QJsonObject values = m_values;
     values.insert(key, value);
     return write(values);
 }
 
-bool Preferences::setStringList(const QString &key, const QStringList &value)
-{
+bool Preferences::setStringList(const QString &key, const QStringList &value) {
     QJsonObject values = m_values;
     values.insert(key, QJsonArray::fromStringList(value));
     return write(values);
 }
 
-bool Preferences::setInt(const QString &key, qint64 value)
-{
+bool Preferences::setInt(const QString &key, qint64 value) {
     QJsonObject values = m_values;
     values.insert(key, value);
     return write(values);
 }
 
-bool Preferences::setBool(const QString &key, bool value)
-{
+bool Preferences::setBool(const QString &key, bool value) {
     QJsonObject values = m_values;
     values.insert(key, value);
     return write(values);
 }
 
-bool Preferences::remove(const QString &key)
-{
+bool Preferences::remove(const QString &key) {
     QJsonObject values = m_values;
     values.remove(key);
     return write(values);
 }
 
-bool Preferences::clear()
-{
+bool Preferences::clear() {
     return write(QJsonObject());
 }
 
-bool Preferences::addTopic(const QString &topic)
-{
+bool Preferences::addTopic(const QString &topic) {
     QStringList topics = getStringList(QLatin1String(kTopics)).value_or(QStringList());
     if (!topics.contains(topic))
         topics.append(topic);
     return setStringList(QLatin1String(kTopics), topics);
 }
 
-bool Preferences::removeTopic(const QString &topic)
-{
+bool Preferences::removeTopic(const QString &topic) {
     QStringList topics = getStringList(QLatin1String(kTopics)).value_or(QStringList());
     topics.removeOne(topic);
     return setStringList(QLatin1String(kTopics), topics);

@@ -9,21 +9,18 @@
 
 Registry::Registry() = default;
 
-Registry::~Registry()
-{
+Registry::~Registry() {
     // Release what is left without running onClose: the process is ending.
     for (auto &[type, entry] : m_entries)
         delete entry.instance;
 }
 
-Registry &Registry::global()
-{
+Registry &Registry::global() {
     static Registry *registry = new Registry(); // lives until the process ends
     return *registry;
 }
 
-bool Registry::putObject(std::type_index type, const char *name, QObject *object, bool permanent)
-{
+bool Registry::putObject(std::type_index type, const char *name, QObject *object, bool permanent) {
     if (m_entries.contains(type)) {
         // The first registration wins; the newcomer is never initialised.
         delete object;
@@ -41,8 +38,8 @@ bool Registry::putObject(std::type_index type, const char *name, QObject *object
     return true;
 }
 
-bool Registry::putFactory(std::type_index type, const char *name, std::function<QObject *()> factory, bool recreatable)
-{
+bool Registry::putFactory(std::type_index type, const char *name, std::function<QObject *()> factory,
+                          bool recreatable) {
     if (m_entries.contains(type))
         return false;
     Entry entry;
@@ -56,8 +53,7 @@ bool Registry::putFactory(std::type_index type, const char *name, std::function<
     return true;
 }
 
-QObject *Registry::findObject(std::type_index type, const char *name)
-{
+QObject *Registry::findObject(std::type_index type, const char *name) {
     const auto it = m_entries.find(type);
     if (it == m_entries.end())
         qFatal("Registry: %s is not registered", name);
@@ -69,21 +65,18 @@ QObject *Registry::findObject(std::type_index type, const char *name)
     return entry.instance;
 }
 
-QObject *Registry::findByName(const QString &className)
-{
+QObject *Registry::findByName(const QString &className) {
     const auto it = m_names.constFind(className);
     if (it == m_names.constEnd())
         return nullptr;
     return findObject(*it, qPrintable(className));
 }
 
-bool Registry::isRegisteredName(const QString &className) const
-{
+bool Registry::isRegisteredName(const QString &className) const {
     return m_names.contains(className);
 }
 
-bool Registry::removeEntry(std::type_index type, bool force)
-{
+bool Registry::removeEntry(std::type_index type, bool force) {
     const auto it = m_entries.find(type);
     if (it == m_entries.end())
         return false;
@@ -98,8 +91,7 @@ bool Registry::removeEntry(std::type_index type, bool force)
     return true;
 }
 
-void Registry::removeRoute(const QString &route)
-{
+void Registry::removeRoute(const QString &route) {
     std::vector<std::pair<quint64, std::type_index>> doomed;
     for (const auto &[type, entry] : m_entries) {
         if (!entry.permanent && !entry.route.isEmpty() && entry.route == route)
@@ -112,8 +104,7 @@ void Registry::removeRoute(const QString &route)
         removeEntry(type, false);
 }
 
-void Registry::clear()
-{
+void Registry::clear() {
     std::vector<std::pair<quint64, std::type_index>> all;
     for (const auto &[type, entry] : m_entries)
         all.emplace_back(entry.order, type);
@@ -123,8 +114,7 @@ void Registry::clear()
     m_pendingReady.clear();
 }
 
-void Registry::initialise(QObject *object)
-{
+void Registry::initialise(QObject *object) {
     auto *controller = qobject_cast<Controller *>(object);
     if (!controller || controller->m_initialised)
         return;
@@ -133,8 +123,7 @@ void Registry::initialise(QObject *object)
     scheduleReady(controller);
 }
 
-void Registry::close(QObject *object)
-{
+void Registry::close(QObject *object) {
     if (auto *controller = qobject_cast<Controller *>(object); controller && !controller->m_closed) {
         controller->m_closed = true;
         controller->onClose();
@@ -142,13 +131,11 @@ void Registry::close(QObject *object)
     object->deleteLater();
 }
 
-void Registry::setFrameWindow(QQuickWindow *window)
-{
+void Registry::setFrameWindow(QQuickWindow *window) {
     m_frameWindow = window;
 }
 
-void Registry::scheduleReady(Controller *controller)
-{
+void Registry::scheduleReady(Controller *controller) {
     m_pendingReady.emplace_back(controller);
     if (m_readyScheduled)
         return;
@@ -169,8 +156,7 @@ void Registry::scheduleReady(Controller *controller)
     }
 }
 
-void Registry::runReady()
-{
+void Registry::runReady() {
     m_readyScheduled = false;
     auto pending = std::exchange(m_pendingReady, {});
     for (const auto &controller : pending) {
@@ -183,11 +169,8 @@ void Registry::runReady()
 
 Registry::RouteScope::RouteScope(Registry &registry, const QString &route)
     : m_registry(registry)
-    , m_previous(std::exchange(registry.m_currentRoute, route))
-{
-}
+    , m_previous(std::exchange(registry.m_currentRoute, route)) {}
 
-Registry::RouteScope::~RouteScope()
-{
+Registry::RouteScope::~RouteScope() {
     m_registry.m_currentRoute = m_previous;
 }

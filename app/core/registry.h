@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -36,45 +37,34 @@ public:
 
     /// Puts @p object under type T unless T is registered; initialises it at once. Answers whether
     /// the object was taken (otherwise it is deleted without being initialised).
-    template <class T>
-    bool put(T *object, bool permanent = false)
-    {
+    template <class T> bool put(T *object, bool permanent = false) {
         return putObject(typeid(T), T::staticMetaObject.className(), object, permanent);
     }
 
     /// Registers a lazy factory for T unless T is registered.
-    template <class T>
-    bool lazyPut(std::function<T *()> factory, bool recreatable = false)
-    {
-        return putFactory(typeid(T), T::staticMetaObject.className(),
-                          [f = std::move(factory)]() -> QObject * { return f(); }, recreatable);
+    template <class T, class Factory>
+    requires std::is_invocable_r_v<T *, Factory>
+    bool lazyPut(Factory factory, bool recreatable = false) {
+        return putFactory(
+            typeid(T), T::staticMetaObject.className(),
+            [f = std::move(factory)]() -> QObject * { return f(); }, recreatable);
     }
     /// Registers T's default constructor as a lazy factory.
-    template <class T>
-    bool lazyPut(bool recreatable = false)
-    {
+    template <class T> bool lazyPut(bool recreatable = false) {
         return lazyPut<T>([] { return new T(); }, recreatable);
     }
 
     /// The instance of T, created by its factory on first use. T must be registered.
-    template <class T>
-    T *find()
-    {
+    template <class T> T *find() {
         return static_cast<T *>(findObject(typeid(T), T::staticMetaObject.className()));
     }
 
-    template <class T>
-    [[nodiscard]] bool isRegistered() const
-    {
+    template <class T> [[nodiscard]] bool isRegistered() const {
         return m_entries.contains(std::type_index(typeid(T)));
     }
 
     /// Removes T's instance (running its onClose). A re-creatable factory stays unless @p force.
-    template <class T>
-    bool remove(bool force = false)
-    {
-        return removeEntry(typeid(T), force);
-    }
+    template <class T> bool remove(bool force = false) { return removeEntry(typeid(T), force); }
 
     /// The instance registered under a class name, for the views; created from its factory on first
     /// use; null when no such type is registered.
@@ -115,7 +105,8 @@ private:
     };
 
     bool putObject(std::type_index type, const char *name, QObject *object, bool permanent);
-    bool putFactory(std::type_index type, const char *name, std::function<QObject *()> factory, bool recreatable);
+    bool putFactory(std::type_index type, const char *name, std::function<QObject *()> factory,
+                    bool recreatable);
     QObject *findObject(std::type_index type, const char *name);
     bool removeEntry(std::type_index type, bool force);
     void initialise(QObject *object);

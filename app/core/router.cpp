@@ -4,23 +4,18 @@
 #include "registry.h"
 
 Router::Router(QObject *parent)
-    : QObject(parent)
-{
-}
+    : QObject(parent) {}
 
-Router &Router::global()
-{
+Router &Router::global() {
     static Router *router = new Router();
     return *router;
 }
 
-void Router::setRoutes(const QList<RouteDefinition> &routes)
-{
+void Router::setRoutes(const QList<RouteDefinition> &routes) {
     m_routes = routes;
 }
 
-const RouteDefinition *Router::route(const QString &name) const
-{
+const RouteDefinition *Router::route(const QString &name) const {
     for (const auto &r : m_routes) {
         if (r.name == name)
             return &r;
@@ -28,8 +23,7 @@ const RouteDefinition *Router::route(const QString &name) const
     return nullptr;
 }
 
-void Router::create(const QString &name)
-{
+void Router::create(const QString &name) {
     const RouteDefinition *definition = route(name);
     if (!definition)
         qFatal("Router: no route named %s", qPrintable(name));
@@ -42,16 +36,14 @@ void Router::create(const QString &name)
     }
 }
 
-void Router::start(const QString &name)
-{
+void Router::start(const QString &name) {
     create(name);
     m_stack = {name};
     qCInfo(lcRouter).noquote() << "Route" << name;
     Q_EMIT navigated(name, false);
 }
 
-void Router::offNamed(const QString &name)
-{
+void Router::offNamed(const QString &name) {
     if (!route(name)) {
         qCWarning(lcRouter).noquote() << "No route named" << name;
         return;
@@ -66,13 +58,11 @@ void Router::offNamed(const QString &name)
         disposePending();
 }
 
-void Router::transitionFinished()
-{
+void Router::transitionFinished() {
     disposePending();
 }
 
-void Router::disposePending()
-{
+void Router::disposePending() {
     const QStringList doomed = std::exchange(m_pendingDisposal, {});
     for (const auto &name : doomed) {
         // A route that came back onto the stack (sign-in, sign-out, sign-in) keeps its entries.
@@ -81,20 +71,17 @@ void Router::disposePending()
     }
 }
 
-QUrl Router::currentView() const
-{
+QUrl Router::currentView() const {
     const RouteDefinition *r = route(currentRoute());
     return r ? r->view : QUrl();
 }
 
-QString Router::transition() const
-{
+QString Router::transition() const {
     const RouteDefinition *r = route(currentRoute());
     return r ? r->transition : QString();
 }
 
-int Router::transitionDuration() const
-{
+int Router::transitionDuration() const {
     const RouteDefinition *r = route(currentRoute());
     return r ? r->durationMs : 0;
 }

@@ -1,7 +1,6 @@
 #include "channel_model.h"
 
-Channel Channel::fromJson(const QJsonObject &json)
-{
+Channel Channel::fromJson(const QJsonObject &json) {
     const JsonReader r(json, QLatin1String(recordName));
     Channel out;
     out.channelId = r.integer(QStringLiteral("channelId"));
@@ -18,8 +17,7 @@ Channel Channel::fromJson(const QJsonObject &json)
     return out;
 }
 
-JsonFields Channel::toJson() const
-{
+JsonFields Channel::toJson() const {
     JsonFields out;
     out.insert(QStringLiteral("channelId"), json::toValue(channelId));
     out.insert(QStringLiteral("channelName"), json::toValue(channelName));

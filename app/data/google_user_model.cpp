@@ -1,7 +1,6 @@
 #include "google_user_model.h"
 
-GoogleUser GoogleUser::fromJson(const QJsonObject &json)
-{
+GoogleUser GoogleUser::fromJson(const QJsonObject &json) {
     const JsonReader r(json, QLatin1String(recordName));
     GoogleUser out;
     out.googleUserId = r.integer(QStringLiteral("googleUserId"));
@@ -18,8 +17,7 @@ GoogleUser GoogleUser::fromJson(const QJsonObject &json)
     return out;
 }
 
-JsonFields GoogleUser::toJson() const
-{
+JsonFields GoogleUser::toJson() const {
     JsonFields out;
     out.insert(QStringLiteral("googleUserId"), json::toValue(googleUserId));
     out.insert(QStringLiteral("uid"), json::toValue(uid));

@@ -1,7 +1,6 @@
 #include "hospcode_model.h"
 
-Hospcode Hospcode::fromJson(const QJsonObject &json)
-{
+Hospcode Hospcode::fromJson(const QJsonObject &json) {
     const JsonReader r(json, QLatin1String(recordName));
     Hospcode out;
     out.hospcode = r.text(QStringLiteral("hospcode"));
@@ -9,8 +8,7 @@ Hospcode Hospcode::fromJson(const QJsonObject &json)
     return out;
 }
 
-JsonFields Hospcode::toJson() const
-{
+JsonFields Hospcode::toJson() const {
     JsonFields out;
     out.insert(QStringLiteral("hospcode"), json::toValue(hospcode));
     out.insert(QStringLiteral("name"), json::toValue(name));

@@ -1,7 +1,6 @@
 #include "message_model.h"
 
-Message Message::fromJson(const QJsonObject &json)
-{
+Message Message::fromJson(const QJsonObject &json) {
     const JsonReader r(json, QLatin1String(recordName));
     Message out;
     out.id = r.text(QStringLiteral("id"));
@@ -23,8 +22,7 @@ Message Message::fromJson(const QJsonObject &json)
     return out;
 }
 
-JsonFields Message::toJson() const
-{
+JsonFields Message::toJson() const {
     JsonFields out;
     out.insert(QStringLiteral("id"), json::toValue(id));
     out.insert(QStringLiteral("title"), json::toValue(title));
@@ -40,6 +38,7 @@ JsonFields Message::toJson() const
     out.insert(QStringLiteral("isDeleted"), json::toValue(isDeleted));
     out.insert(QStringLiteral("createdAt"), json::toValue(createdAt));
     out.insert(QStringLiteral("updatedAt"), json::toValue(updatedAt));
-    out.insert(QStringLiteral("senderInfo"), senderInfo ? std::optional<JsonFields>(senderInfo->toJson()) : std::nullopt);
+    out.insert(QStringLiteral("senderInfo"),
+               senderInfo ? std::optional<JsonFields>(senderInfo->toJson()) : std::nullopt);
     return out;
 }

@@ -1,7 +1,6 @@
 #include "sender_info_model.h"
 
-SenderInfo SenderInfo::fromJson(const QJsonObject &json)
-{
+SenderInfo SenderInfo::fromJson(const QJsonObject &json) {
     const JsonReader r(json, QLatin1String(recordName));
     SenderInfo out;
     out.googleUserId = r.integer(QStringLiteral("googleUserId"));
@@ -15,8 +14,7 @@ SenderInfo SenderInfo::fromJson(const QJsonObject &json)
     return out;
 }
 
-JsonFields SenderInfo::toJson() const
-{
+JsonFields SenderInfo::toJson() const {
     JsonFields out;
     out.insert(QStringLiteral("googleUserId"), json::toValue(googleUserId));
     out.insert(QStringLiteral("uid"), json::toValue(uid));

@@ -1,7 +1,6 @@
 #include "subscribe_model.h"
 
-Subscribe Subscribe::fromJson(const QJsonObject &json)
-{
+Subscribe Subscribe::fromJson(const QJsonObject &json) {
     const JsonReader r(json, QLatin1String(recordName));
     Subscribe out;
     out.subscribeId = r.integer(QStringLiteral("subscribeId"));
@@ -24,8 +23,7 @@ Subscribe Subscribe::fromJson(const QJsonObject &json)
     return out;
 }
 
-JsonFields Subscribe::toJson() const
-{
+JsonFields Subscribe::toJson() const {
     JsonFields out;
     out.insert(QStringLiteral("subscribeId"), json::toValue(subscribeId));
     out.insert(QStringLiteral("googleUserId"), json::toValue(googleUserId));

@@ -6,14 +6,12 @@ namespace {
 QString home;
 }
 
-bool ensureBoxAlertInitialized(const QString &homeDirectory)
-{
+bool ensureBoxAlertInitialized(const QString &homeDirectory) {
     // The store's records arrive with the broker dispatch; for now this only fixes where it lives.
     home = homeDirectory;
     return true;
 }
 
-QString alertBoxHome()
-{
+QString alertBoxHome() {
     return home;
 }

@@ -3,13 +3,11 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-bool setupWindowsFeatures()
-{
+bool setupWindowsFeatures() {
     return true;
 }
 
-void showWhenReady(QQuickWindow *window)
-{
+void showWhenReady(QQuickWindow *window) {
     QTimer::singleShot(0, window, [window] {
         window->resize(1040, 800);
         window->show();

@@ -1,6 +1,4 @@
 #include "base_service_api.h"
 
 BaseServiceApi::BaseServiceApi(QObject *parent)
-    : Controller(parent)
-{
-}
+    : Controller(parent) {}

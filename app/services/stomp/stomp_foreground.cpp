@@ -6,11 +6,11 @@
 namespace {
 QStringList _topics;
 bool active = false;
-const QStringList fixedTopics{QStringLiteral("topic/subscribe-count"), QStringLiteral("topic/alert-notification")};
+const QStringList fixedTopics{QStringLiteral("topic/subscribe-count"),
+                              QStringLiteral("topic/alert-notification")};
 } // namespace
 
-void stompWebSocketActivateForeground(std::optional<QStringList> topics)
-{
+void stompWebSocketActivateForeground(std::optional<QStringList> topics) {
     active = false;
     const QStringList given = topics.value_or(QStringList());
     qCInfo(lcStomp).noquote() << QStringLiteral("topic to subscribe: ") + given.join(QLatin1Char(','));
@@ -18,18 +18,15 @@ void stompWebSocketActivateForeground(std::optional<QStringList> topics)
     active = true;
 }
 
-void stompWebSocketDeactivateForeground()
-{
+void stompWebSocketDeactivateForeground() {
     qCInfo(lcStomp) << "Deactivate stomp foregrond...";
     active = false;
 }
 
-bool stompWebSocketIsActive()
-{
+bool stompWebSocketIsActive() {
     return active;
 }
 
-QStringList stompWebSocketTopics()
-{
+QStringList stompWebSocketTopics() {
     return _topics;
 }

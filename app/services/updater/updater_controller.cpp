@@ -3,12 +3,9 @@
 #include "core/logging.h"
 
 UpdaterController::UpdaterController(QObject *parent)
-    : Controller(parent)
-{
-}
+    : Controller(parent) {}
 
-void UpdaterController::startAutoUpdateCheck()
-{
+void UpdaterController::startAutoUpdateCheck() {
     ++m_checksStarted;
     qCDebug(lcUpdater) << "Update check requested";
 }

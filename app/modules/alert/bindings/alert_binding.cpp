@@ -3,7 +3,6 @@
 #include "core/registry.h"
 #include "modules/alert/controllers/alert_controller.h"
 
-void AlertBinding::dependencies()
-{
+void AlertBinding::dependencies() {
     Registry::global().lazyPut<AlertController>(true);
 }

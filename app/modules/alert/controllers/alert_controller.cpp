@@ -1,6 +1,4 @@
 #include "alert_controller.h"
 
 AlertController::AlertController(QObject *parent)
-    : Controller(parent)
-{
-}
+    : Controller(parent) {}

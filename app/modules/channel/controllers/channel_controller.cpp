@@ -1,6 +1,4 @@
 #include "channel_controller.h"
 
 ChannelController::ChannelController(QObject *parent)
-    : Controller(parent)
-{
-}
+    : Controller(parent) {}

@@ -1,6 +1,4 @@
 #include "channel_provider.h"
 
 ChannelProvider::ChannelProvider(QObject *parent)
-    : BaseServiceApi(parent)
-{
-}
+    : BaseServiceApi(parent) {}

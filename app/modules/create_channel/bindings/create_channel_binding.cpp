@@ -3,7 +3,6 @@
 #include "core/registry.h"
 #include "modules/create_channel/controllers/create_channel_controller.h"
 
-void CreateChannelBinding::dependencies()
-{
+void CreateChannelBinding::dependencies() {
     Registry::global().lazyPut<CreateChannelController>();
 }

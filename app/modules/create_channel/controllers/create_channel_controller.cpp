@@ -1,6 +1,4 @@
 #include "create_channel_controller.h"
 
 CreateChannelController::CreateChannelController(QObject *parent)
-    : Controller(parent)
-{
-}
+    : Controller(parent) {}

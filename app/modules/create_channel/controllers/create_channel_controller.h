@@ -2,7 +2,8 @@
 
 #include "core/controller.h"
 
-/// @brief CreateChannelController: registered by its binding; its state and operations arrive with its screens.
+/// @brief CreateChannelController: registered by its binding; its state and operations arrive with its
+/// screens.
 class APP_EXPORT CreateChannelController : public Controller {
     Q_OBJECT
 public:

@@ -1,6 +1,4 @@
 #include "create_channel_provider.h"
 
 CreateChannelProvider::CreateChannelProvider(QObject *parent)
-    : BaseServiceApi(parent)
-{
-}
+    : BaseServiceApi(parent) {}

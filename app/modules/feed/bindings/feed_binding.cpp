@@ -4,8 +4,7 @@
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/feed/providers/feed_provider.h"
 
-void FeedBinding::dependencies()
-{
+void FeedBinding::dependencies() {
     Registry &registry = Registry::global();
     registry.lazyPut<FeedController>();
     registry.lazyPut<FeedProvider>();

@@ -1,6 +1,4 @@
 #include "feed_controller.h"
 
 FeedController::FeedController(QObject *parent)
-    : Controller(parent)
-{
-}
+    : Controller(parent) {}

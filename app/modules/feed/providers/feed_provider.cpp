@@ -1,6 +1,4 @@
 #include "feed_provider.h"
 
 FeedProvider::FeedProvider(QObject *parent)
-    : BaseServiceApi(parent)
-{
-}
+    : BaseServiceApi(parent) {}

@@ -9,8 +9,7 @@
 #include "modules/setting/bindings/setting_binding.h"
 #include "modules/setting/controllers/setting_controller.h"
 
-void HomeBinding::dependencies()
-{
+void HomeBinding::dependencies() {
     Registry &registry = Registry::global();
     registry.lazyPut<HomeController>();
     registry.lazyPut<SettingController>();

@@ -6,19 +6,16 @@
 #include "services/updater/updater_controller.h"
 
 HomeController::HomeController(QObject *parent)
-    : Controller(parent)
-{
-}
+    : Controller(parent) {}
 
-void HomeController::onReady()
-{
+void HomeController::onReady() {
     if (Preferences *preferences = Preferences::global())
-        stompWebSocketActivateForeground(preferences->getStringList(QLatin1String(Preferences::kTopics)).value_or(QStringList()));
+        stompWebSocketActivateForeground(
+            preferences->getStringList(QLatin1String(Preferences::kTopics)).value_or(QStringList()));
     if (Registry::global().isRegistered<UpdaterController>())
         Registry::global().find<UpdaterController>()->startAutoUpdateCheck();
 }
 
-void HomeController::onClose()
-{
+void HomeController::onClose() {
     stompWebSocketDeactivateForeground();
 }

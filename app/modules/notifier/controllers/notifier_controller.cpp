@@ -1,6 +1,4 @@
 #include "notifier_controller.h"
 
 NotifierController::NotifierController(QObject *parent)
-    : Controller(parent)
-{
-}
+    : Controller(parent) {}

@@ -1,6 +1,4 @@
 #include "notifier_provider.h"
 
 NotifierProvider::NotifierProvider(QObject *parent)
-    : BaseServiceApi(parent)
-{
-}
+    : BaseServiceApi(parent) {}

@@ -3,7 +3,6 @@
 #include "core/registry.h"
 #include "modules/setting/controllers/setting_controller.h"
 
-void SettingBinding::dependencies()
-{
+void SettingBinding::dependencies() {
     Registry::global().lazyPut<SettingController>();
 }

@@ -1,6 +1,4 @@
 #include "setting_controller.h"
 
 SettingController::SettingController(QObject *parent)
-    : Controller(parent)
-{
-}
+    : Controller(parent) {}

@@ -1,6 +1,4 @@
 #include "sign_in_provider.h"
 
 SignInProvider::SignInProvider(QObject *parent)
-    : Controller(parent)
-{
-}
+    : Controller(parent) {}

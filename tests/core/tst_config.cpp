@@ -1,0 +1,118 @@
+#include "core/app_config.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QJsonObject example() {
+    QFile f(QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+/// Sets (or with an undefined value, removes) the value at a dotted path.
+QJsonObject with(QJsonObject root, const QString &path, const QJsonValue &value) {
+    const QStringList parts = path.split(QLatin1Char('.'));
+    QJsonObject section = root.value(parts[0]).toObject();
+    if (value.isUndefined())
+        section.remove(parts[1]);
+    else
+        section.insert(parts[1], value);
+    root.insert(parts[0], section);
+    return root;
+}
+
+QString write(const QTemporaryDir &dir, const QString &name, const QJsonObject &o) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(QJsonDocument(o).toJson());
+    return path;
+}
+} // namespace
+
+class TestConfig : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void exampleIsComplete() {
+        const AppConfig c = AppConfig::fromJson(example());
+        QCOMPARE(c.backendHost, QStringLiteral("127.0.0.1"));
+        QCOMPARE(c.cipherKey.size(), 32);
+        QCOMPARE(c.cipherIv.size(), 16);
+        QCOMPARE(c.brokerUrl.path(), QStringLiteral("/stomp"));
+    }
+
+    void backendDefaults() {
+        QJsonObject o = with(example(), QStringLiteral("backend.scheme"), QJsonValue::Undefined);
+        o = with(o, QStringLiteral("backend.port"), QJsonValue::Undefined);
+        const AppConfig c = AppConfig::fromJson(o);
+        QCOMPARE(c.backendScheme, QStringLiteral("https"));
+        QCOMPARE(c.backendPort, 443);
+    }
+
+    void badSettingIsNamed_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QJsonValue>("value"); // undefined: missing
+        QTest::newRow("missing host") << "backend.host" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("host with scheme") << "backend.host" << QJsonValue("https://api.example.org");
+        QTest::newRow("port as text") << "backend.port" << QJsonValue("443");
+        QTest::newRow("port out of range") << "backend.port" << QJsonValue(70000);
+        QTest::newRow("scheme ftp") << "backend.scheme" << QJsonValue("ftp");
+        QTest::newRow("broker over http") << "broker.url" << QJsonValue("http://127.0.0.1/stomp");
+        QTest::newRow("missing passcode") << "broker.passcode" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("short cipher key") << "cipher.key" << QJsonValue("Short-Secret-Key-31-characters!");
+        QTest::newRow("non-ascii iv") << "cipher.iv" << QJsonValue("กขคงจฉชซฌญฎฏฐฑฒณ");
+        QTest::newRow("empty client secret") << "moph.clientSecret" << QJsonValue("  ");
+        QTest::newRow("update host not a url") << "update.host" << QJsonValue("not a url");
+    }
+    void badSettingIsNamed() {
+        QFETCH(QString, setting);
+        QFETCH(QJsonValue, value);
+        try {
+            (void)AppConfig::fromJson(with(example(), setting, value));
+            QFAIL("a bad setting was accepted");
+        } catch (const ConfigError &e) {
+            const QString message = QString::fromUtf8(e.what());
+            QVERIFY2(message.contains(QLatin1Char('"') + setting + QLatin1Char('"')), qPrintable(message));
+            QVERIFY2(!message.contains(QLatin1Char('\n')), "one line");
+            if (value.isString() &&
+                value.toString().trimmed().size() > 3) // never echo a value: it may be a secret
+                QVERIFY2(!message.contains(value.toString()), qPrintable(message));
+        }
+    }
+
+    void malformedFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("broken.json"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{ \"backend\": ");
+        f.close();
+        QVERIFY_THROWS_EXCEPTION(ConfigError, (void)AppConfig::load(path));
+    }
+
+    void locationOrder() {
+        QTemporaryDir dir;
+        const QString explicitPath = write(dir, QStringLiteral("explicit.json"), example());
+        const QString envPath = write(dir, QStringLiteral("env.json"), example());
+        const QString program = QStringLiteral("ovu_notification_services");
+
+        qputenv("OVU_CONFIG", envPath.toUtf8());
+        QCOMPARE(AppConfig::locate({program, QStringLiteral("--config"), explicitPath}), explicitPath);
+        QCOMPARE(AppConfig::locate({program, QStringLiteral("--config=") + explicitPath}), explicitPath);
+        QCOMPARE(AppConfig::locate({program}), envPath);
+
+        QVERIFY_THROWS_EXCEPTION(ConfigError,
+                                 (void)AppConfig::locate({program, QStringLiteral("--config"),
+                                                          dir.filePath(QStringLiteral("nope.json"))}));
+        qputenv("OVU_CONFIG", dir.filePath(QStringLiteral("nope.json")).toUtf8());
+        QVERIFY_THROWS_EXCEPTION(ConfigError, (void)AppConfig::locate({program}));
+        qunsetenv("OVU_CONFIG");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConfig)
+#include "tst_config.moc"

@@ -1,0 +1,178 @@
+#include "core/json_fields.h"
+#include "core/paged_list_model.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+struct Row {
+    int n = 0;
+    [[nodiscard]] JsonFields toJson() const {
+        JsonFields f;
+        f.insert(QStringLiteral("n"), n);
+        return f;
+    }
+};
+
+/// A backend of @p total rows served @p pageSize at a time by page number, after @p delayMs.
+struct FakeSource {
+    explicit FakeSource(int rows)
+        : total(rows) {}
+    int total = 0;
+    int pageSize = 10;
+    int delayMs = 0;
+    int failAtPage = 0; // 0: never
+    QList<int> pagesAsked;
+
+    QCoro::Task<PageResult<Row>> fetch(int pageKey) {
+        const int page = PagedListModel::pageNumber(pageKey, pageSize);
+        pagesAsked << page;
+        if (delayMs > 0) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(delayMs);
+            co_await timer;
+        }
+        if (page == failAtPage)
+            co_return PageResult<Row>::failure(QStringLiteral("HTTP 500"));
+        QList<std::shared_ptr<Row>> rows;
+        for (int i = (page - 1) * pageSize; i < std::min(total, page * pageSize); ++i)
+            rows << std::make_shared<Row>(Row{i});
+        co_return PageResult<Row>::fromFetched(rows, pageKey, pageSize);
+    }
+};
+
+void attach(PagedList<Row> &list, FakeSource &source) {
+    list.setFetcher([&source](int key) { return source.fetch(key); });
+}
+} // namespace
+
+class TestPagedList : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pageNumbers_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("page");
+        QTest::newRow("first") << 0 << 10 << 1;
+        QTest::newRow("second") << 10 << 10 << 2;
+        QTest::newRow("third") << 20 << 10 << 3;
+        QTest::newRow("partial key rounds up") << 5 << 10 << 2;
+        QTest::newRow("feed second") << 100 << 100 << 2;
+        QTest::newRow("chooser third") << 40 << 20 << 3;
+    }
+    void pageNumbers() {
+        QFETCH(int, key);
+        QFETCH(int, size);
+        QFETCH(int, page);
+        QCOMPARE(PagedListModel::pageNumber(key, size), page);
+    }
+
+    void loadsUntilAShortPage_data() {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::addColumn<int>("finalStatus");
+        QTest::newRow("empty") << 0 << QList<int>{1} << int(PagedListModel::Empty);
+        QTest::newRow("one short page") << 7 << QList<int>{1} << int(PagedListModel::Completed);
+        // Exactly a full page: one more request, which comes back empty, ends the list.
+        QTest::newRow("exactly full") << 10 << QList<int>{1, 2} << int(PagedListModel::Completed);
+        QTest::newRow("three pages") << 25 << QList<int>{1, 2, 3} << int(PagedListModel::Completed);
+    }
+    void loadsUntilAShortPage() {
+        QFETCH(int, total);
+        QFETCH(QList<int>, pages);
+        QFETCH(int, finalStatus);
+        FakeSource source(total);
+        PagedList<Row> list;
+        attach(list, source);
+        QCOMPARE(list.status(), PagedListModel::LoadingFirstPage);
+        QVERIFY(!list.itemList());
+        while (list.canFetchMore())
+            list.fetchMore();
+        QCOMPARE(source.pagesAsked, pages);
+        QCOMPARE(int(list.status()), finalStatus);
+        QCOMPARE(list.rowCount(), total);
+        QVERIFY(list.itemList());
+        if (total > 0)
+            QCOMPARE(list.data(list.index(total - 1), PagedListModel::ItemRole).toMap().value("n").toInt(),
+                     total - 1);
+    }
+
+    void errorsAndRetry() {
+        FakeSource source(25);
+        source.failAtPage = 1;
+        PagedList<Row> list;
+        attach(list, source);
+        list.fetchMore();
+        QCOMPARE(list.status(), PagedListModel::FirstPageError);
+        QCOMPARE(list.error(), QStringLiteral("HTTP 500"));
+        QVERIFY(!list.canFetchMore()); // an error waits for a retry or a refresh
+
+        source.failAtPage = 2;
+        list.retryLastFailedRequest();
+        QCOMPARE(list.rowCount(), 10);
+        list.fetchMore();
+        QCOMPARE(list.status(), PagedListModel::NextPageError);
+        QCOMPARE(list.rowCount(), 10); // what was loaded stays
+
+        source.failAtPage = 0;
+        list.retryLastFailedRequest();
+        QCOMPARE(source.pagesAsked, (QList<int>{1, 1, 2, 2}));
+        QCOMPARE(list.rowCount(), 20);
+        QCOMPARE(list.status(), PagedListModel::Ongoing);
+    }
+
+    void refreshDropsAStaleAnswer() {
+        FakeSource source(30);
+        source.delayMs = 50;
+        PagedList<Row> list;
+        attach(list, source);
+        list.fetchMore();
+        QTRY_COMPARE(list.rowCount(), 10);
+        list.fetchMore(); // page 2 is on its way...
+        QCOMPARE(list.status(), PagedListModel::LoadingNextPage);
+        list.fetchMore(); // ...and is not asked twice
+        source.total = 3;
+        list.refresh(); // ...when the list is refreshed: the answer must not land in the new list
+        QCOMPARE(list.rowCount(), 0);
+        QVERIFY(!list.itemList());
+        QTRY_COMPARE(list.status(), PagedListModel::Completed);
+        QTest::qWait(120);
+        QCOMPARE(list.rowCount(), 3);
+        QCOMPARE(source.pagesAsked, (QList<int>{1, 2, 1}));
+    }
+
+    void refreshWaitsForAView() {
+        FakeSource source(5);
+        PagedList<Row> list;
+        attach(list, source);
+        list.refresh(); // nobody has asked for pages yet: nothing is requested
+        QVERIFY(source.pagesAsked.isEmpty());
+        list.fetchMore();
+        list.refresh();
+        QCOMPARE(source.pagesAsked, (QList<int>{1, 1}));
+    }
+
+    void changesInPlaceAndInsertsNotify() {
+        FakeSource source(3);
+        PagedList<Row> list;
+        attach(list, source);
+        list.fetchMore();
+        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+        list.items().first()->n = 42;
+        list.notifyListeners();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(list.data(list.index(0), PagedListModel::ItemRole).toMap().value("n").toInt(), 42);
+
+        PagedList<Row> feed; // never loaded: an insert creates the item list
+        feed.insert(0, std::make_shared<Row>(Row{7}));
+        QVERIFY(feed.itemList());
+        QCOMPARE(feed.rowCount(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPagedList)
+#include "tst_paged_list.moc"
