@@ -58,4 +58,6 @@ ApplicationWindow {
             }
         }
     }
+
+    OverlayHost {}
 }

@@ -1,4 +1,91 @@
 #include "base_service_api.h"
 
+#include "core/cipher.h"
+#include "core/logging.h"
+#include "core/preferences.h"
+#include "core/registry.h"
+#include "endpoint.h"
+#include "services/overlay/overlay_service.h"
+
+#include <QJsonObject>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+Q_LOGGING_CATEGORY(lcApi, "BaseServiceApi")
+
 BaseServiceApi::BaseServiceApi(QObject *parent)
     : Controller(parent) {}
+
+void BaseServiceApi::onInit() {
+    HttpClientSettings settings;
+    Registry &registry = Registry::global();
+    settings.baseUrl = registry.isRegistered<Endpoint>() ? registry.find<Endpoint>()->API_URL() : QString();
+    settings.contentType = "application/json";
+    settings.timeoutMs = kTimeoutMs;
+    settings.maxRedirects = 5;
+    // Read at the moment each request is sent, so a renewal reaches every later request.
+    settings.bearerToken = [] {
+        Registry &r = Registry::global();
+        return r.isRegistered<Endpoint>() ? r.find<Endpoint>()->jwt() : QString();
+    };
+    m_client.setSettings(std::move(settings));
+}
+
+QCoro::Task<ApiResponse> BaseServiceApi::send(ApiRequest request) const {
+    return m_client.send(std::move(request));
+}
+
+QCoro::Task<ApiResponse> BaseServiceApi::call(std::function<ApiRequest()> build) const {
+    const HttpClient client = m_client; // the provider may be closed while the call runs
+    for (int renewals = 0;;) {
+        ApiResponse response = co_await client.send(build());
+        if (!co_await responseHandler(response))
+            co_return response;
+        if (++renewals > kMaxTokenRenewals) {
+            qCWarning(lcApi) << "The token was renewed" << kMaxTokenRenewals
+                             << "times in one call; using the last response as it is";
+            co_return response;
+        }
+    }
+}
+
+QCoro::Task<bool> BaseServiceApi::responseHandler(ApiResponse response) {
+    qCDebug(lcApi) << "Response handlering...";
+    if (response.isSuccess()) {
+        const QJsonValue data = response.data();
+        if (!data.isObject())
+            co_return false;
+        const QJsonValue token = data.toObject().value(QStringLiteral("refreshToken"));
+        if (!token.isString())
+            co_return false; // absent or null: this response is the one to use
+        co_await updateAuthToken(token.toString());
+        co_return true;
+    }
+    co_await showDialogApi(std::move(response));
+    co_return false;
+}
+
+QCoro::Task<> BaseServiceApi::showDialogApi(ApiResponse response) {
+    qCDebug(lcApi) << "Showing dialog api";
+    QTimer delay;
+    delay.setSingleShot(true);
+    delay.start(kErrorDialogDelayMs);
+    co_await delay;
+    QVariantMap properties;
+    properties.insert(QStringLiteral("statusCode"),
+                      response.statusCode ? QString::number(*response.statusCode) : QStringLiteral("null"));
+    properties.insert(QStringLiteral("statusText"), response.statusText);
+    co_await OverlayService::global().dialog(QStringLiteral("ApiErrorDialog"), properties);
+}
+
+QCoro::Task<> BaseServiceApi::updateAuthToken(QString token) {
+    if (Preferences *preferences = Preferences::global()) {
+        if (!preferences->setString(QLatin1String(Preferences::kJwt), encryptMyData(token)))
+            qCWarning(lcApi) << "The renewed token could not be stored; it holds for this run only";
+    }
+    Registry &registry = Registry::global();
+    if (registry.isRegistered<Endpoint>())
+        registry.find<Endpoint>()->setJwt(token);
+    co_return;
+}

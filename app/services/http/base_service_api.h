@@ -1,11 +1,43 @@
 #pragma once
 
 #include "core/controller.h"
+#include "http_client.h"
 
 /// @brief The backend client every module's provider is a kind of: base address API_URL, JSON bodies,
-/// the bearer token on every request, the shared response handling.
+/// an 8-second time-out, at most 5 redirects, and "Authorization: Bearer <jwt>" on every request.
+///
+/// call() is the usual calling pattern: send, let responseHandler look at the answer (a renewed token
+/// is stored and the request built and sent again; a failure shows the "API Error" dialog), and give
+/// the final answer to the caller. send() sends once, with neither renewal nor dialog.
 class APP_EXPORT BaseServiceApi : public Controller {
     Q_OBJECT
 public:
+    /// Renewals of the token within one call; a backend that renews on every answer would otherwise
+    /// keep the call going forever.
+    static constexpr int kMaxTokenRenewals = 3;
+    static constexpr int kTimeoutMs = 8000;
+    static constexpr int kErrorDialogDelayMs = 1000;
+
     explicit BaseServiceApi(QObject *parent = nullptr);
+
+    void onInit() override;
+
+    /// Sends @p request once.
+    [[nodiscard]] QCoro::Task<ApiResponse> send(ApiRequest request) const;
+    /// Sends the request @p build makes, through responseHandler, again after each renewal of the
+    /// token (at most kMaxTokenRenewals times), and answers the last response.
+    [[nodiscard]] QCoro::Task<ApiResponse> call(std::function<ApiRequest()> build) const;
+
+    /// True when the token was renewed and the request must be sent again; shows the error dialog
+    /// (and waits for it to close) for any status but 200 and 201.
+    [[nodiscard]] static QCoro::Task<bool> responseHandler(ApiResponse response);
+    /// Shows the "API Error" dialog a second after the failure; resolves when it is closed.
+    static QCoro::Task<> showDialogApi(ApiResponse response);
+    /// Stores @p token encrypted under "jwt" and makes it the session's token.
+    static QCoro::Task<> updateAuthToken(QString token);
+
+    [[nodiscard]] const HttpClient &client() const { return m_client; }
+
+private:
+    HttpClient m_client;
 };

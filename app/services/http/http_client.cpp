@@ -1,0 +1,112 @@
+#include "http_client.h"
+
+#include "core/logging.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrlQuery>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcHttp, "HTTP")
+
+HttpClient::HttpClient(HttpClientSettings settings)
+    : m_settings(std::move(settings)) {}
+
+QNetworkAccessManager &HttpClient::sharedManager() {
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(); // lives until the process ends
+    return *manager;
+}
+
+namespace {
+
+QUrl resolve(const QString &base, const ApiRequest &request) {
+    const bool absolute = request.path.startsWith(QLatin1String("http://")) ||
+                          request.path.startsWith(QLatin1String("https://"));
+    QUrl url(absolute ? request.path : base + request.path);
+    if (!request.query.isEmpty()) {
+        QUrlQuery query(url);
+        for (const auto &[key, value] : request.query)
+            query.addQueryItem(QString::fromUtf8(QUrl::toPercentEncoding(key)),
+                               QString::fromUtf8(QUrl::toPercentEncoding(value)));
+        url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    }
+    return url;
+}
+
+QString describeFailure(const QNetworkReply &reply, int timeoutMs, bool timedOut) {
+    if (timedOut)
+        return QStringLiteral("The request received nothing for %1 seconds and was cancelled (%2)")
+            .arg(timeoutMs / 1000.0)
+            .arg(reply.url().toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+    return reply.errorString();
+}
+
+} // namespace
+
+QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request) const {
+    // Copy what the request needs: the client may go away while it is in flight.
+    const HttpClientSettings settings = m_settings;
+    QNetworkRequest networkRequest(resolve(settings.baseUrl, request));
+    networkRequest.setTransferTimeout(settings.timeoutMs);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                QNetworkRequest::NoLessSafeRedirectPolicy);
+    networkRequest.setMaximumRedirectsAllowed(settings.maxRedirects);
+    networkRequest.setRawHeader("Accept", "application/json");
+    if (settings.bearerToken)
+        networkRequest.setRawHeader("Authorization", "Bearer " + settings.bearerToken().toUtf8());
+
+    QByteArray payload;
+    if (request.body) {
+        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, settings.contentType);
+        payload = request.body->isArray()
+                      ? QJsonDocument(request.body->toArray()).toJson(QJsonDocument::Compact)
+                      : QJsonDocument(request.body->toObject()).toJson(QJsonDocument::Compact);
+    }
+
+    // The request's address and header names only: the Authorization value is a secret.
+    qCDebug(lcHttp).noquote() << "Request url:" << networkRequest.url().toString();
+    QStringList headerNames;
+    for (const QByteArray &name : networkRequest.rawHeaderList())
+        headerNames << QString::fromLatin1(name);
+    qCDebug(lcHttp).noquote() << "Request header:" << headerNames.join(QStringLiteral(", "));
+
+    QNetworkAccessManager &manager = sharedManager();
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        request.body ? manager.sendCustomRequest(networkRequest, request.method, payload)
+                     : manager.sendCustomRequest(networkRequest, request.method),
+        [](QNetworkReply *r) { r->deleteLater(); });
+    co_await reply.get();
+
+    ApiResponse response;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        response.statusCode = status.toInt();
+        response.statusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        for (const auto &[name, value] : reply->rawHeaderPairs())
+            response.headers.append({name, value});
+        const QByteArray bytes = reply->readAll();
+        if (!bytes.isEmpty()) {
+            QJsonParseError error{};
+            const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+            if (error.error == QJsonParseError::NoError)
+                response.body = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+        }
+    } else {
+        // Qt reports an expired transfer time-out as a cancelled operation.
+        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
+        response.statusText = describeFailure(*reply, settings.timeoutMs, timedOut);
+        qCWarning(lcHttp).noquote() << "No response:" << response.statusText;
+    }
+    co_return response;
+}

@@ -1,0 +1,120 @@
+#include "overlay_service.h"
+
+#include <QJSEngine>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+OverlayService &OverlayService::global() {
+    static OverlayService *service = new OverlayService();
+    return *service;
+}
+
+OverlayService *OverlayService::create(QQmlEngine *, QJSEngine *) {
+    QJSEngine::setObjectOwnership(&global(), QJSEngine::CppOwnership);
+    return &global();
+}
+
+int OverlayService::add(Entry entry) {
+    entry.id = m_nextId++;
+    const int row = int(m_entries.size());
+    beginInsertRows({}, row, row);
+    m_entries.append(entry);
+    endInsertRows();
+    Q_EMIT countChanged();
+    Q_EMIT opened(entry.id, entry.kind, entry.name);
+    return entry.id;
+}
+
+QCoro::Task<QVariant> OverlayService::dialog(const QString &name, const QVariantMap &properties) {
+    Entry entry;
+    entry.kind = QStringLiteral("dialog");
+    entry.name = name;
+    entry.properties = properties;
+    const int id = add(entry);
+    // Wait for this dialog's own close (it may already have happened, from a slot of opened).
+    while (!m_dialogResults.contains(id))
+        co_await qCoro(this, &OverlayService::closed);
+    co_return m_dialogResults.take(id);
+}
+
+int OverlayService::snackbar(const QString &title, const QString &message, const SnackbarStyle &style,
+                             int durationMs) {
+    Entry entry;
+    entry.kind = QStringLiteral("snackbar");
+    entry.name = QStringLiteral("Snackbar");
+    entry.properties = {
+        {QStringLiteral("title"), title},
+        {QStringLiteral("message"), message},
+        {QStringLiteral("background"), style.background},
+        {QStringLiteral("textColor"), style.text},
+        {QStringLiteral("icon"), style.icon},
+    };
+    entry.timer = new QTimer(this);
+    entry.timer->setSingleShot(true);
+    const int id = add(entry);
+    connect(entry.timer, &QTimer::timeout, this, [this, id] { close(id); });
+    entry.timer->start(durationMs);
+    return id;
+}
+
+void OverlayService::close(int id, const QVariant &result) {
+    for (qsizetype row = 0; row < m_entries.size(); ++row) {
+        if (m_entries[row].id != id)
+            continue;
+        beginRemoveRows({}, int(row), int(row));
+        const Entry entry = m_entries.takeAt(row);
+        endRemoveRows();
+        if (entry.timer)
+            entry.timer->deleteLater();
+        if (entry.kind == QLatin1String("dialog"))
+            m_dialogResults.insert(id, result);
+        Q_EMIT countChanged();
+        Q_EMIT closed(id, result);
+        return;
+    }
+}
+
+void OverlayService::closeTopmost() {
+    if (!m_entries.isEmpty())
+        close(m_entries.last().id);
+}
+
+QList<QVariantMap> OverlayService::entries() const {
+    QList<QVariantMap> out;
+    for (const auto &e : m_entries)
+        out << QVariantMap{{QStringLiteral("id"), e.id},
+                           {QStringLiteral("kind"), e.kind},
+                           {QStringLiteral("name"), e.name},
+                           {QStringLiteral("properties"), e.properties}};
+    return out;
+}
+
+int OverlayService::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant OverlayService::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return {};
+    const Entry &e = m_entries[index.row()];
+    switch (role) {
+    case IdRole:
+        return e.id;
+    case KindRole:
+        return e.kind;
+    case SourceRole:
+        return e.kind == QLatin1String("dialog")
+                   ? QUrl(QStringLiteral("qrc:/qt/qml/Ovu/widgets/dialogs/%1.qml").arg(e.name))
+                   : QUrl();
+    case PropertiesRole:
+        return e.properties;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> OverlayService::roleNames() const {
+    return {
+        {IdRole, "overlayId"}, {KindRole, "kind"}, {SourceRole, "source"}, {PropertiesRole, "properties"}};
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/export.h"
+
+#include <QAbstractListModel>
+#include <QColor>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+class QQmlEngine;
+class QJSEngine;
+class QTimer;
+
+/// @brief Colours and icon of a snackbar.
+struct APP_EXPORT SnackbarStyle {
+    QColor background = QColor(0x30, 0x30, 0x30);
+    QColor text = Qt::white;
+    QString icon; ///< an icon name of the client's icon set; empty for none
+};
+
+/// @brief The dialogs and snackbars over the window: C++ opens them, QML draws them.
+///
+/// A dialog is a QML file under widgets/dialogs/ shown modally with its properties; it resolves with
+/// the result it was closed with (null when dismissed). Several dialogs stack, the newest on top.
+/// Snackbars show at the top of the window and go by themselves after a few seconds.
+class APP_EXPORT OverlayService : public QAbstractListModel {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Overlays)
+    QML_SINGLETON
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Roles {
+        IdRole = Qt::UserRole + 1, ///< the overlay's number
+        KindRole,                  ///< "dialog" or "snackbar"
+        SourceRole,                ///< the dialog's QML file
+        PropertiesRole,            ///< the dialog's properties, or the snackbar's texts and colours
+    };
+
+    static OverlayService &global();
+    static OverlayService *create(QQmlEngine *, QJSEngine *);
+
+    /// Shows the dialog @p name (a file widgets/dialogs/<name>.qml) and resolves with its result.
+    QCoro::Task<QVariant> dialog(const QString &name, const QVariantMap &properties);
+    /// Shows a snackbar at the top of the window for @p durationMs.
+    int snackbar(const QString &title, const QString &message, const SnackbarStyle &style = {},
+                 int durationMs = 3000);
+
+    /// Closes overlay @p id with @p result (dialogs resolve with it).
+    Q_INVOKABLE void close(int id, const QVariant &result = {});
+    /// Closes the topmost overlay; a dialog resolves with null.
+    Q_INVOKABLE void closeTopmost();
+
+    [[nodiscard]] int count() const { return int(m_entries.size()); }
+    /// The open overlays, oldest first: kind, name and properties (tests read and answer them).
+    [[nodiscard]] QList<QVariantMap> entries() const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+    void opened(int id, const QString &kind, const QString &name);
+    void closed(int id, const QVariant &result);
+
+private:
+    OverlayService() = default;
+    struct Entry {
+        int id = 0;
+        QString kind;
+        QString name;
+        QVariantMap properties;
+        QTimer *timer = nullptr;
+    };
+    int add(Entry entry);
+
+    QList<Entry> m_entries;
+    QHash<int, QVariant> m_dialogResults; // closed dialogs whose result is not yet taken
+    int m_nextId = 1;
+};

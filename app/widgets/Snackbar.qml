@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A transient banner at the top of the window: a short title over a message.
+Rectangle {
+    id: bar
+
+    property string title
+    property string message
+    property color textColor: "white"
+    property string icon
+    property alias background: bar.color
+
+    signal dismissed()
+
+    objectName: "snackbar"
+    anchors.top: parent.top
+    anchors.horizontalCenter: parent.horizontalCenter
+    anchors.topMargin: 12
+    width: Math.min(parent.width - 24, 720)
+    height: column.implicitHeight + 24
+    radius: 12
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 12
+
+        Image {
+            visible: bar.icon.length > 0
+            source: bar.icon.length > 0 ? "qrc:/qt/qml/Ovu/assets/icons/" + bar.icon + ".svg" : ""
+            sourceSize: Qt.size(24, 24)
+        }
+        ColumnLayout {
+            id: column
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                objectName: "snackbarTitle"
+                Layout.fillWidth: true
+                text: bar.title
+                color: bar.textColor
+                font.bold: true
+                elide: Text.ElideRight
+            }
+            Label {
+                objectName: "snackbarMessage"
+                Layout.fillWidth: true
+                text: bar.message
+                color: bar.textColor
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    TapHandler { onTapped: bar.dismissed() }
+}

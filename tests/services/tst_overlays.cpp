@@ -1,0 +1,98 @@
+#include "core/qml_engine.h"
+#include "core/registry.h"
+#include "core/router.h"
+#include "routes/app_routes.h"
+#include "services/overlay/overlay_service.h"
+
+#include "../common/quick_helpers.h"
+
+#include <QQmlApplicationEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+// The overlays as the user sees them: drawn by the main window's QML, answered by clicks and keys.
+class TestOverlays : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    QVariant runDialog(const QVariantMap &properties, const std::function<void()> &answer) {
+        auto result = std::make_shared<std::optional<QVariant>>();
+        QCoro::connect(OverlayService::global().dialog(QStringLiteral("ApiErrorDialog"), properties), this,
+                       [result](QVariant v) { *result = std::move(v); });
+        answer();
+        if (!QTest::qWaitFor([&] { return result->has_value(); }, 5000))
+            return QStringLiteral("<no result>");
+        return **result;
+    }
+
+    QString text(const char *name) {
+        QQuickItem *item = findVisibleItem(m_window, QString::fromLatin1(name));
+        return item ? item->property("text").toString() : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        Router::global().setRoutes(appRoutes());
+        Router::global().start(QStringLiteral("/sign-in"));
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        prepareQmlEngine(*m_engine);
+        m_engine->load(mainWindowUrl());
+        QCOMPARE(m_engine->rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+        m_window->resize(1040, 800);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void errorDialogShowsCodeAndTextAndRetryOnlyCloses() {
+        const QVariant result =
+            runDialog({{"statusCode", "null"}, {"statusText", "Connection refused <b>x</b>"}}, [this] {
+                QTRY_VERIFY(findVisibleItem(m_window, QStringLiteral("retryButton")));
+                QCOMPARE(text("title"), QStringLiteral("API Error"));
+                QCOMPARE(text("statusCodeLine"), QStringLiteral("<b>Status Code: </b>null"));
+                // Text from the network is shown as text, not markup.
+                QCOMPARE(text("statusTextLine"),
+                         QStringLiteral("<b>Status Text: </b>Connection refused &lt;b&gt;x&lt;/b&gt;"));
+                QQuickItem *retry = findVisibleItem(m_window, QStringLiteral("retryButton"));
+                QTest::mouseClick(
+                    m_window, Qt::LeftButton, {},
+                    retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+            });
+        QVERIFY(result.isNull());
+        QTRY_VERIFY(!findVisibleItem(m_window, QStringLiteral("retryButton")));
+        QCOMPARE(OverlayService::global().count(), 0);
+    }
+
+    void escapeDismissesTheTopmostOfStackedDialogs() {
+        OverlayService &overlays = OverlayService::global();
+        auto first = std::make_shared<bool>(false);
+        QCoro::connect(
+            overlays.dialog(QStringLiteral("ApiErrorDialog"), {{"statusCode", "500"}, {"statusText", "a"}}),
+            this, [first](QVariant) { *first = true; });
+        const QVariant second = runDialog({{"statusCode", "404"}, {"statusText", "b"}}, [this] {
+            QTRY_COMPARE(countVisibleItems(m_window->contentItem(), QStringLiteral("retryButton")), 2);
+            QTest::keyClick(m_window, Qt::Key_Escape);
+        });
+        QVERIFY(second.isNull());
+        QVERIFY(!*first);
+        QCOMPARE(OverlayService::global().count(), 1);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(*first);
+    }
+
+    void snackbarShowsAndGoesByItself() {
+        OverlayService::global().snackbar(QStringLiteral("Error"), QStringLiteral("WebSocket: closed"),
+                                          {QColor(0xF4, 0x43, 0x36), Qt::white, QString()}, 300);
+        QTRY_COMPARE(text("snackbarTitle"), QStringLiteral("Error"));
+        QCOMPARE(text("snackbarMessage"), QStringLiteral("WebSocket: closed"));
+        QQuickItem *bar = findVisibleItem(m_window, QStringLiteral("snackbar"));
+        QVERIFY(bar->mapToScene(QPointF(0, 0)).y() < 40); // at the top of the window
+        QTRY_VERIFY(!findVisibleItem(m_window, QStringLiteral("snackbar")));
+        QCOMPARE(OverlayService::global().count(), 0);
+    }
+};
+
+QTEST_MAIN(TestOverlays)
+#include "tst_overlays.moc"
