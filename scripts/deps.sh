@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang-format
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
+  qt6-websockets-dev qt6-httpserver-dev libqt6websockets6 qt6-svg-dev qt6-tools-dev qt6-l10n-tools
   qcoro-qt6-dev libgl-dev libssl-dev libsqlite3-dev openssl sqlite3
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml
@@ -14,7 +14,8 @@ PACKAGES=(
   qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
   qml6-module-qtquick-dialogs qt6-5compat-dev
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins
-  xvfb xauth dbus dbus-x11
+  xvfb xauth dbus dbus-x11 dunst
+  rabbitmq-server erlang-base
 )
 
 missing=()

@@ -1,30 +1,67 @@
 #include "stomp_foreground.h"
 
+#include "core/app_config.h"
 #include "core/logging.h"
+#include "services/overlay/overlay_service.h"
+#include "stomp_client.h"
+#include "stomp_dispatch.h"
+#include "topic_enum.h"
 
-// The connection itself lives in the broker client; until then activation records the topics.
 namespace {
+
 QStringList _topics;
-bool active = false;
-const QStringList fixedTopics{QStringLiteral("topic/subscribe-count"),
-                              QStringLiteral("topic/alert-notification")};
+
+void _onConnectForeground() {
+    StompClient &client = stompForegroundClient();
+    for (const QString &name : std::as_const(_topics)) {
+        client.subscribe(QLatin1Char('/') + name,
+                         [name](const StompFrame &frame) { handleStompMessage(frame, name); });
+        qCInfo(lcStomp).noquote() << QStringLiteral("Subscribed to: ") + name;
+    }
+}
+
+StompClient *createClient() {
+    auto *client = new StompClient(); // lives until the process ends
+    const AppConfig &config = AppConfig::global();
+    StompSettings settings;
+    settings.url = config.brokerUrl;
+    settings.login = config.brokerLogin;
+    settings.passcode = config.brokerPasscode;
+    client->setSettings(settings);
+    client->setOnConnect(&_onConnectForeground);
+    QObject::connect(client, &StompClient::webSocketError, client, [](const QString &text) {
+        OverlayService::global().snackbar(
+            QStringLiteral("Error"), QStringLiteral("WebSocket: ") + text,
+            SnackbarStyle{QColor(0xF4, 0x43, 0x36), Qt::white, QStringLiteral("no_accounts")});
+    });
+    return client;
+}
+
 } // namespace
 
+StompClient &stompForegroundClient() {
+    static StompClient *_stompClientForeground = createClient();
+    return *_stompClientForeground;
+}
+
 void stompWebSocketActivateForeground(std::optional<QStringList> topics) {
-    active = false;
+    StompClient &client = stompForegroundClient();
+    client.deactivate();
     const QStringList given = topics.value_or(QStringList());
     qCInfo(lcStomp).noquote() << QStringLiteral("topic to subscribe: ") + given.join(QLatin1Char(','));
-    _topics = given + fixedTopics;
-    active = true;
+    _topics = given;
+    for (const auto &[name, topic] : topicMap())
+        _topics.append(name);
+    client.activate();
 }
 
 void stompWebSocketDeactivateForeground() {
     qCInfo(lcStomp) << "Deactivate stomp foregrond...";
-    active = false;
+    stompForegroundClient().deactivate();
 }
 
 bool stompWebSocketIsActive() {
-    return active;
+    return stompForegroundClient().isActive();
 }
 
 QStringList stompWebSocketTopics() {

@@ -6,12 +6,17 @@
 
 #include <optional>
 
+class StompClient;
+
 /// Activates the broker client with the channel topics @p topics (nothing: none) plus the fixed
-/// topics; any earlier connection is deactivated first. Returns at once.
+/// topics; any earlier connection is deactivated first. Returns at once; connecting goes on in the
+/// background.
 APP_EXPORT void stompWebSocketActivateForeground(std::optional<QStringList> topics = std::nullopt);
 /// Stops the broker client; returns at once.
 APP_EXPORT void stompWebSocketDeactivateForeground();
 /// Whether the broker client is active (connecting, connected, or waiting to reconnect).
 APP_EXPORT bool stompWebSocketIsActive();
-/// The topics of the latest activation.
+/// The topics the next connection subscribes: those of the latest activation.
 APP_EXPORT QStringList stompWebSocketTopics();
+/// The process's broker client (created on first use with the configured broker).
+APP_EXPORT StompClient &stompForegroundClient();

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/export.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+/// @brief One STOMP 1.2 frame: command, headers in their order (repeats kept) and body bytes.
+struct APP_EXPORT StompFrame {
+    QByteArray command;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    /// The first header of that name: a repeated header's first value wins.
+    [[nodiscard]] QByteArray header(const QByteArray &name) const;
+    [[nodiscard]] bool hasHeader(const QByteArray &name) const;
+    StompFrame &addHeader(const QByteArray &name, const QByteArray &value);
+
+    /// The frame on the wire: header names and values escaped (except in CONNECT and CONNECTED
+    /// frames), a blank line, the body and the closing NUL.
+    [[nodiscard]] QByteArray serialize() const;
+};
+
+/// @brief Turns the bytes of a STOMP connection into frames, whatever their chunking: a frame may
+/// arrive in pieces and one chunk may carry several frames and end-of-line heart-beats.
+///
+/// Bad input (an unknown command, a malformed header or escape, a content-length that is not a
+/// number, a body not closed by NUL, a frame or header count over the limits) is a protocol error:
+/// the parser stops and the connection must be closed. Its memory stays bounded by the limits.
+class APP_EXPORT StompParser {
+public:
+    struct Limits {
+        qsizetype maxFrameBytes = 4 * 1024 * 1024; ///< headers and body of one frame
+        int maxHeaders = 64;
+    };
+
+    StompParser();
+    explicit StompParser(Limits limits);
+
+    /// Consumes @p bytes; false once a protocol error occurred (see error()).
+    bool feed(QByteArrayView bytes);
+    /// The frames completed so far, oldest first; the parser forgets them.
+    [[nodiscard]] QList<StompFrame> takeFrames();
+    /// End-of-line heart-beats seen so far.
+    [[nodiscard]] qint64 heartBeats() const { return m_heartBeats; }
+    [[nodiscard]] bool hasError() const { return !m_error.isEmpty(); }
+    [[nodiscard]] QString error() const { return m_error; }
+    /// Bytes kept for a frame that is not complete yet.
+    [[nodiscard]] qsizetype pendingBytes() const { return m_buffer.size() - m_pos; }
+
+private:
+    enum class State { Command, Headers, Body };
+
+    bool fail(const QString &why);
+    bool parse();
+    /// The next line from m_pos (without its LF or CRLF); false when no full line is buffered.
+    bool takeLine(QByteArray &line);
+    bool addHeaderLine(const QByteArray &line);
+    bool startBody();
+    void compact();
+
+    Limits m_limits;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;        // where unparsed bytes start
+    qsizetype m_frameStart = 0; // where the current frame started
+    qsizetype m_nulScan = 0;    // body bytes already searched for NUL
+    State m_state = State::Command;
+    StompFrame m_frame;
+    qsizetype m_contentLength = -1;
+    QList<StompFrame> m_frames;
+    qint64 m_heartBeats = 0;
+    QString m_error;
+};

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Starts or stops a private RabbitMQ with Web-STOMP on 127.0.0.1, everything in one run folder.
+#   scripts/rabbitmq.sh start RUN_DIR   prints the broker's settings as shell assignments and writes
+#                                       them to RUN_DIR/broker.env
+#   scripts/rabbitmq.sh stop RUN_DIR
+# Ports are chosen free for each run, so two runs never collide. RUN_DIR/ctl runs rabbitmqctl
+# against this broker (tests use it to stop and start the broker).
+set -euo pipefail
+
+cmd="${1:-}"
+run_dir="${2:-}"
+[[ -n "$cmd" && -n "$run_dir" ]] || { echo "usage: $0 start|stop RUN_DIR" >&2; exit 2; }
+mkdir -p "$run_dir"
+run_dir="$(cd "$run_dir" && pwd)"
+base="$run_dir/rabbitmq"
+
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+free_port() {
+    local p
+    while :; do
+        p=$((20000 + RANDOM % 40000))
+        port_in_use "$p" || { echo "$p"; return; }
+    done
+}
+
+case "$cmd" in
+start)
+    rm -rf "$base"
+    mkdir -p "$base/home" "$base/mnesia" "$base/log"
+    epmd_port=$(free_port); dist_port=$(free_port); amqp_port=$(free_port); stomp_port=$(free_port); ws_port=$(free_port)
+    login="ovu-test"
+    passcode="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)"
+
+    cat > "$base/rabbitmq.conf" <<CONF
+listeners.tcp.default = 127.0.0.1:$amqp_port
+stomp.listeners.tcp.1 = 127.0.0.1:$stomp_port
+web_stomp.tcp.ip = 127.0.0.1
+web_stomp.tcp.port = $ws_port
+web_stomp.ws_path = /stomp
+log.console = false
+log.file.level = info
+CONF
+    echo "[rabbitmq_web_stomp]." > "$base/enabled_plugins"
+    cat > "$base/env" <<ENV
+export HOME="$base/home"
+export RABBITMQ_NODENAME=rabbit@localhost
+export ERL_EPMD_ADDRESS=127.0.0.1
+export ERL_EPMD_PORT=$epmd_port
+export RABBITMQ_CONFIG_FILE="$base/rabbitmq.conf"
+export RABBITMQ_ENABLED_PLUGINS_FILE="$base/enabled_plugins"
+export RABBITMQ_MNESIA_BASE="$base/mnesia"
+export RABBITMQ_LOG_BASE="$base/log"
+export RABBITMQ_PID_FILE="$base/rabbitmq.pid"
+export RABBITMQ_DIST_PORT=$dist_port
+export RABBITMQ_SERVER_ADDITIONAL_ERL_ARGS="-kernel inet_dist_use_interface {127,0,0,1}"
+ENV
+    cat > "$run_dir/ctl" <<CTL
+#!/usr/bin/env bash
+source "$base/env"
+exec /usr/lib/rabbitmq/bin/rabbitmqctl -n rabbit@localhost "\$@"
+CTL
+    chmod +x "$run_dir/ctl"
+
+    (
+        source "$base/env"
+        /usr/bin/epmd -address 127.0.0.1 -port "$epmd_port" -daemon
+        setsid /usr/lib/rabbitmq/bin/rabbitmq-server >"$base/log/server.out" 2>&1 < /dev/null &
+    )
+    # The node needs a moment before rabbitmqctl can even reach it.
+    started=0
+    for _ in $(seq 30); do
+        if "$run_dir/ctl" await_startup --timeout 90 >/dev/null 2>&1; then started=1; break; fi
+        sleep 1
+    done
+    if [[ $started != 1 ]]; then
+        echo "rabbitmq: the broker did not start; see $base/log" >&2
+        tail -20 "$base/log/server.out" >&2 || true
+        exit 1
+    fi
+    "$run_dir/ctl" add_user "$login" "$passcode" >/dev/null
+    "$run_dir/ctl" set_permissions -p / "$login" '.*' '.*' '.*' >/dev/null
+
+    {
+        echo "OVU_TEST_STOMP_URL=ws://127.0.0.1:$ws_port/stomp"
+        echo "OVU_TEST_STOMP_LOGIN=$login"
+        echo "OVU_TEST_STOMP_PASSCODE=$passcode"
+        echo "OVU_TEST_BROKER_CTL=$run_dir/ctl"
+        echo "OVU_TEST_BROKER_PIDFILE=$base/rabbitmq.pid"
+    } > "$run_dir/broker.env"
+    cat "$run_dir/broker.env"
+    ;;
+stop)
+    [[ -f "$base/env" ]] || exit 0
+    "$run_dir/ctl" stop >/dev/null 2>&1 || true
+    if [[ -f "$base/rabbitmq.pid" ]]; then
+        pid="$(cat "$base/rabbitmq.pid")"
+        kill -CONT "$pid" 2>/dev/null || true
+        for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$pid" 2>/dev/null || true
+    fi
+    ( source "$base/env"; /usr/bin/epmd -port "$ERL_EPMD_PORT" -kill >/dev/null 2>&1 || true )
+    ;;
+*)
+    echo "usage: $0 start|stop RUN_DIR" >&2; exit 2 ;;
+esac

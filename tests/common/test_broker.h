@@ -1,0 +1,70 @@
+#pragma once
+
+#include "services/stomp/stomp_client.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+/// The RabbitMQ that ./test starts (scripts/rabbitmq.sh): its address, account and controls.
+struct TestBroker {
+    QUrl url;
+    QString login;
+    QString passcode;
+    QString ctl;
+    QString pidFile;
+
+    static std::optional<TestBroker> fromEnvironment() {
+        if (qEnvironmentVariableIsEmpty("OVU_TEST_STOMP_URL"))
+            return std::nullopt;
+        return TestBroker{
+            QUrl(qEnvironmentVariable("OVU_TEST_STOMP_URL")), qEnvironmentVariable("OVU_TEST_STOMP_LOGIN"),
+            qEnvironmentVariable("OVU_TEST_STOMP_PASSCODE"), qEnvironmentVariable("OVU_TEST_BROKER_CTL"),
+            qEnvironmentVariable("OVU_TEST_BROKER_PIDFILE")};
+    }
+
+    [[nodiscard]] StompSettings settings() const {
+        StompSettings s;
+        s.url = url;
+        s.login = login;
+        s.passcode = passcode;
+        return s;
+    }
+
+    /// Runs rabbitmqctl with @p arguments against this broker.
+    bool control(const QStringList &arguments) const {
+        QProcess p;
+        p.start(ctl, arguments);
+        return p.waitForFinished(60000) && p.exitCode() == 0;
+    }
+    /// Sends a signal (STOP, CONT) to the broker's process.
+    bool signal(const QString &name) const {
+        QFile f(pidFile);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QString pid = QString::fromLatin1(f.readAll().trimmed());
+        return QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-") + name, pid}) == 0;
+    }
+};
+
+/// A second client that publishes to topics, as the backend does.
+class TestPublisher {
+public:
+    explicit TestPublisher(const TestBroker &broker) {
+        StompSettings s = broker.settings();
+        m_client.setSettings(s);
+        QSignalSpy connected(&m_client, &StompClient::connected);
+        m_client.activate();
+        m_ready = connected.wait(15000);
+    }
+    ~TestPublisher() { m_client.deactivate(); }
+    [[nodiscard]] bool isReady() const { return m_ready; }
+    bool publish(const QString &topic, const QByteArray &body) {
+        return m_client.send(QLatin1Char('/') + topic, body);
+    }
+
+private:
+    StompClient m_client;
+    bool m_ready = false;
+};

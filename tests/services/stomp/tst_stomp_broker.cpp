@@ -1,0 +1,230 @@
+#include "core/app_config.h"
+#include "services/stomp/stomp_client.h"
+#include "services/stomp/stomp_foreground.h"
+
+#include "../../common/log_capture.h"
+#include "../../common/test_broker.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebSocketServer>
+
+using Subscription = QPair<QString, QString>; // id, destination
+
+namespace {
+QList<Subscription> subscriptions(const QSignalSpy &spy, qsizetype from = 0) {
+    QList<Subscription> out;
+    for (qsizetype i = from; i < spy.size(); ++i)
+        out << Subscription{spy[i][0].toString(), spy[i][1].toString()};
+    return out;
+}
+} // namespace
+
+// The broker client against a real RabbitMQ with Web-STOMP.
+class TestStompBroker : public QObject {
+    Q_OBJECT
+
+    TestBroker m_broker;
+
+    /// Waits until @p spy has @p count entries.
+    static bool waitFor(QSignalSpy &spy, int count, int timeoutMs) {
+        return QTest::qWaitFor([&] { return spy.size() >= count; }, timeoutMs);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        const auto broker = TestBroker::fromEnvironment();
+        if (!broker)
+            QSKIP("No test broker: run through ./test, which starts RabbitMQ");
+        m_broker = *broker;
+        AppConfig config =
+            AppConfig::load(QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json"));
+        config.brokerUrl = m_broker.url;
+        config.brokerLogin = m_broker.login;
+        config.brokerPasscode = m_broker.passcode;
+        AppConfig::setGlobal(config);
+    }
+
+    void cleanup() { stompWebSocketDeactivateForeground(); }
+
+    void activationSubscribesTopicsThenFixedOnes_data() {
+        QTest::addColumn<QStringList>("topics");
+        QTest::addColumn<QList<Subscription>>("expected");
+        QTest::newRow("nothing") << QStringList{}
+                                 << QList<Subscription>{{"sub-0", "/topic/subscribe-count"},
+                                                        {"sub-1", "/topic/alert-notification"}};
+        QTest::newRow("a and b") << QStringList{"topic/a", "topic/b"}
+                                 << QList<Subscription>{{"sub-0", "/topic/a"},
+                                                        {"sub-1", "/topic/b"},
+                                                        {"sub-2", "/topic/subscribe-count"},
+                                                        {"sub-3", "/topic/alert-notification"}};
+    }
+    void activationSubscribesTopicsThenFixedOnes() {
+        QFETCH(QStringList, topics);
+        QFETCH(QList<Subscription>, expected);
+        QSignalSpy subscribed(&stompForegroundClient(), &StompClient::subscribed);
+        stompWebSocketActivateForeground(topics.isEmpty() ? std::nullopt
+                                                          : std::optional<QStringList>(topics));
+        QVERIFY(waitFor(subscribed, int(expected.size()), 15000));
+        QTest::qWait(100);
+        QCOMPARE(subscriptions(subscribed), expected);
+    }
+
+    void thaiTopicReceivesMessages() {
+        const QString topic = QStringLiteral("topic/ข่าว-วอร์ด-3");
+        QSignalSpy subscribed(&stompForegroundClient(), &StompClient::subscribed);
+        LogCapture log;
+        stompWebSocketActivateForeground(QStringList{topic});
+        QVERIFY(waitFor(subscribed, 3, 15000));
+        TestPublisher publisher(m_broker);
+        QVERIFY(publisher.isReady());
+        QVERIFY(publisher.publish(topic, R"({"title":"ทดสอบ"})"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("Received message from ") + topic +
+                                           QStringLiteral(": {\"title\":\"ทดสอบ\"}")) == 1,
+                                 5000);
+    }
+
+    void reactivationReplacesTheConnection() {
+        StompClient &client = stompForegroundClient();
+        QSignalSpy connected(&client, &StompClient::connected);
+        QSignalSpy subscribed(&client, &StompClient::subscribed);
+        QSignalSpy bye(&client, &StompClient::disconnectSent);
+        stompWebSocketActivateForeground(QStringList{QStringLiteral("topic/first")});
+        QVERIFY(waitFor(connected, 1, 15000));
+        stompWebSocketActivateForeground(QStringList{QStringLiteral("topic/second")});
+        QCOMPARE(bye.size(), 1);
+        QVERIFY(bye[0][0].toString().startsWith(QLatin1String("disconnect-")));
+        QVERIFY(waitFor(connected, 2, 15000));
+        QTest::qWait(500);
+        QCOMPARE(connected.size(), 2);
+        const qsizetype firstOfSecond = subscribed.size() - 3;
+        QCOMPARE(subscriptions(subscribed, firstOfSecond),
+                 (QList<Subscription>{{"sub-0", "/topic/second"},
+                                      {"sub-1", "/topic/subscribe-count"},
+                                      {"sub-2", "/topic/alert-notification"}}));
+
+        // One connection only: a message arrives once.
+        LogCapture log;
+        TestPublisher publisher(m_broker);
+        QVERIFY(publisher.publish(QStringLiteral("topic/subscribe-count"),
+                                  R"({"channelId":1,"subscribeCount":2})"));
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Received message from topic/subscribe-count")), 1,
+                                  5000);
+        QTest::qWait(300);
+        QCOMPARE(log.count(QStringLiteral("Received message from topic/subscribe-count")), 1);
+        QCOMPARE(log.count(QStringLiteral("Received message from topic/first")), 0);
+    }
+
+    void brokerRestartResubscribesOnce() {
+        StompClient &client = stompForegroundClient();
+        QSignalSpy connected(&client, &StompClient::connected);
+        QSignalSpy subscribed(&client, &StompClient::subscribed);
+        QSignalSpy lost(&client, &StompClient::connectionLost);
+        stompWebSocketActivateForeground(QStringList{QStringLiteral("topic/restart")});
+        QVERIFY(waitFor(connected, 1, 15000));
+        QVERIFY(m_broker.control({QStringLiteral("stop_app")}));
+        QVERIFY(waitFor(lost, 1, 15000));
+        QVERIFY(m_broker.control({QStringLiteral("start_app")}));
+        QVERIFY(waitFor(connected, 2, 30000));
+        QTest::qWait(500);
+        QCOMPARE(connected.size(), 2);
+        QCOMPARE(subscribed.size(), 6); // three topics, once per connection
+        QCOMPARE(subscriptions(subscribed, 3), (QList<Subscription>{{"sub-0", "/topic/restart"},
+                                                                    {"sub-1", "/topic/subscribe-count"},
+                                                                    {"sub-2", "/topic/alert-notification"}}));
+    }
+
+    void deactivationDuringTheWaitStopsAttempts() {
+        StompClient &client = stompForegroundClient();
+        QSignalSpy connected(&client, &StompClient::connected);
+        QSignalSpy lost(&client, &StompClient::connectionLost);
+        stompWebSocketActivateForeground();
+        QVERIFY(waitFor(connected, 1, 15000));
+        QVERIFY(m_broker.control({QStringLiteral("stop_app")}));
+        QVERIFY(waitFor(lost, 1, 15000));
+        QCOMPARE(client.state(), StompClient::State::Waiting);
+        LogCapture log;
+        stompWebSocketDeactivateForeground();
+        QVERIFY(m_broker.control({QStringLiteral("start_app")}));
+        QTest::qWait(6000);
+        QCOMPARE(log.count(QStringLiteral("Connecting...")), 0);
+        QCOMPARE(connected.size(), 1);
+        QCOMPARE(client.state(), StompClient::State::Inactive);
+    }
+
+    void silentBrokerIsDetectedByHeartBeatLoss() {
+        StompClient client;
+        client.setSettings(m_broker.settings());
+        QSignalSpy connected(&client, &StompClient::connected);
+        QSignalSpy lost(&client, &StompClient::connectionLost);
+        client.activate();
+        QVERIFY(waitFor(connected, 1, 15000));
+        QVERIFY(m_broker.signal(QStringLiteral("STOP")));
+        const bool detected = waitFor(lost, 1, 20000);
+        QVERIFY(m_broker.signal(QStringLiteral("CONT")));
+        QVERIFY(detected);
+        QCOMPARE(lost[0][0].toString(), QStringLiteral("heart-beat lost"));
+        QCOMPARE(client.state(), StompClient::State::Waiting);
+        QVERIFY(waitFor(connected, 2, 30000)); // and it comes back
+        client.deactivate();
+    }
+
+    void wrongPasscodeClosesAndRetries() {
+        StompClient client;
+        StompSettings settings = m_broker.settings();
+        settings.passcode = QStringLiteral("wrong");
+        settings.reconnectDelayMs = 1000;
+        client.setSettings(settings);
+        QSignalSpy errors(&client, &StompClient::stompError);
+        QSignalSpy lost(&client, &StompClient::connectionLost);
+        LogCapture log;
+        client.activate();
+        QVERIFY(waitFor(lost, 2, 15000)); // closed by us, retried, refused again
+        QVERIFY(errors.size() >= 2);
+        QVERIFY(log.count(QStringLiteral("Connecting...")) >= 2);
+        client.deactivate();
+    }
+
+    void silentPeerHitsTheConnectTimeout() {
+        QWebSocketServer server(QStringLiteral("silent"), QWebSocketServer::NonSecureMode);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QList<QWebSocket *> kept;
+        connect(&server, &QWebSocketServer::newConnection, this,
+                [&] { kept << server.nextPendingConnection(); });
+        StompClient client;
+        StompSettings settings = m_broker.settings();
+        settings.url = QUrl(QStringLiteral("ws://127.0.0.1:%1/stomp").arg(server.serverPort()));
+        settings.connectTimeoutMs = 800;
+        client.setSettings(settings);
+        QSignalSpy lost(&client, &StompClient::connectionLost);
+        client.activate();
+        QVERIFY(waitFor(lost, 1, 5000));
+        QCOMPARE(lost[0][0].toString(), QStringLiteral("connection time-out"));
+        QCOMPARE(client.state(), StompClient::State::Waiting);
+        client.deactivate();
+        qDeleteAll(kept);
+    }
+
+    void cyclesLeakNothingAndRenumber() {
+        StompClient client;
+        StompSettings settings = m_broker.settings();
+        client.setSettings(settings);
+        const int childrenBefore = int(client.findChildren<QObject *>().size());
+        QSignalSpy connected(&client, &StompClient::connected);
+        QSignalSpy subscribed(&client, &StompClient::subscribed);
+        client.setOnConnect(
+            [&client] { client.subscribe(QStringLiteral("/topic/cycle"), [](const StompFrame &) {}); });
+        for (int i = 1; i <= 8; ++i) {
+            client.activate();
+            QVERIFY(waitFor(connected, i, 15000));
+            QCOMPARE(subscribed.last()[0].toString(), QStringLiteral("sub-0"));
+            client.deactivate();
+        }
+        QTest::qWait(1500); // goodbyes finish
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(int(client.findChildren<QObject *>().size()), childrenBefore);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStompBroker)
+#include "tst_stomp_broker.moc"

@@ -1,0 +1,182 @@
+#include "services/stomp/stomp_frame.h"
+
+#include <QTest>
+
+namespace {
+
+/// One line per frame: "COMMAND name=value,name=value [body]".
+QByteArray describe(const StompFrame &f) {
+    QByteArrayList headers;
+    for (const auto &[name, value] : f.headers)
+        headers << name + '=' + value;
+    return f.command + ' ' + headers.join(',') + " [" + f.body + ']';
+}
+
+struct Outcome {
+    QByteArrayList frames;
+    qint64 heartBeats = 0;
+    bool failed = false;
+};
+
+Outcome feedIn(const QByteArray &input, const QList<qsizetype> &cuts, StompParser::Limits limits = {}) {
+    StompParser parser(limits);
+    Outcome out;
+    qsizetype from = 0;
+    QList<qsizetype> points = cuts;
+    points << input.size();
+    for (const qsizetype to : points) {
+        if (!parser.feed(QByteArrayView(input.constData() + from, to - from))) {
+            out.failed = true;
+            break;
+        }
+        from = to;
+    }
+    for (const auto &f : parser.takeFrames())
+        out.frames << describe(f);
+    out.heartBeats = parser.heartBeats();
+    return out;
+}
+
+QByteArray msg(const QByteArray &headers, const QByteArray &body) {
+    return "MESSAGE\n" + headers + "\n" + body + QByteArray(1, '\0');
+}
+
+const QByteArray thai = "\xe0\xb8\x82\xe0\xb9\x88\xe0\xb8\xb2\xe0\xb8\xa7"; // ข่าว
+
+} // namespace
+
+class TestStompParser : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void table_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArrayList>("frames");
+        QTest::addColumn<int>("heartBeats");
+        QTest::addColumn<bool>("fails");
+
+        QTest::newRow("LF line ends")
+            << msg("subscription:sub-0\ndestination:/topic/a\n", "{}")
+            << QByteArrayList{"MESSAGE subscription=sub-0,destination=/topic/a [{}]"} << 0 << false;
+        QTest::newRow("CRLF line ends") << QByteArray("MESSAGE\r\nsubscription:sub-1\r\n\r\nhi") + '\0'
+                                        << QByteArrayList{"MESSAGE subscription=sub-1 [hi]"} << 0 << false;
+        QTest::newRow("mixed line ends")
+            << QByteArray("RECEIPT\r\nreceipt-id:disconnect-0\n\r\n") + '\0'
+            << QByteArrayList{"RECEIPT receipt-id=disconnect-0 []"} << 0 << false;
+        QTest::newRow("lone heart-beats") << QByteArray("\n\r\n\n") << QByteArrayList{} << 3 << false;
+        QTest::newRow("EOLs after NUL")
+            << QByteArray("RECEIPT\nreceipt-id:r\n\n") + '\0' + "\n\n" + "RECEIPT\nreceipt-id:s\n\n" + '\0' +
+                   "\r\n"
+            << QByteArrayList{"RECEIPT receipt-id=r []", "RECEIPT receipt-id=s []"} << 3 << false;
+        QTest::newRow("two frames in one message")
+            << msg("subscription:sub-0\n", "a") + msg("subscription:sub-1\n", "b")
+            << QByteArrayList{"MESSAGE subscription=sub-0 [a]", "MESSAGE subscription=sub-1 [b]"} << 0
+            << false;
+        QTest::newRow("Thai body and header")
+            << msg("destination:/topic/" + thai + "\ncontent-length:" + QByteArray::number(thai.size()) +
+                       "\n",
+                   thai)
+            << QByteArrayList{"MESSAGE destination=/topic/" + thai + ",content-length=12 [" + thai + "]"} << 0
+            << false;
+        QTest::newRow("NUL inside a counted body")
+            << msg("content-length:5\n", QByteArray("ab\0cd", 5))
+            << QByteArrayList{"MESSAGE content-length=5 [" + QByteArray("ab\0cd", 5) + "]"} << 0 << false;
+        QTest::newRow("missing NUL after counted body")
+            << QByteArray("MESSAGE\ncontent-length:2\n\nabc") + '\0' << QByteArrayList{} << 0 << true;
+        QTest::newRow("content-length not a number")
+            << msg("content-length:ten\n", "x") << QByteArrayList{} << 0 << true;
+        QTest::newRow("content-length negative")
+            << msg("content-length:-1\n", "x") << QByteArrayList{} << 0 << true;
+        QTest::newRow("content-length overflowing")
+            << msg("content-length:99999999999999999999999\n", "x") << QByteArrayList{} << 0 << true;
+        QTest::newRow("content-length over the limit")
+            << msg("content-length:5000000\n", "x") << QByteArrayList{} << 0 << true;
+        QTest::newRow("unknown command") << QByteArray("HELLO\n\n") + '\0' << QByteArrayList{} << 0 << true;
+        QTest::newRow("lower-case command")
+            << QByteArray("message\n\n") + '\0' << QByteArrayList{} << 0 << true;
+        QTest::newRow("escapes decoded") << msg("a\\cb:x\\\\y\\nz\\rw\\c\n", "")
+                                         << QByteArrayList{"MESSAGE a:b=x\\y\nz\rw: []"} << 0 << false;
+        QTest::newRow("tab escape is fatal") << msg("a:b\\tc\n", "") << QByteArrayList{} << 0 << true;
+        QTest::newRow("trailing backslash is fatal") << msg("a:bc\\\n", "") << QByteArrayList{} << 0 << true;
+        QTest::newRow("CONNECTED is never unescaped")
+            << QByteArray("CONNECTED\nserver:x\\cy\\\\\nversion:1.2\n\n") + '\0'
+            << QByteArrayList{"CONNECTED server=x\\cy\\\\,version=1.2 []"} << 0 << false;
+        QTest::newRow("header without colon") << msg("nocolon\n", "") << QByteArrayList{} << 0 << true;
+        QTest::newRow("repeated headers kept in order")
+            << msg("k:first\nk:second\n", "") << QByteArrayList{"MESSAGE k=first,k=second []"} << 0 << false;
+        QTest::newRow("frame before an error survives")
+            << msg("a:1\n", "ok") + "BOGUS\n\n" + '\0' << QByteArrayList{"MESSAGE a=1 [ok]"} << 0 << true;
+
+        QByteArray manyHeaders;
+        for (int i = 0; i < 65; ++i)
+            manyHeaders += "h" + QByteArray::number(i) + ":v\n";
+        QTest::newRow("too many headers") << msg(manyHeaders, "") << QByteArrayList{} << 0 << true;
+    }
+
+    // Every row gives the same result whole, split at any byte, and one byte at a time.
+    void table() {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArrayList, frames);
+        QFETCH(int, heartBeats);
+        QFETCH(bool, fails);
+
+        const Outcome whole = feedIn(input, {});
+        QCOMPARE(whole.frames, frames);
+        QCOMPARE(whole.failed, fails);
+        if (!fails)
+            QCOMPARE(whole.heartBeats, qint64(heartBeats));
+
+        for (qsizetype cut = 1; cut < input.size(); ++cut) {
+            const Outcome split = feedIn(input, {cut});
+            QVERIFY2(split.frames == frames && split.failed == fails,
+                     qPrintable(QStringLiteral("split at %1").arg(cut)));
+            if (!fails)
+                QCOMPARE(split.heartBeats, qint64(heartBeats));
+        }
+        QList<qsizetype> everyByte;
+        for (qsizetype i = 1; i < input.size(); ++i)
+            everyByte << i;
+        const Outcome bytewise = feedIn(input, everyByte);
+        QCOMPARE(bytewise.frames, frames);
+        QCOMPARE(bytewise.failed, fails);
+    }
+
+    void repeatedHeaderFirstWins() {
+        StompParser parser;
+        QVERIFY(parser.feed(msg("subscription:sub-3\nsubscription:sub-9\n", "")));
+        QCOMPARE(parser.takeFrames().first().header("subscription"), QByteArray("sub-3"));
+    }
+
+    void frameSizeLimitHoldsWhileWaiting() {
+        StompParser parser(StompParser::Limits{1024, 64});
+        QVERIFY(parser.feed("MESSAGE\nsubscription:sub-0\n\n"));
+        const QByteArray chunk(300, 'x');
+        bool ok = true;
+        for (int i = 0; i < 10 && ok; ++i)
+            ok = parser.feed(chunk); // no NUL ever comes
+        QVERIFY(!ok);
+        QVERIFY(parser.error().contains(QStringLiteral("size limit")));
+        QCOMPARE(parser.pendingBytes(), 0);
+    }
+
+    void serializeRoundTrip_data() {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("SEND escapes") << QByteArray("SEND") << QByteArray("a:b\\c\nd\re");
+        QTest::newRow("CONNECT keeps bytes") << QByteArray("CONNECT") << QByteArray("5000,5000");
+    }
+    void serializeRoundTrip() {
+        QFETCH(QByteArray, command);
+        QFETCH(QByteArray, value);
+        StompFrame f{command, {}, QByteArray("body\0with nul", 13)};
+        f.addHeader("key", value).addHeader("content-length", "13");
+        StompParser parser;
+        QVERIFY(parser.feed(f.serialize()));
+        const auto frames = parser.takeFrames();
+        QCOMPARE(frames.size(), 1);
+        QCOMPARE(frames[0].header("key"), value);
+        QCOMPARE(frames[0].body, f.body);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStompParser)
+#include "tst_stomp_parser.moc"
