@@ -147,6 +147,21 @@ QStringList JsonReader::textList(const QString &key) const {
     return out;
 }
 
+QList<qint64> JsonReader::integerList(const QString &key) const {
+    const auto v = present(key);
+    if (!v)
+        return {};
+    if (!v->isArray())
+        fail(key, QStringLiteral("a list of integers"));
+    QList<qint64> out;
+    for (const auto &element : v->toArray()) {
+        if (!json::isInteger(element))
+            fail(key, QStringLiteral("a list of integers"));
+        out << element.toInteger();
+    }
+    return out;
+}
+
 QJsonArray JsonReader::list(const QString &key) const {
     const auto v = present(key);
     if (!v)
@@ -180,6 +195,12 @@ QJsonValue toValue(const std::optional<DateTime> &v) {
 }
 QJsonValue toValue(const QStringList &v) {
     return QJsonArray::fromStringList(v);
+}
+QJsonValue toValue(const QList<qint64> &v) {
+    QJsonArray out;
+    for (const qint64 n : v)
+        out.append(n);
+    return out;
 }
 bool isInteger(const QJsonValue &v) {
     if (!v.isDouble())

@@ -69,6 +69,8 @@ public:
     [[nodiscard]] std::optional<DateTime> dateTime(const QString &key) const;
     /// Never null: absent or null gives an empty list; every element must be a string.
     [[nodiscard]] QStringList textList(const QString &key) const;
+    /// Never null: absent or null gives an empty list; every element must be an integer.
+    [[nodiscard]] QList<qint64> integerList(const QString &key) const;
     /// Never null: absent or null gives an empty list; elements of any type.
     [[nodiscard]] QJsonArray list(const QString &key) const;
     /// A nested object; nothing when absent or null.
@@ -89,6 +91,7 @@ APP_EXPORT QJsonValue toValue(const std::optional<QString> &v);
 APP_EXPORT QJsonValue toValue(const std::optional<bool> &v);
 APP_EXPORT QJsonValue toValue(const std::optional<DateTime> &v);
 APP_EXPORT QJsonValue toValue(const QStringList &v);
+APP_EXPORT QJsonValue toValue(const QList<qint64> &v);
 /// True for a JSON number that holds an integer (Qt keeps integers exact up to 64 bits).
 APP_EXPORT bool isInteger(const QJsonValue &v);
 } // namespace json

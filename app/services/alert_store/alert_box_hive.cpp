@@ -2,16 +2,167 @@
 
 #include "core/logging.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
+
 namespace {
-QString home;
+
+std::unique_ptr<AlertBox> &openStore() {
+    static std::unique_ptr<AlertBox> store;
+    return store;
 }
 
-bool ensureBoxAlertInitialized(const QString &homeDirectory) {
-    // The store's records arrive with the broker dispatch; for now this only fixes where it lives.
-    home = homeDirectory;
+sqlite3 *openDatabase(const QString &path, QString &problem) {
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        problem = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    // WAL keeps every committed write through a crash of the process; a quick check proves the file
+    // is a database at all.
+    const char *setup = "PRAGMA journal_mode=WAL;"
+                        "PRAGMA synchronous=NORMAL;"
+                        "PRAGMA quick_check;"
+                        "CREATE TABLE IF NOT EXISTS alertBox (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT "
+                        "NULL) WITHOUT ROWID;";
+    char *error = nullptr;
+    if (sqlite3_exec(db, setup, nullptr, nullptr, &error) != SQLITE_OK) {
+        problem = QString::fromUtf8(error ? error : "unknown error");
+        sqlite3_free(error);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+struct Statement {
+    sqlite3_stmt *stmt = nullptr;
+    Statement(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt); }
+    explicit operator bool() const { return stmt != nullptr; }
+};
+
+} // namespace
+
+AlertBox::AlertBox(sqlite3 *db, QString path)
+    : m_db(db)
+    , m_path(std::move(path)) {}
+
+AlertBox::~AlertBox() {
+    sqlite3_close(m_db);
+}
+
+std::unique_ptr<AlertBox> AlertBox::open(const QString &directory) {
+    QDir().mkpath(directory);
+    const QString path = QDir(directory).filePath(QStringLiteral("alertBox.sqlite"));
+    QString problem;
+    if (sqlite3 *db = openDatabase(path, problem))
+        return std::unique_ptr<AlertBox>(new AlertBox(db, path));
+
+    // Keep the unreadable file for inspection and start a new store.
+    const QString aside = path + QStringLiteral(".unreadable-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QFile::rename(path, aside);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    qCWarning(lcAlertStore).noquote()
+        << QStringLiteral("Cannot open the alert store %1 (%2); it is kept as %3 and a new store is made")
+               .arg(path, problem, aside);
+    if (sqlite3 *db = openDatabase(path, problem))
+        return std::unique_ptr<AlertBox>(new AlertBox(db, path));
+    qCCritical(lcAlertStore).noquote() << "Cannot create the alert store" << path << problem;
+    return nullptr;
+}
+
+bool AlertBox::exec(const char *sql) const {
+    char *error = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) == SQLITE_OK)
+        return true;
+    qCWarning(lcAlertStore).noquote() << "Alert store:" << QString::fromUtf8(error ? error : "unknown error");
+    sqlite3_free(error);
+    return false;
+}
+
+bool AlertBox::put(const QString &key, const AlertBoxHive &record) {
+    Statement s(m_db, "INSERT OR REPLACE INTO alertBox (key, value) VALUES (?1, ?2)");
+    if (!s)
+        return false;
+    const QByteArray k = key.toUtf8();
+    const QByteArray v = record.encode();
+    sqlite3_bind_text(s.stmt, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(s.stmt, 2, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(s.stmt) != SQLITE_DONE) {
+        qCWarning(lcAlertStore).noquote()
+            << "Cannot store alert" << key << QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
     return true;
 }
 
-QString alertBoxHome() {
-    return home;
+bool AlertBox::putAt(int index, const AlertBoxHive &record) {
+    const QStringList all = keys();
+    if (index < 0 || index >= all.size())
+        return false;
+    return put(all[index], record);
+}
+
+QList<AlertBoxHive> AlertBox::readAll() const {
+    QList<AlertBoxHive> out;
+    Statement s(m_db, "SELECT key, value FROM alertBox ORDER BY key");
+    if (!s)
+        return out;
+    while (sqlite3_step(s.stmt) == SQLITE_ROW) {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(s.stmt, 1));
+        const int size = sqlite3_column_bytes(s.stmt, 1);
+        try {
+            out.append(AlertBoxHive::decode(QByteArrayView(bytes, size)));
+        } catch (const AlertRecordError &e) {
+            const auto *key = reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 0));
+            qCWarning(lcAlertStore).noquote()
+                << QStringLiteral("Skipping the unreadable alert %1: %2")
+                       .arg(QString::fromUtf8(key), QString::fromUtf8(e.what()));
+        }
+    }
+    return out;
+}
+
+QStringList AlertBox::keys() const {
+    QStringList out;
+    Statement s(m_db, "SELECT key FROM alertBox ORDER BY key");
+    while (s && sqlite3_step(s.stmt) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 0)));
+    return out;
+}
+
+int AlertBox::count() const {
+    Statement s(m_db, "SELECT COUNT(*) FROM alertBox");
+    return s && sqlite3_step(s.stmt) == SQLITE_ROW ? sqlite3_column_int(s.stmt, 0) : 0;
+}
+
+bool AlertBox::clear() {
+    return exec("DELETE FROM alertBox");
+}
+
+bool ensureBoxAlertInitialized(const QString &homeDirectory) {
+    if (openStore()) {
+        qCInfo(lcAlertStore) << "Alert box already open";
+        return true;
+    }
+    openStore() = AlertBox::open(homeDirectory);
+    if (openStore())
+        qCInfo(lcAlertStore).noquote() << "Alert box opened:" << openStore()->filePath();
+    return openStore() != nullptr;
+}
+
+AlertBox *boxAlerts() {
+    return openStore().get();
+}
+
+void closeBoxAlerts() {
+    openStore().reset();
 }

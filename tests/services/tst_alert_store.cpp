@@ -1,0 +1,215 @@
+#include "data/alert_admin_remove_channel_model.h"
+#include "data/alert_box_hive.h"
+#include "data/alert_invite_join_channel_model.h"
+#include "services/alert_store/alert_box_hive.h"
+
+#include "../common/log_capture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+Q_DECLARE_METATYPE(AlertBoxHive)
+
+namespace {
+AlertBoxHive full() {
+    AlertBoxHive r;
+    r.id = QStringLiteral("41_key_invite_7");
+    r.alertType = QStringLiteral("INVITE_JOIN_CHANNEL");
+    r.createdAt = DateTime::parse(QStringLiteral("2024-05-01T08:30:00.123456Z"));
+    r.data = QJsonObject{{"channelId", 7}, {"channelName", "ข่าวด่วน"}, {"receivers", QJsonArray{41, 42}}};
+    r.isRead = true;
+    r.unreadCount = 12;
+    r.userId = 41;
+    r.isAccepted = false;
+    return r;
+}
+} // namespace
+
+class TestAlertStore : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString freshDir() {
+        static int n = 0;
+        return m_dir.filePath(QStringLiteral("store%1").arg(++n));
+    }
+
+private Q_SLOTS:
+    void recordsReadBackAsWritten_data() {
+        QTest::addColumn<AlertBoxHive>("record");
+        AlertBoxHive minimal;
+        minimal.id = QStringLiteral("null_key_new_feed_3");
+        minimal.alertType = QStringLiteral("NEW_FEED");
+        QTest::newRow("optional fields absent") << minimal;
+        QTest::newRow("every field") << full();
+        AlertBoxHive replaced = full();
+        replaced.data.reset();
+        replaced.createdAt.reset();
+        replaced.isAccepted = true;
+        QTest::newRow("invitation replaced by a subscription") << replaced;
+        AlertBoxHive local = full();
+        local.createdAt = DateTime::parse(QStringLiteral("2024-05-01 08:30:00.5"));
+        QTest::newRow("local time") << local;
+    }
+    void recordsReadBackAsWritten() {
+        QFETCH(AlertBoxHive, record);
+        QCOMPARE(AlertBoxHive::decode(record.encode()), record);
+        auto box = AlertBox::open(freshDir());
+        QVERIFY(box->put(record.id, record));
+        QCOMPARE(box->readAll(), QList<AlertBoxHive>{record});
+    }
+
+    void badBytes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        const QByteArray good = full().encode();
+        QTest::newRow("cut short") << good.left(good.size() - 3) << "Not enough bytes available.";
+        QTest::newRow("count larger than the fields")
+            << QByteArray(1, char(9)) + good.mid(1) << "Not enough bytes available.";
+        QTest::newRow("empty") << QByteArray() << "Not enough bytes available.";
+        QTest::newRow("id absent") << QByteArray("\x01\x00\x00", 3) << "lacks field 0";
+        QByteArray wrongRead;
+        wrongRead += char(3);
+        wrongRead += QByteArray("\x00\x04\x01\x00\x00\x00"
+                                "a",
+                                7);
+        wrongRead += QByteArray("\x01\x04\x01\x00\x00\x00"
+                                "b",
+                                7);
+        wrongRead += QByteArray("\x04\x04\x01\x00\x00\x00"
+                                "c",
+                                7);
+        QTest::newRow("isRead of another type") << wrongRead << "field 4 is not a boolean";
+    }
+    void badBytes() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        try {
+            (void)AlertBoxHive::decode(bytes);
+            QFAIL("bad bytes were read");
+        } catch (const AlertRecordError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(error), e.what());
+        }
+    }
+
+    void unknownFieldsAreSkipped() {
+        QByteArray bytes = full().encode();
+        bytes[0] = char(9);
+        bytes += char(12); // a field number this reader does not know
+        bytes += QByteArray("\x03\x05\x00\x00\x00\x00\x00\x00\x00", 9);
+        QCOMPARE(AlertBoxHive::decode(bytes), full());
+    }
+
+    void keysOrderReplaceAndPutAt() {
+        auto box = AlertBox::open(freshDir());
+        for (const char *key : {"41_key_new_feed_9", "41_key_invite_3", "41_key_new_feed_10"}) {
+            AlertBoxHive r;
+            r.id = QString::fromLatin1(key);
+            r.alertType = QStringLiteral("NEW_FEED");
+            QVERIFY(box->put(r.id, r));
+        }
+        QCOMPARE(box->keys(), (QStringList{"41_key_invite_3", "41_key_new_feed_10", "41_key_new_feed_9"}));
+        AlertBoxHive again;
+        again.id = QStringLiteral("41_key_new_feed_9");
+        again.alertType = QStringLiteral("NEW_FEED");
+        again.unreadCount = 2;
+        QVERIFY(box->put(again.id, again)); // same key: replaced, not added
+        QCOMPARE(box->count(), 3);
+        AlertBoxHive marked = box->readAll().at(0);
+        marked.isRead = true;
+        marked.isAccepted = true;
+        QVERIFY(box->putAt(0, marked));
+        QVERIFY(!box->putAt(3, marked));
+        const auto all = box->readAll();
+        QCOMPARE(all.at(0).isAccepted, true);
+        QCOMPARE(all.at(2).unreadCount, 2);
+        QVERIFY(box->clear());
+        QCOMPARE(box->count(), 0);
+    }
+
+    void damagedRecordDoesNotHideTheRest() {
+        const QString dir = freshDir();
+        {
+            auto box = AlertBox::open(dir);
+            QVERIFY(box->put(full().id, full()));
+        }
+        sqlite3 *db = nullptr;
+        QCOMPARE(
+            sqlite3_open(QDir(dir).filePath(QStringLiteral("alertBox.sqlite")).toUtf8().constData(), &db),
+            SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "INSERT INTO alertBox VALUES ('41_key_approve_join_1', x'0800')", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+
+        LogCapture log;
+        auto box = AlertBox::open(dir);
+        QCOMPARE(box->readAll(), QList<AlertBoxHive>{full()});
+        QCOMPARE(log.count(QStringLiteral("Skipping the unreadable alert 41_key_approve_join_1")), 1);
+        QCOMPARE(box->count(), 2); // kept in the file
+    }
+
+    void unopenableFileIsMovedAside() {
+        const QString dir = freshDir();
+        QDir().mkpath(dir);
+        QFile f(QDir(dir).filePath(QStringLiteral("alertBox.sqlite")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        LogCapture log;
+        auto box = AlertBox::open(dir);
+        QVERIFY(box);
+        QCOMPARE(log.count(QStringLiteral("Cannot open the alert store")), 1);
+        QVERIFY(box->put(full().id, full()));
+        QCOMPARE(QDir(dir).entryList({QStringLiteral("alertBox.sqlite.unreadable-*")}).size(), 1);
+    }
+
+    void killedWriterLosesNothingAcknowledged() {
+        const QString dir = freshDir();
+        QProcess writer;
+        writer.start(QStringLiteral(OVU_ALERT_STORE_WRITER), {dir});
+        QVERIFY(writer.waitForStarted());
+        int acked = -1;
+        QByteArray pending;
+        while (acked < 300 && writer.waitForReadyRead(10000)) {
+            pending += writer.readAllStandardOutput();
+            qsizetype nl;
+            while ((nl = pending.indexOf('\n')) >= 0) {
+                const QByteArray line = pending.left(nl);
+                pending.remove(0, nl + 1);
+                if (line.startsWith("ack "))
+                    acked = line.mid(4).toInt();
+            }
+        }
+        QVERIFY(acked >= 300);
+        writer.kill(); // SIGKILL: no clean shutdown
+        writer.waitForFinished();
+        auto box = AlertBox::open(dir);
+        const auto all = box->readAll();
+        QVERIFY2(all.size() >= acked + 1,
+                 qPrintable(QStringLiteral("%1 of %2").arg(all.size()).arg(acked + 1)));
+        for (int i = 0; i <= acked; ++i)
+            QCOMPARE(all.at(i).unreadCount, i);
+    }
+
+    void payloadRecords() {
+        const QJsonObject in{{"channelId", 7}, {"channelName", "ก"}};
+        const JsonFields out = AlertInviteJoinChannel::fromJson(in).toJson();
+        QCOMPARE(out.value(QStringLiteral("receivers")), QJsonValue(QJsonArray{})); // gains an empty list
+        QCOMPARE(out.keys().first(), QStringLiteral("channelId"));
+        QCOMPARE(out.keys().size(), 11);
+        QVERIFY_THROWS_EXCEPTION(RecordError, (void)AlertAdminRemoveChannel::fromJson(
+                                                  QJsonObject{{"receivers", QJsonArray{"41"}}}));
+        QCOMPARE(alertKey(std::nullopt, "new_feed", 3), QStringLiteral("null_key_new_feed_3"));
+        QCOMPARE(alertKey(41, "admin_remove_channel_member", std::nullopt),
+                 QStringLiteral("41_key_admin_remove_channel_member_null"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAlertStore)
+#include "tst_alert_store.moc"
