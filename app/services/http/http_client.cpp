@@ -110,3 +110,14 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request) const {
     }
     co_return response;
 }
+
+QCoro::Task<QByteArray> HttpClient::download(QString url) const {
+    QNetworkRequest request{QUrl(url)};
+    request.setTransferTimeout(m_settings.timeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(m_settings.maxRedirects);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        sharedManager().get(request), [](QNetworkReply *r) { r->deleteLater(); });
+    co_await reply.get();
+    co_return reply->readAll();
+}

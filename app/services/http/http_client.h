@@ -31,6 +31,8 @@ public:
     void setSettings(HttpClientSettings settings) { m_settings = std::move(settings); }
 
     [[nodiscard]] QCoro::Task<ApiResponse> send(ApiRequest request) const;
+    /// The body bytes at the absolute address @p url, whatever the status; empty when nothing came.
+    [[nodiscard]] QCoro::Task<QByteArray> download(QString url) const;
 
     /// The one network manager of the UI thread, shared by every client.
     static QNetworkAccessManager &sharedManager();

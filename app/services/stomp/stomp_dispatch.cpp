@@ -1,12 +1,387 @@
 #include "stomp_dispatch.h"
 
 #include "core/logging.h"
+#include "core/preferences.h"
+#include "core/registry.h"
+#include "data/alert_admin_remove_channel_member_model.h"
+#include "data/alert_admin_remove_channel_model.h"
+#include "data/alert_box_hive.h"
+#include "data/alert_invite_join_channel_model.h"
+#include "data/alert_request_join_channel_model.h"
+#include "data/channel_type.h"
+#include "data/message_model.h"
+#include "modules/alert/controllers/alert_controller.h"
+#include "modules/channel/controllers/channel_controller.h"
+#include "modules/feed/controllers/feed_controller.h"
+#include "modules/home/controllers/home_controller.h"
+#include "modules/notifier/controllers/notifier_controller.h"
+#include "services/alert_store/alert_box_hive.h"
+#include "services/notifications/show_notification.h"
+#include "stomp_foreground.h"
+#include "topic_enum.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringDecoder>
+
+Q_LOGGING_CATEGORY(lcSubscribeCount, "HANDLE SUBSCRIBE COUNT")
+Q_LOGGING_CATEGORY(lcAlert, "HANDLE ALERT NOTIFICATION")
+Q_LOGGING_CATEGORY(lcAlertType, "STOMP NOTIFY ALERT TYPE")
+Q_LOGGING_CATEGORY(lcAlertUser, "STOMP HANDLE ALERT NOTIFICATION")
+
+namespace {
+
+QString text(std::optional<qint64> v) {
+    return v ? QString::number(*v) : QStringLiteral("null");
+}
+
+std::optional<qint64> storedUserId() {
+    const Preferences *preferences = Preferences::global();
+    return preferences ? preferences->getInt(QLatin1String(Preferences::kUserId)) : std::nullopt;
+}
+
+template <class T> T *registered() {
+    Registry &registry = Registry::global();
+    return registry.isRegistered<T>() ? registry.find<T>() : nullptr;
+}
+
+/// What follows every stored alert: the inbox re-reads the store and the side bar lights its dot.
+void afterStoring() {
+    if (AlertController *alerts = registered<AlertController>()) {
+        qCInfo(lcStomp) << "To refresh alert list...";
+        alerts->filterAlert();
+    }
+    if (HomeController *home = registered<HomeController>())
+        home->setIsHasNewAlert(true);
+}
+
+bool store(const QString &key, const AlertBoxHive &record) {
+    AlertBox *box = boxAlerts();
+    if (!box) {
+        qCWarning(lcAlert) << "The alert store is not open; the alert is not kept";
+        return false;
+    }
+    return box->put(key, record);
+}
+
+void refreshDirectory() {
+    if (ChannelController *channels = registered<ChannelController>()) {
+        qCInfo(lcAlert) << "Refreshing channel paging controller";
+        channels->publicDirectoryPages().refresh();
+        channels->internalDirectoryPages().refresh();
+    }
+}
+
+void activateWithStoredTopics() {
+    const Preferences *preferences = Preferences::global();
+    stompWebSocketActivateForeground(
+        preferences ? preferences->getStringList(QLatin1String(Preferences::kTopics)).value_or(QStringList())
+                    : QStringList());
+}
+
+/// The user was removed from a channel, or the channel was closed.
+void leaveChannel(std::optional<qint64> channelId, std::optional<qint64> channelTypeId,
+                  const std::optional<QString> &topic) {
+    if (Preferences *preferences = Preferences::global(); preferences && topic)
+        preferences->removeTopic(*topic);
+    qCInfo(lcAlert).noquote() << QStringLiteral("remove topic: ") + topic.value_or(QStringLiteral("null"));
+    activateWithStoredTopics();
+    refreshDirectory();
+    if (NotifierController *notifier = registered<NotifierController>()) {
+        if (notifier->activeChannelID() && notifier->activeChannelID() == channelId)
+            notifier->updateActiveChannelID(std::nullopt);
+        if (channelTypeId == ChannelType::Public) {
+            notifier->publicChannelPages().refresh();
+        } else if (channelTypeId == ChannelType::Internal) {
+            notifier->internalChannelPages().refresh();
+        } else {
+            notifier->publicChannelPages().refresh();
+            notifier->internalChannelPages().refresh();
+        }
+        if (FeedController *feed = registered<FeedController>())
+            feed->feedViewGetBack();
+        qCInfo(lcAlert) << "Refreshing notifier paging controller";
+    }
+}
+
+/// APPROVE_JOIN_CHANNEL marks the invitation to that channel as accepted.
+void markInvitation(std::optional<qint64> userId, std::optional<qint64> channelId) {
+    AlertBox *box = boxAlerts();
+    if (!box)
+        return;
+    const QString key = alertKey(userId, "invite", channelId);
+    const QList<AlertBoxHive> all = box->readAll();
+    const QStringList keys = box->keys();
+    for (const AlertBoxHive &record : all) {
+        if (record.id != key)
+            continue;
+        AlertBoxHive updated = record;
+        updated.isRead = true;
+        updated.isAccepted = true;
+        if (updated.data)
+            updated.data->insert(QStringLiteral("isSubscribed"), true);
+        box->putAt(int(keys.indexOf(record.id)), updated);
+        qCInfo(lcAlert).noquote() << QStringLiteral("AlertBox updated for key: ") + updated.id;
+        return;
+    }
+}
+
+} // namespace
+
+void _handleSubscribeCount(qint64 channelId, qint64 count) {
+    ChannelController *channels = registered<ChannelController>();
+    if (!channels)
+        return;
+    for (PagedList<Channel> *list :
+         {&channels->publicDirectoryPages(), &channels->internalDirectoryPages()}) {
+        for (const auto &channel : list->items()) {
+            if (channel && channel->channelId == channelId) {
+                channel->subscribeCount = count;
+                list->notifyListeners();
+                break;
+            }
+        }
+    }
+    NotifierController *notifier = registered<NotifierController>();
+    if (!notifier)
+        return;
+    for (PagedList<Subscribe> *list : {&notifier->publicChannelPages(), &notifier->internalChannelPages()}) {
+        for (const auto &subscribe : list->items()) {
+            if (subscribe && subscribe->channelId == channelId) {
+                subscribe->subscribeCount = count;
+                list->notifyListeners();
+                break;
+            }
+        }
+    }
+    if (notifier->activeChannelID() == channelId) {
+        if (notifier->itemNotifierActive())
+            notifier->itemNotifierActive()->subscribeCount = count;
+        notifier->rxRefreshItemActive();
+        qCInfo(lcSubscribeCount).noquote() << QStringLiteral("Refreshing count: %1").arg(count);
+    }
+    qCInfo(lcSubscribeCount) << "Refresh notifier paging controller";
+}
+
+QCoro::Task<> _handleNotificationMessage(Message message) {
+    if (message.title && message.content) {
+        showNotification(*message.title, *message.content,
+                         message.contentType.value_or(QStringLiteral("TEXT")), message.channelId,
+                         message.channelTypeId,
+                         message.imagePath.isString() ? std::optional<QString>(message.imagePath.toString())
+                                                      : std::nullopt);
+    }
+    qCInfo(lcStomp).noquote() << QStringLiteral("ChannelID: ") + text(message.channelId);
+    qCInfo(lcStomp).noquote() << QStringLiteral("Title: ") + message.title.value_or(QStringLiteral("null"));
+    qCInfo(lcStomp).noquote() << QStringLiteral("Content: ") +
+                                     message.content.value_or(QStringLiteral("null"));
+
+    std::optional<qint64> unread;
+    if (message.channelId) {
+        if (NotifierController *notifier = registered<NotifierController>()) {
+            FeedController *feed = registered<FeedController>();
+            if (feed && notifier->activeChannelID() == message.channelId) {
+                feed->messagePages().insert(0, std::make_shared<Message>(message));
+                qCInfo(lcStomp).noquote() << QStringLiteral("Add new message to the top of the list [%1] ")
+                                                 .arg(text(notifier->activeChannelID()));
+            }
+            unread = co_await notifier->updateUnreadCount(message);
+        }
+    }
+
+    const std::optional<qint64> userId = storedUserId();
+    AlertBoxHive record;
+    record.id = alertKey(userId, "new_feed", message.channelId);
+    record.alertType = QStringLiteral("NEW_FEED");
+    record.createdAt = message.createdAt ? message.createdAt : DateTime(QDateTime::currentDateTime());
+    record.data = message.toJson().toObject();
+    record.isRead = false;
+    record.unreadCount = unread;
+    record.userId = userId;
+    store(record.id, record);
+    afterStoring();
+}
+
+QCoro::Task<> _handleAlertNotification(QJsonObject envelope, bool isBackgroundService) {
+    qCInfo(lcAlert).noquote() << QStringLiteral("Check isBackgroundService: ") +
+                                     (isBackgroundService ? QStringLiteral("true") : QStringLiteral("false"));
+    const QJsonValue data = envelope.value(QStringLiteral("data"));
+    const QString alertType = envelope.value(QStringLiteral("alertType")).toString();
+    qCInfo(lcAlert).noquote() << QStringLiteral("BG: ID: ") +
+                                     QString::fromUtf8(
+                                         QJsonDocument(QJsonArray{envelope.value(QStringLiteral("id"))})
+                                             .toJson(QJsonDocument::Compact));
+    qCInfo(lcAlert).noquote() << QStringLiteral("BG: Alert type: ") + alertType;
+    qCInfo(lcAlertType).noquote() << alertType;
+    qCInfo(lcAlert).noquote() << QStringLiteral("BG: Create at: ") +
+                                     envelope.value(QStringLiteral("createdAt")).toString();
+    qCInfo(lcAlert).noquote() << QStringLiteral("BG: Data: ") +
+                                     QString::fromUtf8(
+                                         QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact));
+    qCInfo(lcAlert).noquote()
+        << QStringLiteral("BG: Receiver: ") +
+               QString::fromUtf8(QJsonDocument(data.toObject().value(QStringLiteral("receivers")).toArray())
+                                     .toJson(QJsonDocument::Compact));
+
+    const std::optional<qint64> me = storedUserId();
+    qCInfo(lcAlert).noquote() << QStringLiteral("BG: My userID: ") + text(me);
+    qCInfo(lcAlertUser).noquote() << QStringLiteral("My userID: ") + text(me);
+
+    if (!data.isObject()) {
+        qCWarning(lcAlert) << "Alert dropped: \"data\" is not an object";
+        co_return;
+    }
+    const QJsonObject payload = data.toObject();
+
+    // What every stored alert shares; createdAt must be a date-time before anything is kept.
+    auto recordFor = [&](const char *kind, std::optional<qint64> channelId) {
+        const std::optional<DateTime> createdAt =
+            envelope.value(QStringLiteral("createdAt")).isString()
+                ? DateTime::parse(envelope.value(QStringLiteral("createdAt")).toString())
+                : std::nullopt;
+        if (!createdAt)
+            throw RecordError(QStringLiteral("alert envelope"), QStringLiteral("createdAt"),
+                              QStringLiteral("an ISO 8601 date-time string"));
+        AlertBoxHive record;
+        record.id = alertKey(me, kind, channelId);
+        record.alertType = alertType;
+        record.createdAt = createdAt;
+        record.data = payload;
+        record.isRead = false;
+        record.userId = me;
+        return record;
+    };
+    auto keep = [&](const AlertBoxHive &record) {
+        store(record.id, record);
+        afterStoring();
+    };
+    auto notify = [](const QString &title, const QString &body, std::optional<qint64> channelId,
+                     std::optional<qint64> typeId) {
+        showNotification(title, body, QStringLiteral("TEXT"), channelId, typeId, std::nullopt, true);
+    };
+
+    try {
+        if (alertType == QLatin1String("INVITE_JOIN_CHANNEL")) {
+            const auto p = AlertInviteJoinChannel::fromJson(payload);
+            if (!me || !p.receivers.contains(*me))
+                co_return;
+            keep(recordFor("invite", p.channelId));
+            refreshDirectory();
+            notify(QStringLiteral("คำเชิญเข้ากลุ่ม"),
+                   QStringLiteral("คุณได้รับคำเชิญเข้ากลุ่ม ") + p.channelName.value_or(QString()), 0,
+                   p.channelTypeId);
+        } else if (alertType == QLatin1String("REQUEST_JOIN_CHANNEL")) {
+            const auto p = AlertRequestJoinChannel::fromJson(payload);
+            if (!p.createrId || p.createrId != me)
+                co_return;
+            keep(recordFor("request_join", p.channelId));
+            notify(QStringLiteral("ขอเข้าร่วมกลุ่ม"),
+                   QStringLiteral("คุณ") + p.requesterNameTh.value_or(QString()) +
+                       QStringLiteral(" ขอเข้าร่วมกลุ่ม ") + p.channelName.value_or(QString()),
+                   p.channelId, std::nullopt);
+        } else if (alertType == QLatin1String("APPROVE_JOIN_CHANNEL")) {
+            const auto p = AlertRequestJoinChannel::fromJson(payload);
+            if (!p.userId || p.userId != me)
+                co_return;
+            keep(recordFor("approve_join", p.channelId));
+            markInvitation(me, p.channelId);
+            if (Preferences *preferences = Preferences::global(); preferences && p.channelTopic)
+                preferences->addTopic(*p.channelTopic);
+            activateWithStoredTopics();
+            if (NotifierController *notifier = registered<NotifierController>()) {
+                notifier->publicChannelPages().refresh();
+                notifier->internalChannelPages().refresh();
+                qCInfo(lcAlert) << "Refreshing notifier paging controller";
+            }
+            refreshDirectory();
+            notify(QStringLiteral("อนุมัติคำขอเข้าร่วมกลุ่ม"),
+                   QStringLiteral("คุณได้รับการอนุมัติคำขอเข้าร่วมกลุ่ม ") + p.channelName.value_or(QString()),
+                   p.channelId, p.channelTypeId);
+        } else if (alertType == QLatin1String("REJECT_JOIN_CHANNEL")) {
+            const auto p = AlertRequestJoinChannel::fromJson(payload);
+            if (!p.userId || p.userId != me)
+                co_return;
+            keep(recordFor("reject_join", p.channelId));
+            refreshDirectory();
+            notify(QStringLiteral("ปฏิเสธคำขอเข้าร่วมกลุ่ม"),
+                   QStringLiteral("คุณได้รับการปฏิเสธคำขอเข้าร่วมกลุ่ม ") + p.channelName.value_or(QString()),
+                   p.channelId, p.channelTypeId);
+        } else if (alertType == QLatin1String("ADMIN_REMOVE_CHANNEL_MEMBER")) {
+            const auto p = AlertAdminRemoveChannelMember::fromJson(payload);
+            if (!p.userId || !me || p.userId != me)
+                co_return;
+            keep(recordFor("admin_remove_channel_member", p.channelId));
+            leaveChannel(p.channelId, p.channelTypeId, p.channelTopic);
+            notify(QStringLiteral("คุณถูกลบออกจากกลุ่ม"),
+                   QStringLiteral("คุณถูกลบออกจากกลุ่ม ") + p.channelName.value_or(QString()) +
+                       QStringLiteral(" โดยคุณ") + p.adminNameTh.value_or(QString()),
+                   p.channelId, p.channelTypeId);
+        } else if (alertType == QLatin1String("ADMIN_REMOVE_CHANNEL")) {
+            const auto p = AlertAdminRemoveChannel::fromJson(payload);
+            qCInfo(lcAlert).noquote() << QStringLiteral("ALERT AMDIN_REMOVE_CHANNEL USERID: ") + text(me);
+            QStringList receivers;
+            for (const qint64 r : p.receivers)
+                receivers << QString::number(r);
+            qCInfo(lcAlert).noquote() << QStringLiteral("ALERT AMDIN_REMOVE_CHANNEL RECEIVER: [") +
+                                             receivers.join(QStringLiteral(", ")) + QLatin1Char(']');
+            if (!me || p.receivers.isEmpty() || !p.receivers.contains(*me))
+                co_return;
+            keep(recordFor("admin_remove_channel", p.channelId));
+            leaveChannel(p.channelId, p.channelTypeId, p.channelTopic);
+            notify(QStringLiteral("ปิดการใช้งานกลุ่ม"),
+                   QStringLiteral("ปิดการใช้งานกลุ่ม ") + p.channelName.value_or(QString()) +
+                       QStringLiteral(" โดยคุณ") + p.adminNameTh.value_or(QString()),
+                   p.channelId, p.channelTypeId);
+        }
+    } catch (const RecordError &e) {
+        qCWarning(lcAlert).noquote() << QStringLiteral("Alert dropped: ") + e.message();
+    }
+}
 
 void handleStompMessage(const StompFrame &frame, const QString &topic) {
     if (frame.body.isEmpty()) {
         qCInfo(lcStomp).noquote() << QStringLiteral("Received empty message from ") + topic;
         return;
     }
-    qCInfo(lcStomp).noquote()
-        << QStringLiteral("Received message from %1: %2").arg(topic, QString::fromUtf8(frame.body));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString body = decoder.decode(frame.body);
+    if (decoder.hasError()) {
+        qCWarning(lcStomp).noquote()
+            << QStringLiteral("Error decoding message: the body from %1 is not UTF-8").arg(topic);
+        return;
+    }
+    qCInfo(lcStomp).noquote() << QStringLiteral("Received message from %1: %2").arg(topic, body);
+
+    try {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(frame.body, &error);
+        if (error.error != QJsonParseError::NoError)
+            throw std::runtime_error(QStringLiteral("not JSON: %1").arg(error.errorString()).toStdString());
+        const std::optional<Topic> fixed = getTopicFromString(topic);
+        if (fixed == Topic::SUBSCRIBE_COUNT) {
+            qCInfo(lcStomp) << "Handling subscribe topic";
+            const QJsonObject o = doc.object();
+            const QJsonValue id = o.value(QStringLiteral("channelId")),
+                             count = o.value(QStringLiteral("subscribeCount"));
+            if (!doc.isObject() || !json::isInteger(id) || !json::isInteger(count))
+                throw std::runtime_error(
+                    "a subscriber count needs the integers \"channelId\" and \"subscribeCount\"");
+            _handleSubscribeCount(id.toInteger(), count.toInteger());
+        } else if (fixed == Topic::ALERT_NOTIFICATION) {
+            qCInfo(lcStomp) << "Handling alert notification topic";
+            if (!doc.isObject())
+                throw std::runtime_error("an alert must be a JSON object");
+            _handleAlertNotification(doc.object(), false);
+        } else {
+            qCInfo(lcStomp).noquote() << QStringLiteral("Handling %1 topic").arg(topic);
+            if (!doc.isObject())
+                throw std::runtime_error("a channel message must be a JSON object");
+            _handleNotificationMessage(Message::fromJson(doc.object()));
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcStomp).noquote() << QStringLiteral("Error decoding message: ") +
+                                            QString::fromUtf8(e.what());
+        qCWarning(lcStomp).noquote() << QStringLiteral("Stack trace: ") +
+                                            QStringLiteral("handleStompMessage(%1)").arg(topic);
+    }
 }

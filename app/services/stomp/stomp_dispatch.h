@@ -1,8 +1,20 @@
 #pragma once
 
 #include "core/export.h"
+#include "data/message_model.h"
 #include "stomp_frame.h"
 
+#include <QJsonObject>
+
+#include <qcoro/qcorotask.h>
+
 /// Handles one MESSAGE of the subscription bound to @p topic: decodes the body and routes it to the
-/// subscriber-count, alert or channel-message handling.
+/// subscriber-count, alert or channel-message handling. A bad body is logged and dropped.
 APP_EXPORT void handleStompMessage(const StompFrame &frame, const QString &topic);
+
+/// A channel's new follower count, into the directory and the followed lists.
+APP_EXPORT void _handleSubscribeCount(qint64 channelId, qint64 count);
+/// A channel notice: toast, open feed, unread count, and its "NEW_FEED" alert.
+APP_EXPORT QCoro::Task<> _handleNotificationMessage(Message message);
+/// An alert envelope: stored, acted on and shown when it concerns the signed-in user.
+APP_EXPORT QCoro::Task<> _handleAlertNotification(QJsonObject envelope, bool isBackgroundService);

@@ -1,10 +1,24 @@
 #pragma once
 
 #include "core/controller.h"
+#include "data/alert_box_hive.h"
 
-/// @brief AlertController: registered by its binding; its state and operations arrive with its screens.
+/// @brief The alert inbox: the signed-in user's records of the alert store.
 class APP_EXPORT AlertController : public Controller {
     Q_OBJECT
+    Q_PROPERTY(int alertCount READ alertCount NOTIFY alertsChanged)
 public:
     explicit AlertController(QObject *parent = nullptr);
+
+    void onInit() override { filterAlert(); }
+    /// Re-reads the alert store into the list shown.
+    Q_INVOKABLE void filterAlert();
+    [[nodiscard]] const QList<AlertBoxHive> &alerts() const { return m_alerts; }
+    [[nodiscard]] int alertCount() const { return int(m_alerts.size()); }
+
+Q_SIGNALS:
+    void alertsChanged();
+
+private:
+    QList<AlertBoxHive> m_alerts;
 };

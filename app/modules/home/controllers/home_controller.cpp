@@ -19,3 +19,17 @@ void HomeController::onReady() {
 void HomeController::onClose() {
     stompWebSocketDeactivateForeground();
 }
+
+void HomeController::setIsHasNewAlert(bool value) {
+    if (m_isHasNewAlert == value)
+        return;
+    m_isHasNewAlert = value;
+    Q_EMIT isHasNewAlertChanged();
+}
+
+void HomeController::navigationBottomTapped(int index) {
+    if (m_navBottomSelectedIndex == index)
+        return;
+    m_navBottomSelectedIndex = index;
+    Q_EMIT navBottomSelectedIndexChanged();
+}

@@ -5,11 +5,29 @@
 /// @brief The home shell's controller: lives with the "/home" route.
 class APP_EXPORT HomeController : public Controller {
     Q_OBJECT
+    Q_PROPERTY(bool isHasNewAlert READ isHasNewAlert WRITE setIsHasNewAlert NOTIFY isHasNewAlertChanged)
+    Q_PROPERTY(int navBottomSelectedIndex READ navBottomSelectedIndex NOTIFY navBottomSelectedIndexChanged)
 public:
     explicit HomeController(QObject *parent = nullptr);
+
+    /// The alert entry's dot: a new alert arrived since the alert page was last left.
+    [[nodiscard]] bool isHasNewAlert() const { return m_isHasNewAlert; }
+    void setIsHasNewAlert(bool value);
+
+    /// The side bar's selected entry (2: the alert page).
+    [[nodiscard]] int navBottomSelectedIndex() const { return m_navBottomSelectedIndex; }
+    Q_INVOKABLE void navigationBottomTapped(int index);
 
     /// Activates the broker client with the stored topics, then starts an update check.
     void onReady() override;
     /// Deactivates the broker client (sign-out closes the home route).
     void onClose() override;
+
+Q_SIGNALS:
+    void isHasNewAlertChanged();
+    void navBottomSelectedIndexChanged();
+
+private:
+    bool m_isHasNewAlert = false;
+    int m_navBottomSelectedIndex = 0;
 };

@@ -1,0 +1,150 @@
+#include "show_notification.h"
+
+#include "core/logging.h"
+#include "core/preferences.h"
+#include "core/registry.h"
+#include "desktop_notifications.h"
+#include "modules/home/controllers/home_controller.h"
+#include "modules/notifier/controllers/notifier_controller.h"
+#include "services/http/endpoint.h"
+#include "services/http/http_client.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+#include <QWindow>
+
+Q_LOGGING_CATEGORY(lcToast, "NOTIFICATION")
+
+namespace {
+
+QString supportFolder() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void bringWindowUp() {
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->inherits("QQuickWindow")) {
+            window->show();
+            if (window->windowStates() & Qt::WindowMinimized)
+                window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+            window->raise();
+            window->requestActivate();
+            return;
+        }
+    }
+}
+
+} // namespace
+
+QString cleanMarkdown(const QString &text) {
+    static const QRegularExpression headings(QStringLiteral("#*\\s?"));
+    static const QRegularExpression marks(
+        QStringLiteral("\\*\\*|\\*|~~|`|---|\\$begin:math:display\\$.*?\\$end:math:display\\$\\$begin:math:"
+                       "text\\$.*?\\$end:math:text\\$|<.*?>"));
+    static const QRegularExpression quotes(QStringLiteral(">\\s?"));
+    static const QRegularExpression lists(QStringLiteral("-\\s?|(\\d+\\.\\s)"));
+    QString out = text;
+    out.replace(QLatin1Char(' '), QStringLiteral("<!>"));
+    out.remove(headings);
+    out.replace(marks, QStringLiteral(" "));
+    out.remove(quotes);
+    out.remove(lists);
+    return out.trimmed();
+}
+
+QCoro::Task<QString> getImageBytes(QString url) {
+    // A plain client: no token, whatever the status, the body is the picture.
+    const HttpClient client;
+    const QByteArray bytes = co_await client.download(url);
+    const QString path = supportFolder() + QStringLiteral("/%1.png").arg(QTime::currentTime().msec());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        qCWarning(lcToast).noquote() << "Cannot write the toast picture" << path << file.errorString();
+        co_return QString();
+    }
+    co_return path;
+}
+
+QString getAssetImagePath() {
+    // The icon is drawn from our SVG once per run; the file is rewritten for every toast.
+    static const QImage icon = [] {
+        QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QSvgRenderer renderer(QStringLiteral(":/assets/images/AppIcon.svg"));
+        QPainter painter(&image);
+        renderer.render(&painter);
+        return image;
+    }();
+    const QString path = supportFolder() + QStringLiteral("/AppIcon.png.png");
+    icon.save(path, "PNG");
+    return path;
+}
+
+void removeNotificationGroup(const QString &group) {
+    DesktopNotifications::global().removeGroup(group);
+}
+
+QCoro::Task<> showNotification(QString title, QString body, QString contentType,
+                               std::optional<qint64> channelId, std::optional<qint64> channelTypeId,
+                               std::optional<QString> imagePath, bool isAlert) {
+    qCInfo(lcToast) << "Showing notificaiton...";
+    const Preferences *preferences = Preferences::global();
+    const bool enabled =
+        preferences ? preferences->getBool(QLatin1String(Preferences::kNotificationsEnabled)).value_or(true)
+                    : true;
+    qCInfo(lcToast).noquote() << QStringLiteral("Is enabel notification: ") +
+                                     (enabled ? QStringLiteral("true") : QStringLiteral("false"));
+    if (!enabled)
+        co_return;
+
+    DesktopNotifications::Toast toast;
+    toast.group = channelId ? QString::number(*channelId) : QStringLiteral("null");
+    toast.title = title;
+    toast.body = cleanMarkdown(body);
+    toast.iconPath = getAssetImagePath();
+    qCInfo(lcToast).noquote() << QStringLiteral("Image path windows:") + toast.iconPath;
+    if (contentType == QLatin1String("IMAGE") && imagePath) {
+        Registry &registry = Registry::global();
+        const QString base =
+            registry.isRegistered<Endpoint>() ? registry.find<Endpoint>()->IMAGE_URL() : QString();
+        toast.imagePath = co_await getImageBytes(base + QLatin1Char('/') + *imagePath);
+        if (toast.imagePath.isEmpty())
+            co_return; // the picture could not be fetched or written
+    }
+
+    DesktopNotifications &service = DesktopNotifications::global();
+    if (!co_await service.show(toast))
+        co_return;
+    // One handler for the service: a click on any toast uses the values of the latest one.
+    service.setActivationHandler([channelId, channelTypeId, isAlert](const QString &eventType) {
+        qCInfo(lcToast).noquote() << QStringLiteral("Notificaiton windows event type: %1 ").arg(eventType);
+        if (eventType != QLatin1String("activated"))
+            return;
+        bringWindowUp();
+        Registry &registry = Registry::global();
+        if (isAlert) {
+            if (registry.isRegistered<HomeController>())
+                registry.find<HomeController>()->navigationBottomTapped(2);
+            return;
+        }
+        if (!registry.isRegistered<NotifierController>())
+            return;
+        NotifierController *notifier = registry.find<NotifierController>();
+        qCInfo(lcToast) << "On activate: subscribe controller is registered";
+        qCInfo(lcToast).noquote() << QStringLiteral("On activate: chanelID=") +
+                                         (channelId ? QString::number(*channelId) : QStringLiteral("null"));
+        if (channelId && channelId != notifier->activeChannelID() && channelTypeId) {
+            notifier->setActiveChannelID(*channelId, *channelTypeId);
+            removeNotificationGroup(QString::number(*channelId));
+        }
+    });
+}

@@ -1,0 +1,278 @@
+#include "core/preferences.h"
+#include "core/registry.h"
+#include "modules/alert/controllers/alert_controller.h"
+#include "modules/channel/controllers/channel_controller.h"
+#include "modules/feed/controllers/feed_controller.h"
+#include "modules/home/controllers/home_controller.h"
+#include "modules/notifier/controllers/notifier_controller.h"
+#include "services/alert_store/alert_box_hive.h"
+#include "services/stomp/stomp_dispatch.h"
+#include "services/stomp/stomp_foreground.h"
+
+#include "../../common/log_capture.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+constexpr qint64 kMe = 41;
+
+StompFrame frame(const QByteArray &body) {
+    return StompFrame{"MESSAGE", {{"subscription", "sub-0"}}, body};
+}
+
+QByteArray notice(qint64 channelId, const QString &id, const QString &createdAt, qint64 typeId = 1) {
+    return QJsonDocument(QJsonObject{{"id", id},
+                                     {"title", "ประกาศ"},
+                                     {"content", "**ด่วน** ประชุม"},
+                                     {"contentType", "TEXT"},
+                                     {"channelId", channelId},
+                                     {"channelTypeId", typeId},
+                                     {"channelTopic", QStringLiteral("topic/ch-%1").arg(channelId)},
+                                     {"createdAt", createdAt}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray alert(const QString &type, const QJsonObject &data,
+                 const QJsonValue &createdAt = QStringLiteral("2024-05-01T08:30:00.000Z")) {
+    QJsonObject envelope{{"id", 99}, {"alertType", type}, {"data", data}};
+    if (!createdAt.isUndefined())
+        envelope.insert(QStringLiteral("createdAt"), createdAt);
+    return QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+}
+
+std::shared_ptr<Subscribe> subscription(qint64 channelId, qint64 unread, const QString &createdAt) {
+    auto s = std::make_shared<Subscribe>();
+    s->channelId = channelId;
+    s->channelTypeId = 1;
+    s->unreadCount = unread;
+    s->channelTopic = QStringLiteral("topic/ch-%1").arg(channelId);
+    s->createdAt = DateTime::parse(createdAt);
+    return s;
+}
+
+const QString kAlertTopic = QStringLiteral("topic/alert-notification");
+} // namespace
+
+// The dispatch of broker messages into controllers, preferences and the alert store.
+class TestDispatch : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_run = 0;
+
+    Registry &registry() { return Registry::global(); }
+    AlertBox &box() { return *boxAlerts(); }
+    NotifierController &notifier() { return *registry().find<NotifierController>(); }
+    std::optional<AlertBoxHive> record(const QString &key) {
+        for (const auto &r : box().readAll())
+            if (r.id == key)
+                return r;
+        return std::nullopt;
+    }
+
+private Q_SLOTS:
+    void init() {
+        registry().clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QString dir = m_dir.filePath(QString::number(++m_run));
+        closeBoxAlerts();
+        QVERIFY(ensureBoxAlertInitialized(dir));
+        Preferences::setGlobal(std::make_unique<Preferences>(dir + QStringLiteral("/prefs.json")));
+        Preferences::global()->setInt(QStringLiteral("userId"), kMe);
+        Preferences::global()->setBool(QStringLiteral("notifications_enabled"),
+                                       false); // toasts have their own test
+        Preferences::global()->setStringList(QStringLiteral("topics"),
+                                             {QStringLiteral("topic/ch-5"), QStringLiteral("topic/ch-6")});
+        registry().lazyPut<NotifierController>();
+        registry().lazyPut<FeedController>();
+        registry().lazyPut<HomeController>();
+        notifier().publicChannelPages().setItemList(
+            {subscription(5, 0, QStringLiteral("2024-05-01T08:00:00Z")),
+             subscription(6, 2, QStringLiteral("2024-05-01T07:00:00Z"))});
+    }
+    void cleanupTestCase() {
+        stompWebSocketDeactivateForeground();
+        registry().clear();
+    }
+
+    void noticeForTheOpenChannel() {
+        notifier().onTapNotifierChannel(notifier().publicChannelPages().items().at(0), 0);
+        handleStompMessage(frame(notice(5, QStringLiteral("m-1"), QStringLiteral("2024-05-01T09:00:00Z"))),
+                           QStringLiteral("topic/ch-5"));
+        FeedController *feed = registry().find<FeedController>();
+        QCOMPARE(feed->messagePages().rowCount(), 1);
+        QCOMPARE(feed->messagePages().items().first()->id, QStringLiteral("m-1"));
+        QCOMPARE(notifier().publicChannelPages().items().at(0)->unreadCount,
+                 0); // not raised for the open channel
+        const auto stored = record(QStringLiteral("41_key_new_feed_5"));
+        QVERIFY(stored);
+        QCOMPARE(stored->alertType, QStringLiteral("NEW_FEED"));
+        QCOMPARE(stored->unreadCount, 0);
+        QCOMPARE(stored->userId, kMe);
+        QCOMPARE(stored->data->value(QStringLiteral("id")).toString(), QStringLiteral("m-1"));
+        QVERIFY(registry().find<HomeController>()->isHasNewAlert());
+    }
+
+    void noticeRaisesTheCountAndMovesTheChannelUp() {
+        handleStompMessage(frame(notice(6, QStringLiteral("m-7"), QStringLiteral("2024-05-01T10:00:00Z"))),
+                           QStringLiteral("topic/ch-6"));
+        const auto items = notifier().publicChannelPages().items();
+        QCOMPARE(items.at(0)->channelId, 6);
+        QCOMPARE(items.at(0)->unreadCount, 3);
+        QCOMPARE(items.at(0)->lastMessageId, QStringLiteral("m-7"));
+        QCOMPARE(record(QStringLiteral("41_key_new_feed_6"))->unreadCount, 3);
+    }
+
+    void twoNoticesLeaveOneRecord() {
+        handleStompMessage(frame(notice(6, QStringLiteral("m-1"), QStringLiteral("2024-05-01T10:00:00Z"))),
+                           QStringLiteral("topic/ch-6"));
+        AlertBoxHive read = *record(QStringLiteral("41_key_new_feed_6"));
+        read.isRead = true;
+        box().put(read.id, read);
+        handleStompMessage(frame(notice(6, QStringLiteral("m-2"), QStringLiteral("2024-05-01T10:01:00Z"))),
+                           QStringLiteral("topic/ch-6"));
+        QCOMPARE(box().count(), 1);
+        const auto stored = record(QStringLiteral("41_key_new_feed_6"));
+        QCOMPARE(stored->data->value(QStringLiteral("id")).toString(), QStringLiteral("m-2"));
+        QVERIFY(!stored->isRead);
+    }
+
+    void invitationForSomebodyElseChangesNothing() {
+        registry().lazyPut<ChannelController>();
+        handleStompMessage(frame(alert(QStringLiteral("INVITE_JOIN_CHANNEL"),
+                                       {{"channelId", 7}, {"receivers", QJsonArray{99}}})),
+                           kAlertTopic);
+        QCOMPARE(box().count(), 0);
+        QVERIFY(!registry().find<HomeController>()->isHasNewAlert());
+    }
+
+    void invitationIsStored() {
+        handleStompMessage(
+            frame(alert(QStringLiteral("INVITE_JOIN_CHANNEL"),
+                        {{"channelId", 7}, {"channelName", "ก"}, {"receivers", QJsonArray{99, kMe}}})),
+            kAlertTopic);
+        const auto stored = record(QStringLiteral("41_key_invite_7"));
+        QVERIFY(stored);
+        QCOMPARE(stored->alertType, QStringLiteral("INVITE_JOIN_CHANNEL"));
+        QCOMPARE(stored->createdAt->toIsoString(), QStringLiteral("2024-05-01T08:30:00.000Z"));
+        QVERIFY(!stored->isAccepted);
+    }
+
+    void approvalMarksTheInvitationAndFollows_data() {
+        QTest::addColumn<bool>("invited");
+        QTest::newRow("with an invitation") << true;
+        QTest::newRow("without an invitation") << false;
+    }
+    void approvalMarksTheInvitationAndFollows() {
+        QFETCH(bool, invited);
+        if (invited)
+            handleStompMessage(frame(alert(QStringLiteral("INVITE_JOIN_CHANNEL"),
+                                           {{"channelId", 8}, {"receivers", QJsonArray{kMe}}})),
+                               kAlertTopic);
+        handleStompMessage(
+            frame(alert(
+                QStringLiteral("APPROVE_JOIN_CHANNEL"),
+                {{"channelId", 8}, {"userId", kMe}, {"channelTopic", "topic/ch-8"}, {"channelName", "ข"}})),
+            kAlertTopic);
+        QVERIFY(record(QStringLiteral("41_key_approve_join_8")));
+        QCOMPARE(box().count(), invited ? 2 : 1);
+        if (invited) {
+            const auto invitation = record(QStringLiteral("41_key_invite_8"));
+            QVERIFY(invitation->isRead);
+            QCOMPARE(invitation->isAccepted, true);
+            QCOMPARE(invitation->data->value(QStringLiteral("isSubscribed")), QJsonValue(true));
+        }
+        QCOMPARE(Preferences::global()->getStringList(QStringLiteral("topics"))->last(),
+                 QStringLiteral("topic/ch-8"));
+        QVERIFY(stompWebSocketTopics().contains(QStringLiteral("topic/ch-8")));
+    }
+
+    void removalFromTheOpenChannel() {
+        notifier().onTapNotifierChannel(notifier().publicChannelPages().items().at(0), 0);
+        QCOMPARE(notifier().activeChannelID(), 5);
+        handleStompMessage(
+            frame(alert(
+                QStringLiteral("ADMIN_REMOVE_CHANNEL_MEMBER"),
+                {{"channelId", 5}, {"userId", kMe}, {"channelTopic", "topic/ch-5"}, {"channelTypeId", 1}})),
+            kAlertTopic);
+        QVERIFY(!notifier().activeChannelID());
+        QCOMPARE(*Preferences::global()->getStringList(QStringLiteral("topics")),
+                 QStringList{QStringLiteral("topic/ch-6")});
+        QVERIFY(!stompWebSocketTopics().contains(QStringLiteral("topic/ch-5")));
+        QVERIFY(record(QStringLiteral("41_key_admin_remove_channel_member_5")));
+    }
+
+    void closedChannelWithNoReceiversChangesNothing() {
+        handleStompMessage(frame(alert(QStringLiteral("ADMIN_REMOVE_CHANNEL"),
+                                       {{"channelId", 5}, {"receivers", QJsonArray{}}})),
+                           kAlertTopic);
+        QCOMPARE(box().count(), 0);
+        QCOMPARE(Preferences::global()->getStringList(QStringLiteral("topics"))->size(), 2);
+    }
+
+    void subscriberCounts() {
+        const QByteArray body = R"({"channelId":6,"subscribeCount":120})";
+        handleStompMessage(frame(body), QStringLiteral("topic/subscribe-count"));
+        // Without a channel directory nothing is updated, not even the followed lists.
+        QCOMPARE(notifier().publicChannelPages().items().at(1)->subscribeCount, std::nullopt);
+        registry().lazyPut<ChannelController>();
+        auto channel = std::make_shared<Channel>();
+        channel->channelId = 6;
+        registry().find<ChannelController>()->internalDirectoryPages().setItemList({channel});
+        handleStompMessage(frame(body), QStringLiteral("topic/subscribe-count"));
+        QCOMPARE(channel->subscribeCount, 120);
+        QCOMPARE(notifier().publicChannelPages().items().at(1)->subscribeCount, 120);
+    }
+
+    void badBodiesAreDropped_data() {
+        QTest::addColumn<QString>("topic");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("no body") << "topic/ch-5" << QByteArray() << "Received empty message from topic/ch-5";
+        QTest::newRow("invalid UTF-8")
+            << "topic/ch-5" << QByteArray("{\"title\":\"\xff\xfe\"}") << "is not UTF-8";
+        QTest::newRow("not JSON") << "topic/ch-5" << QByteArray("hello")
+                                  << "Error decoding message: not JSON";
+        QTest::newRow("notice is a list") << "topic/ch-5" << QByteArray("[1]") << "must be a JSON object";
+        QTest::newRow("notice field of the wrong type")
+            << "topic/ch-5" << QByteArray(R"({"channelId":"5","title":"t"})")
+            << "\"channelId\" must be an integer";
+        QTest::newRow("alert is a list")
+            << kAlertTopic << QByteArray("[]") << "an alert must be a JSON object";
+        QTest::newRow("alert without createdAt")
+            << kAlertTopic
+            << alert(QStringLiteral("INVITE_JOIN_CHANNEL"),
+                     {{"channelId", 7}, {"receivers", QJsonArray{kMe}}}, QJsonValue::Undefined)
+            << "Alert dropped";
+        QTest::newRow("alert createdAt not a date")
+            << kAlertTopic
+            << alert(QStringLiteral("INVITE_JOIN_CHANNEL"),
+                     {{"channelId", 7}, {"receivers", QJsonArray{kMe}}}, QStringLiteral("yesterday"))
+            << "Alert dropped";
+        QTest::newRow("alert payload of the wrong type")
+            << kAlertTopic
+            << alert(QStringLiteral("APPROVE_JOIN_CHANNEL"), {{"channelId", "8"}, {"userId", kMe}})
+            << "\"channelId\" must be an integer";
+        QTest::newRow("alert data not an object")
+            << kAlertTopic << QByteArray(R"({"alertType":"INVITE_JOIN_CHANNEL","data":[1]})")
+            << "Alert dropped";
+        QTest::newRow("count not an integer")
+            << "topic/subscribe-count" << QByteArray(R"({"channelId":"6","subscribeCount":1})")
+            << "needs the integers";
+    }
+    void badBodiesAreDropped() {
+        QFETCH(QString, topic);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, logged);
+        LogCapture log;
+        handleStompMessage(frame(body), topic);
+        QVERIFY2(log.count(logged) >= 1, qPrintable(log.text()));
+        QCOMPARE(box().count(), 0);
+        QCOMPARE(notifier().publicChannelPages().items().at(1)->unreadCount, 2);
+        QCOMPARE(Preferences::global()->getStringList(QStringLiteral("topics"))->size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDispatch)
+#include "tst_dispatch.moc"
