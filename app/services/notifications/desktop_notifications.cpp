@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include <qcoro/qcorodbuspendingreply.h>
+#include <qcoro/qcorosignal.h>
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
@@ -40,6 +41,17 @@ QCoro::Task<QStringList> DesktopNotifications::capabilities() {
 }
 
 QCoro::Task<bool> DesktopNotifications::show(Toast toast) {
+    // One Notify at a time: a toast must know the id of its group's previous toast to replace it.
+    while (m_notifying)
+        co_await qCoro(this, &DesktopNotifications::notifyDone);
+    m_notifying = true;
+    const bool shown = co_await notify(std::move(toast));
+    m_notifying = false;
+    Q_EMIT notifyDone();
+    co_return shown;
+}
+
+QCoro::Task<bool> DesktopNotifications::notify(Toast toast) {
     const QStringList caps = co_await capabilities();
     QString body = toast.body;
     if (caps.contains(QStringLiteral("body-markup")))
@@ -62,6 +74,9 @@ QCoro::Task<bool> DesktopNotifications::show(Toast toast) {
         co_return false;
     }
     m_groups.insert(toast.group, reply.value());
+    if (m_shown.size() > 10000)
+        m_shown.clear();
+    m_shown.insert(reply.value());
     co_return true;
 }
 
@@ -75,8 +90,8 @@ void DesktopNotifications::removeGroup(const QString &group) {
 }
 
 void DesktopNotifications::onActionInvoked(uint id, const QString &action) {
-    if (action != QLatin1String("default") ||
-        std::find(m_groups.cbegin(), m_groups.cend(), id) == m_groups.cend())
+    // The server may report the close before the click: our ids outlive their group entry.
+    if (action != QLatin1String("default") || !m_shown.contains(id))
         return;
     if (m_handler)
         m_handler(QStringLiteral("activated"));

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
@@ -37,14 +38,20 @@ public:
     /// The server's capabilities (asked once).
     QCoro::Task<QStringList> capabilities();
 
+Q_SIGNALS:
+    void notifyDone();
+
 private Q_SLOTS:
     void onActionInvoked(uint id, const QString &action);
     void onClosed(uint id, uint reason);
 
 private:
     DesktopNotifications();
+    QCoro::Task<bool> notify(Toast toast);
 
     ActivationHandler m_handler;
     QHash<QString, uint> m_groups; // group → the id of its toast on screen
     std::optional<QStringList> m_capabilities;
+    bool m_notifying = false;
+    QSet<uint> m_shown; // ids of this run's toasts
 };

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QWindow>
@@ -84,8 +85,11 @@ QString getAssetImagePath() {
         renderer.render(&painter);
         return image;
     }();
+    // Written whole and then renamed: a notification server reading the file never sees half of it.
     const QString path = supportFolder() + QStringLiteral("/AppIcon.png.png");
-    icon.save(path, "PNG");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !icon.save(&file, "PNG") || !file.commit())
+        qCWarning(lcToast).noquote() << "Cannot write the toast icon" << path;
     return path;
 }
 
