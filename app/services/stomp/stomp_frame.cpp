@@ -4,11 +4,15 @@
 
 namespace {
 
-const QList<QByteArray> &knownCommands() {
-    static const QList<QByteArray> commands{"CONNECTED", "MESSAGE", "RECEIPT",   "ERROR",       "CONNECT",
-                                            "STOMP",     "SEND",    "SUBSCRIBE", "UNSUBSCRIBE", "ACK",
-                                            "NACK",      "BEGIN",   "COMMIT",    "ABORT",       "DISCONNECT"};
-    return commands;
+bool isKnownCommand(QByteArrayView command) {
+    static constexpr const char *commands[] = {
+        "MESSAGE",     "CONNECTED", "RECEIPT", "ERROR", "CONNECT", "STOMP", "SEND",      "SUBSCRIBE",
+        "UNSUBSCRIBE", "ACK",       "NACK",    "BEGIN", "COMMIT",  "ABORT", "DISCONNECT"};
+    for (const char *known : commands) {
+        if (command == QByteArrayView(known))
+            return true;
+    }
+    return false;
 }
 
 // CONNECT and CONNECTED keep their header bytes as they are, for 1.0 peers.
@@ -42,33 +46,38 @@ QByteArray escape(const QByteArray &in) {
 
 /// Undoes the header escapes; false on an escape STOMP 1.2 does not define.
 bool unescape(QByteArrayView in, QByteArray &out) {
-    out.clear();
-    out.reserve(in.size());
+    if (!in.contains('\\')) { // the usual case: one copy, no per-byte work
+        out = in.toByteArray();
+        return true;
+    }
+    out.resize(in.size());
+    char *o = out.data();
     for (qsizetype i = 0; i < in.size(); ++i) {
         const char c = in[i];
         if (c != '\\') {
-            out += c;
+            *o++ = c;
             continue;
         }
         if (++i == in.size())
             return false; // a trailing backslash
         switch (in[i]) {
         case '\\':
-            out += '\\';
+            *o++ = '\\';
             break;
         case 'n':
-            out += '\n';
+            *o++ = '\n';
             break;
         case 'r':
-            out += '\r';
+            *o++ = '\r';
             break;
         case 'c':
-            out += ':';
+            *o++ = ':';
             break;
         default:
             return false;
         }
     }
+    out.truncate(o - out.constData());
     return true;
 }
 
@@ -141,9 +150,9 @@ QList<StompFrame> StompParser::takeFrames() {
 }
 
 void StompParser::compact() {
-    // Drop what is parsed once it is a good part of the buffer: amortised O(1) per byte.
+    // Drop what is parsed once it is at least half the buffer: every byte moves O(1) times.
     const qsizetype drop = m_state == State::Command ? m_pos : m_frameStart;
-    if (drop > 0 && (drop == m_buffer.size() || drop >= 4096)) {
+    if (drop > 0 && (drop == m_buffer.size() || drop * 2 >= m_buffer.size())) {
         m_buffer.remove(0, drop);
         m_pos -= drop;
         m_frameStart -= drop;
@@ -152,7 +161,7 @@ void StompParser::compact() {
     }
 }
 
-bool StompParser::takeLine(QByteArray &line) {
+bool StompParser::takeLine(QByteArrayView &line) {
     const char *start = m_buffer.constData() + m_pos;
     const auto *lf = static_cast<const char *>(std::memchr(start, '\n', size_t(m_buffer.size() - m_pos)));
     if (!lf)
@@ -161,12 +170,12 @@ bool StompParser::takeLine(QByteArray &line) {
     const qsizetype consumed = length + 1;
     if (length > 0 && start[length - 1] == '\r')
         --length;
-    line = QByteArray(start, length);
+    line = QByteArrayView(start, length); // valid until the buffer changes: copy what is kept
     m_pos += consumed;
     return true;
 }
 
-bool StompParser::addHeaderLine(const QByteArray &line) {
+bool StompParser::addHeaderLine(QByteArrayView line) {
     if (m_frame.headers.size() >= m_limits.maxHeaders)
         return fail(QStringLiteral("more than %1 headers in a %2 frame")
                         .arg(m_limits.maxHeaders)
@@ -174,8 +183,8 @@ bool StompParser::addHeaderLine(const QByteArray &line) {
     const qsizetype colon = line.indexOf(':');
     if (colon < 0)
         return fail(QStringLiteral("a header line without ':'"));
-    QByteArrayView name(line.constData(), colon);
-    QByteArrayView value(line.constData() + colon + 1, line.size() - colon - 1);
+    QByteArrayView name = line.first(colon);
+    QByteArrayView value = line.sliced(colon + 1);
     if (!escapes(m_frame.command)) {
         m_frame.headers.append({name.toByteArray(), value.toByteArray()});
         return true;
@@ -226,21 +235,22 @@ bool StompParser::parse() {
             if (m_pos >= m_buffer.size() || (m_buffer.at(m_pos) == '\r' && m_pos + 1 == m_buffer.size()))
                 return true;
             m_frameStart = m_pos;
-            QByteArray command;
+            QByteArrayView command;
             if (!takeLine(command)) {
                 if (m_buffer.size() - m_frameStart > 64)
                     return fail(QStringLiteral("a command line longer than any command"));
                 return true;
             }
-            if (!knownCommands().contains(command))
+            if (!isKnownCommand(command))
                 return fail(
-                    QStringLiteral("unknown command \"%1\"").arg(QString::fromUtf8(command.left(32))));
-            m_frame = StompFrame{command, {}, {}};
+                    QStringLiteral("unknown command \"%1\"")
+                        .arg(QString::fromUtf8(command.first(std::min<qsizetype>(command.size(), 32)))));
+            m_frame = StompFrame{command.toByteArray(), {}, {}};
             m_state = State::Headers;
             break;
         }
         case State::Headers: {
-            QByteArray line;
+            QByteArrayView line;
             if (!takeLine(line)) {
                 if (m_buffer.size() - m_frameStart > m_limits.maxFrameBytes)
                     return fail(QStringLiteral("a frame over the size limit"));

@@ -56,8 +56,8 @@ private:
     bool fail(const QString &why);
     bool parse();
     /// The next line from m_pos (without its LF or CRLF); false when no full line is buffered.
-    bool takeLine(QByteArray &line);
-    bool addHeaderLine(const QByteArray &line);
+    bool takeLine(QByteArrayView &line);
+    bool addHeaderLine(QByteArrayView line);
     bool startBody();
     void compact();
 

@@ -1,0 +1,124 @@
+// The broker path's hot spots: the STOMP frame parser against memchr over the same bytes (the
+// memory-bandwidth floor), and dispatching notices into the controllers and the alert store.
+#include "core/preferences.h"
+#include "core/registry.h"
+#include "modules/home/controllers/home_controller.h"
+#include "modules/notifier/controllers/notifier_controller.h"
+#include "services/alert_store/alert_box_hive.h"
+#include "services/stomp/stomp_dispatch.h"
+#include "services/stomp/stomp_frame.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+namespace {
+
+/// @p count MESSAGE frames of about @p bodyBytes each, as one WebSocket stream.
+QByteArray stream(int count, int bodyBytes, bool counted) {
+    QByteArray out;
+    const QByteArray body(bodyBytes, 'x');
+    for (int i = 0; i < count; ++i) {
+        StompFrame f{"MESSAGE", {}, body};
+        f.addHeader("subscription", "sub-2")
+            .addHeader("destination", "/topic/ward-3")
+            .addHeader("message-id", "T_sub-2@@session-1@@" + QByteArray::number(i));
+        if (counted)
+            f.addHeader("content-length", QByteArray::number(body.size()));
+        out += f.serialize();
+        out += '\n'; // a heart-beat between frames
+    }
+    return out;
+}
+
+void BM_StompParser(benchmark::State &state) {
+    const QByteArray bytes = stream(1000, int(state.range(0)), state.range(1) != 0);
+    for (auto _ : state) {
+        StompParser parser;
+        parser.feed(bytes);
+        auto frames = parser.takeFrames();
+        benchmark::DoNotOptimize(frames);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_StompParser)->ArgsProduct({{64, 1024, 16384}, {0, 1}})->ArgNames({"body", "counted"});
+
+// The floor: one pass of memchr for NUL over the same bytes.
+void BM_Memchr(benchmark::State &state) {
+    const QByteArray bytes = stream(1000, int(state.range(0)), state.range(1) != 0);
+    for (auto _ : state) {
+        const char *p = bytes.constData();
+        const char *end = p + bytes.size();
+        int frames = 0;
+        while (p < end) {
+            const void *nul = std::memchr(p, '\0', size_t(end - p));
+            if (!nul)
+                break;
+            ++frames;
+            p = static_cast<const char *>(nul) + 1;
+        }
+        benchmark::DoNotOptimize(frames);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+}
+BENCHMARK(BM_Memchr)->ArgsProduct({{64, 1024, 16384}, {0, 1}})->ArgNames({"body", "counted"});
+
+// One notice from the broker's frame to the raised unread count, the re-sorted list and the
+// stored alert, with 100 followed channels loaded.
+void BM_DispatchNotice(benchmark::State &state) {
+    QTemporaryDir dir;
+    closeBoxAlerts();
+    ensureBoxAlertInitialized(dir.path());
+    Preferences::setGlobal(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.json"))));
+    Preferences::global()->setInt(QStringLiteral("userId"), 41);
+    Preferences::global()->setBool(QStringLiteral("notifications_enabled"), false);
+    Registry &registry = Registry::global();
+    registry.clear();
+    registry.lazyPut<NotifierController>();
+    registry.lazyPut<HomeController>();
+    QList<std::shared_ptr<Subscribe>> channels;
+    for (int i = 0; i < 100; ++i) {
+        auto s = std::make_shared<Subscribe>();
+        s->channelId = i;
+        s->channelTypeId = 1;
+        s->unreadCount = 0;
+        s->createdAt = DateTime(QDateTime::currentDateTimeUtc().addSecs(-i));
+        channels << s;
+    }
+    registry.find<NotifierController>()->publicChannelPages().setItemList(channels);
+
+    int n = 0;
+    for (auto _ : state) {
+        const QJsonObject notice{{"id", QStringLiteral("m-%1").arg(n, 8, 10, QLatin1Char('0'))},
+                                 {"title", "ประกาศ"},
+                                 {"content", "**ด่วน** ประชุมเวลา 09:00 น."},
+                                 {"channelId", n % 100},
+                                 {"channelTypeId", 1},
+                                 {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+        handleStompMessage(StompFrame{"MESSAGE",
+                                      {{"subscription", "sub-0"}},
+                                      QJsonDocument(notice).toJson(QJsonDocument::Compact)},
+                           QStringLiteral("topic/ward-%1").arg(n % 100));
+        ++n;
+    }
+    state.SetItemsProcessed(state.iterations());
+    registry.clear();
+    closeBoxAlerts();
+}
+BENCHMARK(BM_DispatchNotice)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("*.info=false\n*.debug=false")); // measure work, not logging
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
