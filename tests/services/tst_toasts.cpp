@@ -69,6 +69,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             m_session->ctl({QStringLiteral("count"), QStringLiteral("displayed")}).trimmed(), QByteArray("2"),
             5000);
+        // Opening a channel removes its toasts.
+        removeNotificationGroup(QStringLiteral("10"));
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), QByteArray("1"), 5000);
     }
 
     void switchedOffSendsNothing() {

@@ -14,6 +14,7 @@ struct StompClient::Connection {
                                                                }};
     StompParser parser;
     bool stompConnected = false;
+    bool errorReported = false;
     int nextSubscription = 0;
     QHash<QByteArray, MessageHandler> handlers;
     QTimer connectTimeout;
@@ -80,14 +81,11 @@ void StompClient::attempt() {
     connect(socket, &QWebSocket::binaryMessageReceived, this,
             [this, c](const QByteArray &bytes) { onBytes(c, bytes); });
     connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this, c](QAbstractSocket::SocketError) {
-                if (m_connection.get() != c)
-                    return;
-                const QString text = c->socket->errorString();
-                qCWarning(lcStomp).noquote() << QStringLiteral("WebSocket Error: ") + text;
-                Q_EMIT webSocketError(text);
-            });
+            [this, c](QAbstractSocket::SocketError) { reportSocketError(c); });
     connect(socket, &QWebSocket::disconnected, this, [this, c] {
+        // A refused connection may report its close before its error: report the error first.
+        if (c->socket->error() != QAbstractSocket::UnknownSocketError)
+            reportSocketError(c);
         onSocketClosed(c, c->socket->closeReason().isEmpty() ? QStringLiteral("the socket closed")
                                                              : c->socket->closeReason());
     });
@@ -105,6 +103,15 @@ void StompClient::attempt() {
         (m_settings.login + QLatin1Char(':') + m_settings.passcode).toUtf8().toBase64();
     request.setRawHeader("Authorization", "Basic " + credentials);
     socket->open(request);
+}
+
+void StompClient::reportSocketError(Connection *c) {
+    if (m_connection.get() != c || c->errorReported)
+        return;
+    c->errorReported = true;
+    const QString text = c->socket->errorString();
+    qCWarning(lcStomp).noquote() << QStringLiteral("WebSocket Error: ") + text;
+    Q_EMIT webSocketError(text);
 }
 
 void StompClient::onSocketConnected(Connection *c) {

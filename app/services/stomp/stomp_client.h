@@ -84,6 +84,7 @@ private:
     void beginAttempt();
     void attempt();
     void onSocketConnected(Connection *c);
+    void reportSocketError(Connection *c);
     void onBytes(Connection *c, QByteArrayView bytes);
     void onFrame(Connection *c, const StompFrame &frame);
     void onSocketClosed(Connection *c, const QString &reason);
