@@ -4,7 +4,11 @@
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "services/notifications/show_notification.h"
 
+#include "core/app_config.h"
+#include "services/http/endpoint.h"
+
 #include "../common/desktop_session.h"
+#include "../common/test_backend.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +61,30 @@ private Q_SLOTS:
         QCOMPARE(fields.value(2), QStringLiteral("หัวข้อ ประชุม  วันที่ 20240501"));
         QVERIFY2(fields.value(3).endsWith(QLatin1String("AppIcon.png.png")) && QFile::exists(fields.value(3)),
                  qPrintable(fields.value(3)));
+    }
+
+    void imageNoticeShowsItsPicture() {
+        TestBackend backend;
+        const QByteArray picture = QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(2000, 'p');
+        backend.on(QStringLiteral("/api/v1/upload-images/ward-3/plan.png"),
+                   [&](const QHttpServerRequest &) { return TestBackend::Reply{200, picture, "image/png"}; });
+        AppConfig config = AppConfig::load(QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json"));
+        config.backendScheme = QStringLiteral("http");
+        config.backendPort = backend.port();
+        AppConfig::setGlobal(config);
+        Registry::global().put(new Endpoint());
+
+        const qsizetype before = m_session->toasts().size();
+        showNotification(QStringLiteral("แผนผัง"), QStringLiteral("รูป"), QStringLiteral("IMAGE"), 11, 1,
+                         QStringLiteral("ward-3/plan.png"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->toasts().size(), before + 1, 5000);
+        // dunst shows the picture in place of the icon: the file it got holds the served bytes.
+        const QString shown = m_session->toasts().last().split(QLatin1Char('\t')).value(3);
+        QVERIFY2(shown.endsWith(QLatin1String(".png")) && !shown.endsWith(QLatin1String("AppIcon.png.png")), qPrintable(shown));
+        QFile file(shown);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), picture);
+        Registry::global().clear();
     }
 
     void oneToastPerChannel() {
