@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json_fields.h"
+#include "core/record_fields.h"
 
 /// @brief Payload of a member's removal from a channel by its creator.
 ///
@@ -19,6 +19,19 @@ struct APP_EXPORT AlertAdminRemoveChannelMember {
     std::optional<qint64> channelTypeId;
 
     static constexpr const char *recordName = "AlertAdminRemoveChannelMember";
+
+    static constexpr auto fields() {
+        return std::make_tuple(field("channelId", &AlertAdminRemoveChannelMember::channelId),
+                               field("userId", &AlertAdminRemoveChannelMember::userId),
+                               field("createdAt", &AlertAdminRemoveChannelMember::createdAt),
+                               field("isWaitApprove", &AlertAdminRemoveChannelMember::isWaitApprove),
+                               field("createrId", &AlertAdminRemoveChannelMember::createrId),
+                               field("adminNameTh", &AlertAdminRemoveChannelMember::adminNameTh),
+                               field("adminNameEn", &AlertAdminRemoveChannelMember::adminNameEn),
+                               field("channelName", &AlertAdminRemoveChannelMember::channelName),
+                               field("channelTopic", &AlertAdminRemoveChannelMember::channelTopic),
+                               field("channelTypeId", &AlertAdminRemoveChannelMember::channelTypeId));
+    }
 
     [[nodiscard]] static AlertAdminRemoveChannelMember fromJson(const QJsonObject &json);
     [[nodiscard]] JsonFields toJson() const;

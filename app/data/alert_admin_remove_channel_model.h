@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json_fields.h"
+#include "core/record_fields.h"
 
 /// @brief Payload of a channel closed by its creator.
 ///
@@ -21,6 +21,21 @@ struct APP_EXPORT AlertAdminRemoveChannel {
     std::optional<QString> adminNameTh;
 
     static constexpr const char *recordName = "AlertAdminRemoveChannel";
+
+    static constexpr auto fields() {
+        return std::make_tuple(field("channelId", &AlertAdminRemoveChannel::channelId),
+                               field("channelName", &AlertAdminRemoveChannel::channelName),
+                               field("channelTopic", &AlertAdminRemoveChannel::channelTopic),
+                               field("channelTypeId", &AlertAdminRemoveChannel::channelTypeId),
+                               field("createdAt", &AlertAdminRemoveChannel::createdAt),
+                               field("subscribeCount", &AlertAdminRemoveChannel::subscribeCount),
+                               field("channelDesc", &AlertAdminRemoveChannel::channelDesc),
+                               field("receivers", &AlertAdminRemoveChannel::receivers),
+                               field("creater", &AlertAdminRemoveChannel::creater),
+                               field("isReqApprove", &AlertAdminRemoveChannel::isReqApprove),
+                               field("adminNameEn", &AlertAdminRemoveChannel::adminNameEn),
+                               field("adminNameTh", &AlertAdminRemoveChannel::adminNameTh));
+    }
 
     [[nodiscard]] static AlertAdminRemoveChannel fromJson(const QJsonObject &json);
     [[nodiscard]] JsonFields toJson() const;

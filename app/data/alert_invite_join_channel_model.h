@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json_fields.h"
+#include "core/record_fields.h"
 
 /// @brief Payload of an invitation to join a channel.
 ///
@@ -20,6 +20,20 @@ struct APP_EXPORT AlertInviteJoinChannel {
     std::optional<bool> isReqApprove;
 
     static constexpr const char *recordName = "AlertInviteJoinChannel";
+
+    static constexpr auto fields() {
+        return std::make_tuple(field("channelId", &AlertInviteJoinChannel::channelId),
+                               field("channelName", &AlertInviteJoinChannel::channelName),
+                               field("channelTopic", &AlertInviteJoinChannel::channelTopic),
+                               field("channelTypeId", &AlertInviteJoinChannel::channelTypeId),
+                               field("subscribeCount", &AlertInviteJoinChannel::subscribeCount),
+                               field("receivers", &AlertInviteJoinChannel::receivers),
+                               field("inviterId", &AlertInviteJoinChannel::inviterId),
+                               field("inviterNameTH", &AlertInviteJoinChannel::inviterNameTH),
+                               field("inviterNameEN", &AlertInviteJoinChannel::inviterNameEN),
+                               field("isSubscribed", &AlertInviteJoinChannel::isSubscribed),
+                               field("isReqApprove", &AlertInviteJoinChannel::isReqApprove));
+    }
 
     [[nodiscard]] static AlertInviteJoinChannel fromJson(const QJsonObject &json);
     [[nodiscard]] JsonFields toJson() const;

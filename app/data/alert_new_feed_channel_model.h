@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json_fields.h"
+#include "core/record_fields.h"
 
 /// @brief The channel message kept in a "NEW_FEED" alert (its author is not read).
 ///
@@ -23,6 +23,21 @@ struct APP_EXPORT AlertNewFeedChannel {
     std::optional<DateTime> updatedAt;
 
     static constexpr const char *recordName = "AlertNewFeedChannel";
+
+    static constexpr auto fields() {
+        return std::make_tuple(
+            field("id", &AlertNewFeedChannel::id), field("title", &AlertNewFeedChannel::title),
+            field("content", &AlertNewFeedChannel::content),
+            field("imagePath", &AlertNewFeedChannel::imagePath),
+            field("contentType", &AlertNewFeedChannel::contentType),
+            field("token", &AlertNewFeedChannel::token), field("channelId", &AlertNewFeedChannel::channelId),
+            field("channelTopic", &AlertNewFeedChannel::channelTopic),
+            field("channelTypeId", &AlertNewFeedChannel::channelTypeId),
+            field("sender", &AlertNewFeedChannel::sender), field("receiver", &AlertNewFeedChannel::receiver),
+            field("isDeleted", &AlertNewFeedChannel::isDeleted),
+            field("createdAt", &AlertNewFeedChannel::createdAt),
+            field("updatedAt", &AlertNewFeedChannel::updatedAt));
+    }
 
     [[nodiscard]] static AlertNewFeedChannel fromJson(const QJsonObject &json);
     [[nodiscard]] JsonFields toJson() const;

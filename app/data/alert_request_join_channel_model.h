@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json_fields.h"
+#include "core/record_fields.h"
 
 /// @brief Payload of a join request and of its approval or refusal.
 ///
@@ -20,6 +20,20 @@ struct APP_EXPORT AlertRequestJoinChannel {
     std::optional<qint64> channelTypeId;
 
     static constexpr const char *recordName = "AlertRequestJoinChannel";
+
+    static constexpr auto fields() {
+        return std::make_tuple(field("subscribeId", &AlertRequestJoinChannel::subscribeId),
+                               field("channelId", &AlertRequestJoinChannel::channelId),
+                               field("userId", &AlertRequestJoinChannel::userId),
+                               field("createdAt", &AlertRequestJoinChannel::createdAt),
+                               field("isWaitApprove", &AlertRequestJoinChannel::isWaitApprove),
+                               field("createrId", &AlertRequestJoinChannel::createrId),
+                               field("requesterNameTh", &AlertRequestJoinChannel::requesterNameTh),
+                               field("requesterNameEn", &AlertRequestJoinChannel::requesterNameEn),
+                               field("channelName", &AlertRequestJoinChannel::channelName),
+                               field("channelTopic", &AlertRequestJoinChannel::channelTopic),
+                               field("channelTypeId", &AlertRequestJoinChannel::channelTypeId));
+    }
 
     [[nodiscard]] static AlertRequestJoinChannel fromJson(const QJsonObject &json);
     [[nodiscard]] JsonFields toJson() const;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json_fields.h"
+#include "core/record_fields.h"
 
 /// @brief A channel as the directory and channel creation see it.
 ///
@@ -20,7 +20,16 @@ struct APP_EXPORT Channel {
     std::optional<bool> isWaitApprove;
 
     static constexpr const char *recordName = "Channel";
-    static constexpr int fieldCount = 11;
+
+    static constexpr auto fields() {
+        return std::make_tuple(
+            field("channelId", &Channel::channelId), field("channelName", &Channel::channelName),
+            field("channelTopic", &Channel::channelTopic), field("channelTypeId", &Channel::channelTypeId),
+            field("channelTypeName", &Channel::channelTypeName), field("createdAt", &Channel::createdAt),
+            field("subscribeCount", &Channel::subscribeCount), field("channelDesc", &Channel::channelDesc),
+            field("isSubscribed", &Channel::isSubscribed), field("isReqApprove", &Channel::isReqApprove),
+            field("isWaitApprove", &Channel::isWaitApprove));
+    }
 
     [[nodiscard]] static Channel fromJson(const QJsonObject &json);
     [[nodiscard]] JsonFields toJson() const;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json_fields.h"
+#include "core/record_fields.h"
 
 /// @brief A user account: the signed-in user, a channel member, a user to invite.
 ///
@@ -20,7 +20,16 @@ struct APP_EXPORT GoogleUser {
     std::optional<QString> jwt;
 
     static constexpr const char *recordName = "GoogleUser";
-    static constexpr int fieldCount = 11;
+
+    static constexpr auto fields() {
+        return std::make_tuple(
+            field("googleUserId", &GoogleUser::googleUserId), field("uid", &GoogleUser::uid),
+            field("email", &GoogleUser::email), field("displayNameTh", &GoogleUser::displayNameTh),
+            field("displayNameEn", &GoogleUser::displayNameEn), field("photoUrl", &GoogleUser::photoUrl),
+            field("phoneNumber", &GoogleUser::phoneNumber), field("createdAt", &GoogleUser::createdAt),
+            field("channelTopics", &GoogleUser::channelTopics),
+            field("hospitalCodes", &GoogleUser::hospitalCodes), field("jwt", &GoogleUser::jwt));
+    }
 
     [[nodiscard]] static GoogleUser fromJson(const QJsonObject &json);
     [[nodiscard]] JsonFields toJson() const;

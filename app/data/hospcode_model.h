@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json_fields.h"
+#include "core/record_fields.h"
 
 /// @brief A health-care facility code with its name.
 ///
@@ -11,7 +11,10 @@ struct APP_EXPORT Hospcode {
     std::optional<QString> name;
 
     static constexpr const char *recordName = "Hospcode";
-    static constexpr int fieldCount = 2;
+
+    static constexpr auto fields() {
+        return std::make_tuple(field("hospcode", &Hospcode::hospcode), field("name", &Hospcode::name));
+    }
 
     [[nodiscard]] static Hospcode fromJson(const QJsonObject &json);
     [[nodiscard]] JsonFields toJson() const;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json_fields.h"
+#include "core/record_fields.h"
 #include "sender_info_model.h"
 
 /// @brief One notice posted to a channel.
@@ -25,7 +25,17 @@ struct APP_EXPORT Message {
     std::optional<SenderInfo> senderInfo;
 
     static constexpr const char *recordName = "Message";
-    static constexpr int fieldCount = 15;
+
+    static constexpr auto fields() {
+        return std::make_tuple(
+            field("id", &Message::id), field("title", &Message::title), field("content", &Message::content),
+            field("imagePath", &Message::imagePath), field("contentType", &Message::contentType),
+            field("token", &Message::token), field("channelId", &Message::channelId),
+            field("channelTopic", &Message::channelTopic), field("channelTypeId", &Message::channelTypeId),
+            field("sender", &Message::sender), field("receiver", &Message::receiver),
+            field("isDeleted", &Message::isDeleted), field("createdAt", &Message::createdAt),
+            field("updatedAt", &Message::updatedAt), field("senderInfo", &Message::senderInfo));
+    }
 
     [[nodiscard]] static Message fromJson(const QJsonObject &json);
     [[nodiscard]] JsonFields toJson() const;

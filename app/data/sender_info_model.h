@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json_fields.h"
+#include "core/record_fields.h"
 
 /// @brief The author of a Message.
 ///
@@ -17,7 +17,14 @@ struct APP_EXPORT SenderInfo {
     std::optional<DateTime> createdAt;
 
     static constexpr const char *recordName = "SenderInfo";
-    static constexpr int fieldCount = 8;
+
+    static constexpr auto fields() {
+        return std::make_tuple(
+            field("googleUserId", &SenderInfo::googleUserId), field("uid", &SenderInfo::uid),
+            field("email", &SenderInfo::email), field("displayNameTh", &SenderInfo::displayNameTh),
+            field("displayNameEn", &SenderInfo::displayNameEn), field("photoUrl", &SenderInfo::photoUrl),
+            field("phoneNumber", &SenderInfo::phoneNumber), field("createdAt", &SenderInfo::createdAt));
+    }
 
     [[nodiscard]] static SenderInfo fromJson(const QJsonObject &json);
     [[nodiscard]] JsonFields toJson() const;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json_fields.h"
+#include "core/record_fields.h"
 
 /// @brief One followed channel of the signed-in user, with its unread state.
 ///
@@ -26,7 +26,22 @@ struct APP_EXPORT Subscribe {
     QStringList hospnames;
 
     static constexpr const char *recordName = "Subscribe";
-    static constexpr int fieldCount = 17;
+
+    static constexpr auto fields() {
+        return std::make_tuple(
+            field("subscribeId", &Subscribe::subscribeId), field("googleUserId", &Subscribe::googleUserId),
+            field("creater", &Subscribe::creater), field("channelId", &Subscribe::channelId),
+            field("channelName", &Subscribe::channelName), field("channelTopic", &Subscribe::channelTopic),
+            field("channelTypeId", &Subscribe::channelTypeId),
+            field("unreadMessageId", &Subscribe::unreadMessageId),
+            field("lastMessageId", &Subscribe::lastMessageId),
+            field("lastMessageContent", &Subscribe::lastMessageContent),
+            field("lastReadMessageId", &Subscribe::lastReadMessageId),
+            field("unreadCount", &Subscribe::unreadCount),
+            field("subscribeCount", &Subscribe::subscribeCount), field("createdAt", &Subscribe::createdAt),
+            field("updatedAt", &Subscribe::updatedAt), field("hospcodes", &Subscribe::hospcodes),
+            field("hospnames", &Subscribe::hospnames));
+    }
 
     [[nodiscard]] static Subscribe fromJson(const QJsonObject &json);
     [[nodiscard]] JsonFields toJson() const;

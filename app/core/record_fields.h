@@ -1,0 +1,90 @@
+#pragma once
+
+#include "json_fields.h"
+
+#include <tuple>
+
+/// @brief One field of a record: its JSON key and the member that holds it.
+template <class R, class T> struct RecordField {
+    const char *key;
+    T R::*member;
+};
+
+template <class R, class T> constexpr RecordField<R, T> field(const char *key, T R::*member) {
+    return {key, member};
+}
+
+/// A record type lists its fields once, in JSON order: static constexpr auto fields().
+template <class R>
+concept Record = requires {
+    R::fields();
+    R::recordName;
+};
+
+template <Record R> R recordFromJson(const QJsonObject &json);
+template <Record R> JsonFields recordToJson(const R &record);
+
+namespace json::detail {
+// Reading one member by its type, by the common rules of JsonReader.
+inline void read(const JsonReader &r, const QString &k, std::optional<qint64> &v) {
+    v = r.integer(k);
+}
+inline void read(const JsonReader &r, const QString &k, std::optional<QString> &v) {
+    v = r.text(k);
+}
+inline void read(const JsonReader &r, const QString &k, std::optional<bool> &v) {
+    v = r.boolean(k);
+}
+inline void read(const JsonReader &r, const QString &k, std::optional<DateTime> &v) {
+    v = r.dateTime(k);
+}
+inline void read(const JsonReader &r, const QString &k, QStringList &v) {
+    v = r.textList(k);
+}
+inline void read(const JsonReader &r, const QString &k, QList<qint64> &v) {
+    v = r.integerList(k);
+}
+inline void read(const JsonReader &r, const QString &k, QJsonArray &v) {
+    v = r.list(k);
+}
+inline void read(const JsonReader &r, const QString &k, QJsonValue &v) {
+    v = r.any(k);
+}
+template <Record N> void read(const JsonReader &r, const QString &k, std::optional<N> &v) {
+    if (const auto nested = r.object(k))
+        v = recordFromJson<N>(*nested);
+}
+
+template <class T> void write(JsonFields &out, const QString &k, const T &v) {
+    out.insert(k, toValue(v));
+}
+inline void write(JsonFields &out, const QString &k, const QJsonArray &v) {
+    out.insert(k, QJsonValue(v));
+}
+inline void write(JsonFields &out, const QString &k, const QJsonValue &v) {
+    out.insert(k, v);
+}
+template <Record N> void write(JsonFields &out, const QString &k, const std::optional<N> &v) {
+    out.insert(k, v ? std::optional<JsonFields>(recordToJson(*v)) : std::nullopt);
+}
+} // namespace json::detail
+
+/// Builds a record from a decoded JSON object; throws RecordError naming the key of a value of the
+/// wrong type. Absent or null keys leave their fields empty.
+template <Record R> R recordFromJson(const QJsonObject &json) {
+    R out;
+    const JsonReader reader(json, QLatin1String(R::recordName));
+    std::apply(
+        [&](const auto &...f) { (json::detail::read(reader, QLatin1String(f.key), out.*(f.member)), ...); },
+        R::fields());
+    return out;
+}
+
+/// The record's JSON object: every field's key, in the listed order, null for an empty field.
+template <Record R> JsonFields recordToJson(const R &record) {
+    JsonFields out;
+    std::apply(
+        [&](const auto &...f) { (json::detail::write(out, QLatin1String(f.key), record.*(f.member)), ...); },
+        R::fields());
+    return out;
+}
