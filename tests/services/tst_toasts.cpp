@@ -66,9 +66,11 @@ private Q_SLOTS:
     void imageNoticeShowsItsPicture() {
         TestBackend backend;
         const QByteArray picture = QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(2000, 'p');
-        backend.on(QStringLiteral("/api/v1/upload-images/ward-3/plan.png"),
-                   [&](const QHttpServerRequest &) { return TestBackend::Reply{200, picture, "image/png"}; });
-        AppConfig config = AppConfig::load(QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json"));
+        backend.on(QStringLiteral("/api/v1/upload-images/ward-3/plan.png"), [&](const QHttpServerRequest &) {
+            return TestBackend::Reply{200, picture, "image/png"};
+        });
+        AppConfig config =
+            AppConfig::load(QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json"));
         config.backendScheme = QStringLiteral("http");
         config.backendPort = backend.port();
         AppConfig::setGlobal(config);
@@ -80,7 +82,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_session->toasts().size(), before + 1, 5000);
         // dunst shows the picture in place of the icon: the file it got holds the served bytes.
         const QString shown = m_session->toasts().last().split(QLatin1Char('\t')).value(3);
-        QVERIFY2(shown.endsWith(QLatin1String(".png")) && !shown.endsWith(QLatin1String("AppIcon.png.png")), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QLatin1String(".png")) && !shown.endsWith(QLatin1String("AppIcon.png.png")),
+                 qPrintable(shown));
         QFile file(shown);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), picture);

@@ -9,8 +9,7 @@
 #include <QSystemTrayIcon>
 
 namespace {
-QSystemTrayIcon &trayIcon()
-{
+QSystemTrayIcon &trayIcon() {
     static QSystemTrayIcon *icon = [] {
         auto *tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/assets/images/AppIcon.svg")));
         tray->setToolTip(QString::fromLatin1(DesktopNotifications::kApplicationName));
@@ -20,32 +19,27 @@ QSystemTrayIcon &trayIcon()
 }
 } // namespace
 
-DesktopNotifications &DesktopNotifications::global()
-{
+DesktopNotifications &DesktopNotifications::global() {
     static DesktopNotifications *service = new DesktopNotifications();
     return *service;
 }
 
-DesktopNotifications::DesktopNotifications()
-{
+DesktopNotifications::DesktopNotifications() {
     connect(&trayIcon(), &QSystemTrayIcon::messageClicked, this, [this] {
         if (m_handler)
             m_handler(QStringLiteral("activated"));
     });
 }
 
-QCoro::Task<QStringList> DesktopNotifications::capabilities()
-{
+QCoro::Task<QStringList> DesktopNotifications::capabilities() {
     co_return QStringList{QStringLiteral("actions"), QStringLiteral("body")};
 }
 
-QCoro::Task<bool> DesktopNotifications::show(Toast toast)
-{
+QCoro::Task<bool> DesktopNotifications::show(Toast toast) {
     co_return co_await notify(std::move(toast));
 }
 
-QCoro::Task<bool> DesktopNotifications::notify(Toast toast)
-{
+QCoro::Task<bool> DesktopNotifications::notify(Toast toast) {
     QSystemTrayIcon &tray = trayIcon();
     if (!tray.isVisible())
         tray.show();
@@ -56,8 +50,7 @@ QCoro::Task<bool> DesktopNotifications::notify(Toast toast)
     co_return true;
 }
 
-void DesktopNotifications::removeGroup(const QString &group)
-{
+void DesktopNotifications::removeGroup(const QString &group) {
     m_groups.remove(group); // the notification centre keeps no handle to withdraw a message
 }
 
