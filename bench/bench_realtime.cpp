@@ -14,7 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -92,6 +95,8 @@ void BM_DispatchNotice(benchmark::State &state) {
     registry.find<NotifierController>()->publicChannelPages().setItemList(channels);
 
     int n = 0;
+    std::vector<double> latencies;
+    latencies.reserve(size_t(state.max_iterations));
     for (auto _ : state) {
         const QJsonObject notice{{"id", QStringLiteral("m-%1").arg(n, 8, 10, QLatin1Char('0'))},
                                  {"title", "ประกาศ"},
@@ -99,12 +104,18 @@ void BM_DispatchNotice(benchmark::State &state) {
                                  {"channelId", n % 100},
                                  {"channelTypeId", 1},
                                  {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
-        handleStompMessage(StompFrame{"MESSAGE",
-                                      {{"subscription", "sub-0"}},
-                                      QJsonDocument(notice).toJson(QJsonDocument::Compact)},
-                           QStringLiteral("topic/ward-%1").arg(n % 100));
+        const StompFrame frame{
+            "MESSAGE", {{"subscription", "sub-0"}}, QJsonDocument(notice).toJson(QJsonDocument::Compact)};
+        const QString topic = QStringLiteral("topic/ward-%1").arg(n % 100);
+        const auto start = std::chrono::steady_clock::now();
+        handleStompMessage(frame, topic);
+        latencies.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         ++n;
     }
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["p50_us"] = latencies[latencies.size() / 2];
+    state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
     state.SetItemsProcessed(state.iterations());
     registry.clear();
     closeBoxAlerts();
