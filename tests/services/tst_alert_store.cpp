@@ -128,6 +128,8 @@ private Q_SLOTS:
         const auto all = box->readAll();
         QCOMPARE(all.at(0).isAccepted, true);
         QCOMPARE(all.at(2).unreadCount, 2);
+        QCOMPARE(box->get(QStringLiteral("41_key_new_feed_9"))->unreadCount, 2);
+        QVERIFY(!box->get(QStringLiteral("41_key_nothing_1")));
         QVERIFY(box->clear());
         QCOMPARE(box->count(), 0);
     }

@@ -111,6 +111,24 @@ bool AlertBox::putAt(int index, const AlertBoxHive &record) {
     return put(all[index], record);
 }
 
+std::optional<AlertBoxHive> AlertBox::get(const QString &key) const {
+    Statement s(m_db, "SELECT value FROM alertBox WHERE key = ?1");
+    if (!s)
+        return std::nullopt;
+    const QByteArray k = key.toUtf8();
+    sqlite3_bind_text(s.stmt, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(s.stmt) != SQLITE_ROW)
+        return std::nullopt;
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(s.stmt, 0));
+    try {
+        return AlertBoxHive::decode(QByteArrayView(bytes, sqlite3_column_bytes(s.stmt, 0)));
+    } catch (const AlertRecordError &e) {
+        qCWarning(lcAlertStore).noquote()
+            << QStringLiteral("The alert %1 cannot be read: %2").arg(key, QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
 QList<AlertBoxHive> AlertBox::readAll() const {
     QList<AlertBoxHive> out;
     Statement s(m_db, "SELECT key, value FROM alertBox ORDER BY key");

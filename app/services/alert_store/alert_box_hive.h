@@ -29,6 +29,8 @@ public:
     bool put(const QString &key, const AlertBoxHive &record);
     /// Stores @p record under the key at @p index of the key order.
     bool putAt(int index, const AlertBoxHive &record);
+    /// The record under @p key; nothing when absent or unreadable.
+    [[nodiscard]] std::optional<AlertBoxHive> get(const QString &key) const;
     /// Every readable record, in key order.
     [[nodiscard]] QList<AlertBoxHive> readAll() const;
     /// Every key, in key order (unreadable records included).

@@ -109,21 +109,15 @@ void markInvitation(std::optional<qint64> userId, std::optional<qint64> channelI
     AlertBox *box = boxAlerts();
     if (!box)
         return;
-    const QString key = alertKey(userId, "invite", channelId);
-    const QList<AlertBoxHive> all = box->readAll();
-    const QStringList keys = box->keys();
-    for (const AlertBoxHive &record : all) {
-        if (record.id != key)
-            continue;
-        AlertBoxHive updated = record;
-        updated.isRead = true;
-        updated.isAccepted = true;
-        if (updated.data)
-            updated.data->insert(QStringLiteral("isSubscribed"), true);
-        box->putAt(int(keys.indexOf(record.id)), updated);
-        qCInfo(lcAlert).noquote() << QStringLiteral("AlertBox updated for key: ") + updated.id;
+    std::optional<AlertBoxHive> invitation = box->get(alertKey(userId, "invite", channelId));
+    if (!invitation)
         return;
-    }
+    invitation->isRead = true;
+    invitation->isAccepted = true;
+    if (invitation->data)
+        invitation->data->insert(QStringLiteral("isSubscribed"), true);
+    box->put(invitation->id, *invitation); // its key is its id: the record keeps its place
+    qCInfo(lcAlert).noquote() << QStringLiteral("AlertBox updated for key: ") + invitation->id;
 }
 
 } // namespace
