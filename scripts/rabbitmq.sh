@@ -63,7 +63,8 @@ CTL
 
     (
         source "$base/env"
-        /usr/bin/epmd -address 127.0.0.1 -port "$epmd_port" -daemon
+        setsid /usr/bin/epmd -address 127.0.0.1 -port "$epmd_port" >/dev/null 2>&1 < /dev/null &
+        echo $! > "$base/epmd.pid"
         setsid /usr/lib/rabbitmq/bin/rabbitmq-server >"$base/log/server.out" 2>&1 < /dev/null &
     )
     # The node needs a moment before rabbitmqctl can even reach it.
@@ -75,6 +76,7 @@ CTL
     if [[ $started != 1 ]]; then
         echo "rabbitmq: the broker did not start; see $base/log" >&2
         tail -20 "$base/log/server.out" >&2 || true
+        "$0" stop "$run_dir" || true
         exit 1
     fi
     "$run_dir/ctl" add_user "$login" "$passcode" >/dev/null
@@ -98,7 +100,7 @@ stop)
         for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
         kill -9 "$pid" 2>/dev/null || true
     fi
-    ( source "$base/env"; /usr/bin/epmd -port "$ERL_EPMD_PORT" -kill >/dev/null 2>&1 || true )
+    [[ -f "$base/epmd.pid" ]] && kill "$(cat "$base/epmd.pid")" 2>/dev/null || true
     ;;
 *)
     echo "usage: $0 start|stop RUN_DIR" >&2; exit 2 ;;
