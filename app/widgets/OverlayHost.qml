@@ -40,6 +40,9 @@ Item {
             }
 
             Snackbar {
+                // Above every dialog and its barrier: a snackbar is never dimmed.
+                parent: Overlay.overlay
+                z: 100000 + entry.index
                 visible: entry.kind === "snackbar"
                 title: entry.kind === "snackbar" ? entry.properties.title : ""
                 message: entry.kind === "snackbar" ? entry.properties.message : ""

@@ -29,7 +29,7 @@ Rectangle {
 
         Image {
             visible: bar.icon.length > 0
-            source: bar.icon.length > 0 ? "qrc:/qt/qml/Ovu/assets/icons/" + bar.icon + ".svg" : ""
+            source: bar.icon.length > 0 ? "qrc:/assets/icons/" + bar.icon + ".svg" : ""
             sourceSize: Qt.size(24, 24)
         }
         ColumnLayout {

@@ -20,6 +20,9 @@ Dialog {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: done(null)
 
+    // The usual barrier of a modal dialog: the screen behind it, darkened.
+    Overlay.modal: Rectangle { color: "#8A000000" }
+
     header: Label {
         objectName: "title"
         text: "API Error"
