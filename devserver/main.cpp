@@ -15,9 +15,16 @@ int main(int argc, char *argv[]) {
                                         QStringLiteral("Port on 127.0.0.1 (0: any free port)."),
                                         QStringLiteral("port"), QStringLiteral("0"));
     parser.addOption(portOption);
+    const QCommandLineOption offerOption(
+        QStringLiteral("offer-version"),
+        QStringLiteral("Version the update host offers (default: the client's own)."),
+        QStringLiteral("version"));
+    parser.addOption(offerOption);
     parser.process(app);
 
     DevServer server;
+    if (parser.isSet(offerOption))
+        server.setUpdateOffer(DevServer::UpdateOffer::offering(parser.value(offerOption)));
     const quint16 port = server.listen(quint16(parser.value(portOption).toUInt()));
     if (port == 0) {
         std::fprintf(stderr, "ovu-devserver: cannot listen on 127.0.0.1:%s\n",

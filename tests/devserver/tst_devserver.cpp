@@ -1,11 +1,14 @@
 #include "dev_server.h"
 #include "services/http/http_client.h"
 
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSvgRenderer>
 #include <QTest>
 
-// The development stack's avatar pictures, fetched the way the client fetches them.
-class TestDevServerAvatar : public QObject {
+// The development stack's avatar pictures and update host, fetched the way the client fetches them.
+class TestDevServer : public QObject {
     Q_OBJECT
     DevServer m_server;
     quint16 m_port = 0;
@@ -66,7 +69,25 @@ private Q_SLOTS:
             wait(HttpClient().send(ApiRequest::get(url(QStringLiteral("pixel-art"), QStringLiteral("a")))));
         QCOMPARE(r.statusCode, 404);
     }
+
+    void updateManifestNamesItsInstaller() {
+        m_server.setUpdateOffer(DevServer::UpdateOffer::offering(QStringLiteral("68.5.0")));
+        const ApiResponse r = wait(HttpClient().send(ApiRequest::get(
+            QStringLiteral("http://127.0.0.1:%1/notify/ovu-notification-services-version.json")
+                .arg(m_port))));
+        QCOMPARE(r.statusCode, 200);
+        const QJsonObject manifest = r.body.toObject();
+        QCOMPARE(manifest.value(QStringLiteral("version")).toString(), QStringLiteral("68.5.0"));
+        QVERIFY(manifest.value(QStringLiteral("buildNumber")).isDouble());
+        QVERIFY(QDate::fromString(manifest.value(QStringLiteral("date")).toString(), Qt::ISODate).isValid());
+        QVERIFY(!manifest.value(QStringLiteral("changes")).toArray().isEmpty());
+        const QByteArray installer =
+            wait(HttpClient().download(manifest.value(QStringLiteral("downloadUrl")).toString()));
+        QVERIFY(installer.contains("68.5.0"));
+        QCOMPARE(manifest.value(QStringLiteral("sha256")).toString().toLatin1(),
+                 QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
+    }
 };
 
-QTEST_GUILESS_MAIN(TestDevServerAvatar)
-#include "tst_devserver_avatar.moc"
+QTEST_GUILESS_MAIN(TestDevServer)
+#include "tst_devserver.moc"
