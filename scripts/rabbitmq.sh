@@ -28,7 +28,7 @@ start)
     rm -rf "$base"
     mkdir -p "$base/home" "$base/mnesia" "$base/log"
     epmd_port=$(free_port); dist_port=$(free_port); amqp_port=$(free_port); stomp_port=$(free_port); ws_port=$(free_port)
-    login="ovu-test"
+    login="ovu-client"
     passcode="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)"
 
     cat > "$base/rabbitmq.conf" <<CONF
