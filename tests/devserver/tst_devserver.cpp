@@ -1,6 +1,8 @@
 #include "dev_server.h"
 #include "services/http/http_client.h"
 
+#include "../common/test_support.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -19,12 +21,7 @@ class TestDevServer : public QObject {
             .arg(m_port)
             .arg(style, seed);
     }
-    template <class T> T wait(QCoro::Task<T> task) {
-        auto out = std::make_shared<std::optional<T>>();
-        QCoro::connect(std::move(task), this, [out](T r) { *out = std::move(r); });
-        (void)QTest::qWaitFor([&] { return out->has_value(); }, 5000);
-        return out->value_or(T{});
-    }
+    template <class T> T wait(QCoro::Task<T> task) { return awaitTask(this, std::move(task)).value_or(T{}); }
 
 private Q_SLOTS:
     void initTestCase() {

@@ -9,6 +9,7 @@
 
 #include "../common/log_capture.h"
 #include "../common/test_backend.h"
+#include "../common/test_support.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -31,8 +32,7 @@ class TestBaseServiceApi : public QObject {
     void configure(quint16 port) {
         Registry::global().clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AppConfig c =
-            AppConfig::load(QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json"));
+        AppConfig c = exampleConfig();
         c.backendScheme = QStringLiteral("http");
         c.backendHost = QStringLiteral("127.0.0.1");
         c.backendPort = port;
@@ -46,11 +46,7 @@ class TestBaseServiceApi : public QObject {
     BaseServiceApi &api() { return *Registry::global().find<BaseServiceApi>(); }
     Endpoint &endpoint() { return *Registry::global().find<Endpoint>(); }
 
-    Result start(QCoro::Task<ApiResponse> task) {
-        auto out = std::make_shared<std::optional<ApiResponse>>();
-        QCoro::connect(std::move(task), this, [out](ApiResponse r) { *out = std::move(r); });
-        return out;
-    }
+    Result start(QCoro::Task<ApiResponse> task) { return startTask(this, std::move(task)); }
     Result call(const QString &path) {
         return start(api().call([path] {
             return ApiRequest::get(path, {{QStringLiteral("q"), QStringLiteral("ก ข&=")}});

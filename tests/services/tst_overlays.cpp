@@ -5,6 +5,7 @@
 #include "services/overlay/overlay_service.h"
 
 #include "../common/quick_helpers.h"
+#include "../common/test_support.h"
 
 #include <QQmlApplicationEngine>
 #include <QSignalSpy>
@@ -18,9 +19,8 @@ class TestOverlays : public QObject {
     QQuickWindow *m_window = nullptr;
 
     QVariant runDialog(const QVariantMap &properties, const std::function<void()> &answer) {
-        auto result = std::make_shared<std::optional<QVariant>>();
-        QCoro::connect(OverlayService::global().dialog(QStringLiteral("ApiErrorDialog"), properties), this,
-                       [result](QVariant v) { *result = std::move(v); });
+        const auto result =
+            startTask(this, OverlayService::global().dialog(QStringLiteral("ApiErrorDialog"), properties));
         answer();
         if (!QTest::qWaitFor([&] { return result->has_value(); }, 5000))
             return QStringLiteral("<no result>");

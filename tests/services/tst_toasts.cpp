@@ -9,6 +9,7 @@
 
 #include "../common/desktop_session.h"
 #include "../common/test_backend.h"
+#include "../common/test_support.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,8 +70,7 @@ private Q_SLOTS:
         backend.on(QStringLiteral("/api/v1/upload-images/ward-3/plan.png"), [&](const QHttpServerRequest &) {
             return TestBackend::Reply{200, picture, "image/png"};
         });
-        AppConfig config =
-            AppConfig::load(QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json"));
+        AppConfig config = exampleConfig();
         config.backendScheme = QStringLiteral("http");
         config.backendPort = backend.port();
         AppConfig::setGlobal(config);

@@ -8,6 +8,7 @@
 #include "startup.h"
 
 #include "../common/log_capture.h"
+#include "../common/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,9 +24,9 @@ const QString kUserJson = QStringLiteral(
     R"({"googleUserId":41,"uid":"u-41","displayNameTh":"ทดสอบ","channelTopics":["ward-3"],"jwt":"t","extra":{"kept":true}})");
 const QString kToken = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.session-token");
 
-const AppConfig &exampleConfig() {
-    static const AppConfig config = AppConfig::load(kExampleConfig);
-    return config;
+const AppConfig &config() {
+    static const AppConfig loaded = exampleConfig();
+    return loaded;
 }
 
 // Texts are written as they would be stored; "<absent>" leaves the key out.
@@ -37,9 +38,7 @@ class TestStartup : public QObject {
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
-    void initTestCase() {
-        SessionCipher::setGlobal(SessionCipher(exampleConfig().cipherKey, exampleConfig().cipherIv));
-    }
+    void initTestCase() { SessionCipher::setGlobal(SessionCipher(config().cipherKey, config().cipherIv)); }
 
     void restore_data() {
         QTest::addColumn<QString>("user");

@@ -4,6 +4,7 @@
 
 #include "../../common/log_capture.h"
 #include "../../common/test_broker.h"
+#include "../../common/test_support.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -37,8 +38,7 @@ private Q_SLOTS:
         if (!broker)
             QSKIP("No test broker: run through ./test, which starts RabbitMQ");
         m_broker = *broker;
-        AppConfig config =
-            AppConfig::load(QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json"));
+        AppConfig config = exampleConfig();
         config.brokerUrl = m_broker.url;
         config.brokerLogin = m_broker.login;
         config.brokerPasscode = m_broker.passcode;

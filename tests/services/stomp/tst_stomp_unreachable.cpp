@@ -4,6 +4,7 @@
 #include "services/stomp/stomp_foreground.h"
 
 #include "../../common/test_backend.h"
+#include "../../common/test_support.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -13,8 +14,7 @@ class TestStompUnreachable : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        AppConfig config =
-            AppConfig::load(QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json"));
+        AppConfig config = exampleConfig();
         config.brokerUrl = QUrl(QStringLiteral("ws://127.0.0.1:%1/stomp").arg(closedPort()));
         AppConfig::setGlobal(config);
     }

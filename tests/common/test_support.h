@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/app_config.h"
+
+#include <QObject>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+/// The documented example configuration (every test's starting point).
+inline AppConfig exampleConfig() {
+    return AppConfig::load(QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json"));
+}
+
+/// Starts @p task; its result lands in the returned holder once it finishes (while @p context lives).
+template <class T> std::shared_ptr<std::optional<T>> startTask(QObject *context, QCoro::Task<T> task) {
+    auto out = std::make_shared<std::optional<T>>();
+    QCoro::connect(std::move(task), context, [out](T r) { *out = std::move(r); });
+    return out;
+}
+
+/// Runs @p task to its end (at most @p timeoutMs) and answers its result, or nothing.
+template <class T> std::optional<T> awaitTask(QObject *context, QCoro::Task<T> task, int timeoutMs = 5000) {
+    const auto out = startTask(context, std::move(task));
+    (void)QTest::qWaitFor([&] { return out->has_value(); }, timeoutMs);
+    return *out;
+}
