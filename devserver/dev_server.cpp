@@ -1,14 +1,23 @@
 #include "dev_server.h"
 
 #include "avatar.h"
+#include "broker_publisher.h"
+#include "pictures.h"
+#include "seed.h"
 
 #include <QCryptographicHash>
 #include <QDate>
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
+#include <QFile>
+#include <QHttpServerResponder>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
-#include <QUrlQuery>
+#include <QMetaEnum>
+#include <QUuid>
+
+#include <cstdio>
+
+using Method = QHttpServerRequest::Method;
 
 DevServer::UpdateOffer DevServer::UpdateOffer::offering(const QString &version) {
     UpdateOffer offer;
@@ -20,52 +29,331 @@ DevServer::UpdateOffer DevServer::UpdateOffer::offering(const QString &version) 
     return offer;
 }
 
-DevServer::DevServer()
-    : m_offer(UpdateOffer::offering(QStringLiteral(OVU_VERSION))) {
+QString DevServer::Settings::load(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read %1").arg(path);
+    QJsonParseError error{};
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll(), &error).object();
+    if (error.error != QJsonParseError::NoError)
+        return QStringLiteral("%1 is not JSON: %2").arg(path, error.errorString());
+    const auto text = [&root](const char *section, const char *key) {
+        return root.value(QLatin1String(section)).toObject().value(QLatin1String(key)).toString();
+    };
+    broker.url = QUrl(text("broker", "url"));
+    broker.login = text("broker", "login");
+    broker.passcode = text("broker", "passcode");
+    mophClientId = text("moph", "clientId");
+    mophClientSecret = text("moph", "clientSecret");
+    providerClientId = text("providerId", "clientId");
+    providerSecretKey = text("providerId", "secretKey");
+    if (const QString uri = text("signIn", "redirectUri"); !uri.isEmpty())
+        redirectUri = uri;
+    for (const auto &[name, value] :
+         {std::pair{"moph.clientId", mophClientId}, std::pair{"moph.clientSecret", mophClientSecret},
+          std::pair{"providerId.clientId", providerClientId},
+          std::pair{"providerId.secretKey", providerSecretKey}})
+        if (value.isEmpty())
+            return QStringLiteral("%1 lacks the setting %2").arg(path, QLatin1String(name));
+    return {};
+}
+
+DevServer::DevServer(Settings settings)
+    : m_settings(std::move(settings))
+    , m_store(std::make_unique<BackendStore>(m_settings.databasePath))
+    , m_offer(UpdateOffer::offering(QStringLiteral(OVU_VERSION))) {
+    if (m_settings.seed && m_store->isEmpty())
+        seed::fill(*m_store);
+    if (m_settings.broker.url.isValid() && !m_settings.broker.url.isEmpty())
+        m_publisher = std::make_unique<BrokerPublisher>(m_settings.broker);
+    addBackendRoutes();
+    addIdentityRoutes();
     addAvatarRoutes();
     addUpdateRoutes();
+    addImageRoutes();
+    addDevRoutes();
+    m_server.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        handle(request, std::move(responder));
+    });
+    m_demoTimer.callOnTimeout([this] { postDemoNotice(); });
 }
+
+DevServer::DevServer()
+    : DevServer(Settings()) {}
+
+DevServer::~DevServer() = default;
 
 quint16 DevServer::listen(quint16 port) {
     m_port = m_server.listen(QHostAddress::LocalHost, port);
     return m_port;
 }
 
+void DevServer::on(Method method, const QString &pattern, bool needsToken, Handler handler) {
+    m_routes.append({method, QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$')), needsToken,
+                     std::move(handler)});
+}
+
+void DevServer::handle(const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+    const Reply reply = dispatch(request);
+    // The path only: queries may carry states and ids, and headers carry tokens.
+    std::printf("ovu-devserver: %s %s -> %d\n",
+                QMetaEnum::fromType<Method>().valueToKey(int(request.method())),
+                qPrintable(request.url().path()), reply.status);
+    std::fflush(stdout);
+    responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
+    responder.writeHeader("Content-Type", reply.contentType);
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    for (const auto &[name, value] : reply.headers)
+        responder.writeHeader(name, value);
+    responder.writeBody(reply.body);
+}
+
+Reply DevServer::dispatch(const QHttpServerRequest &request) {
+    const QString path = request.url().path();
+    bool pathKnown = false;
+    for (const Route &route : std::as_const(m_routes)) {
+        QRegularExpressionMatch match = route.pattern.match(path);
+        if (!match.hasMatch())
+            continue;
+        pathKnown = true;
+        if (route.method != request.method())
+            continue;
+        if (auto failure = m_failures.find(path); failure != m_failures.end()) {
+            const int status = failure->status;
+            if (--failure->count <= 0)
+                m_failures.erase(failure);
+            return Reply::error(status, QStringLiteral("failure asked for by /dev/fail-next"));
+        }
+        if (request.body().size() > kMaxBodyBytes)
+            return Reply::error(413, QStringLiteral("the body is larger than %1 bytes").arg(kMaxBodyBytes));
+        RequestContext context(request, match);
+        try {
+            if (route.needsToken) {
+                const QByteArray header = request.value("Authorization");
+                if (!header.startsWith("Bearer ") || header.size() <= 7)
+                    return Reply::error(401, QStringLiteral("missing bearer token"));
+                context.caller = m_store->sessionUser(QString::fromLatin1(header.mid(7)));
+                if (!context.caller)
+                    return Reply::error(401, QStringLiteral("the bearer token is unknown or expired"));
+            }
+            Reply reply = route.handler(context);
+            publishOutbox();
+            return reply;
+        } catch (const ApiError &e) {
+            m_store->clearOutbox();
+            return Reply::error(e.status, e.message);
+        } catch (const std::exception &e) {
+            m_store->clearOutbox();
+            std::fprintf(stderr, "ovu-devserver: %s %s failed: %s\n",
+                         QMetaEnum::fromType<Method>().valueToKey(int(request.method())), qPrintable(path),
+                         e.what());
+            return Reply::error(500, QStringLiteral("internal error"));
+        }
+    }
+    if (pathKnown)
+        return Reply::error(405, QStringLiteral("method not allowed on %1").arg(path));
+    return Reply::error(404, QStringLiteral("no such path: %1").arg(path));
+}
+
+void DevServer::publishOutbox() {
+    const QList<Publication> outbox = m_store->takeOutbox();
+    if (!m_publisher)
+        return;
+    for (const Publication &p : outbox)
+        m_publisher->publish(p.topic, p.body);
+}
+
+Reply DevServer::backendReply(RequestContext &context, const ApiAnswer &answer) {
+    ApiAnswer out = answer;
+    const QJsonValue data = out.body.value(QStringLiteral("data"));
+    if (m_refreshArmed && context.caller && (out.status == 200 || out.status == 201) && data.isObject()) {
+        QJsonObject renewed = data.toObject();
+        renewed.insert(QStringLiteral("refreshToken"), m_store->issueSessionToken(*context.caller));
+        out.body.insert(QStringLiteral("data"), renewed);
+        m_refreshArmed = false;
+    }
+    return Reply::from(out);
+}
+
+// Avatars, update host and pictures -------------------------------------------------------------
+
 void DevServer::addAvatarRoutes() {
-    m_server.route(
-        QStringLiteral("/avatar/9.x/<arg>/svg"), [](const QString &style, const QHttpServerRequest &request) {
-            const QUrlQuery query(request.url());
-            const QString seed = query.queryItemValue(QStringLiteral("seed"), QUrl::FullyDecoded);
-            const int radius = query.queryItemValue(QStringLiteral("radius")).toInt();
-            const QByteArray picture = avatar::svg(style, seed, radius);
-            if (picture.isEmpty())
-                return QHttpServerResponse("application/json", R"({"message":"unknown avatar style"})",
-                                           QHttpServerResponse::StatusCode::NotFound);
-            return QHttpServerResponse("image/svg+xml", picture);
-        });
+    on(Method::Get, QStringLiteral("/avatar/9\\.x/([^/]+)/svg"), false, [](RequestContext &c) {
+        const QString seed = c.queryText(QStringLiteral("seed"));
+        const int radius = c.queryText(QStringLiteral("radius")).toInt();
+        const QByteArray picture = avatar::svg(c.capture(1), seed, radius);
+        if (picture.isEmpty())
+            return Reply::error(404, QStringLiteral("unknown avatar style"));
+        return Reply{200, "image/svg+xml", picture, {}};
+    });
 }
 
 void DevServer::addUpdateRoutes() {
-    m_server.route(QStringLiteral("/notify/ovu-notification-services-version.json"), [this] {
-        const QByteArray sha256 =
-            QCryptographicHash::hash(m_offer.installer, QCryptographicHash::Sha256).toHex();
-        const QJsonArray changes{
-            QJsonObject{{QStringLiteral("type"), QStringLiteral("ปรับปรุง")},
-                        {QStringLiteral("message"), QStringLiteral("แจ้งเตือนข่าวสารเร็วขึ้น")}},
-            QJsonObject{{QStringLiteral("type"), QStringLiteral("แก้ไข")},
-                        {QStringLiteral("message"), QStringLiteral("แก้ไขการแสดงผลภาษาไทย")}},
-        };
-        const QJsonObject manifest{
-            {QStringLiteral("version"), m_offer.version},
-            {QStringLiteral("buildNumber"), m_offer.buildNumber},
-            {QStringLiteral("date"), QDate::currentDate().toString(Qt::ISODate)},
-            {QStringLiteral("downloadUrl"),
-             QStringLiteral("http://127.0.0.1:%1/notify/ovu-notification-services-setup.exe").arg(m_port)},
-            {QStringLiteral("sha256"), QString::fromLatin1(sha256)},
-            {QStringLiteral("changes"), changes},
-        };
-        return QHttpServerResponse(manifest);
+    on(Method::Get, QStringLiteral("/notify/ovu-notification-services-version\\.json"), false,
+       [this](RequestContext &) {
+           const QByteArray sha256 =
+               QCryptographicHash::hash(m_offer.installer, QCryptographicHash::Sha256).toHex();
+           const QJsonArray changes{
+               QJsonObject{{QStringLiteral("type"), QStringLiteral("ปรับปรุง")},
+                           {QStringLiteral("message"), QStringLiteral("แจ้งเตือนข่าวสารเร็วขึ้น")}},
+               QJsonObject{{QStringLiteral("type"), QStringLiteral("แก้ไข")},
+                           {QStringLiteral("message"), QStringLiteral("แก้ไขการแสดงผลภาษาไทย")}},
+           };
+           return Reply::json(QJsonObject{
+               {QStringLiteral("version"), m_offer.version},
+               {QStringLiteral("buildNumber"), m_offer.buildNumber},
+               {QStringLiteral("date"), QDate::currentDate().toString(Qt::ISODate)},
+               {QStringLiteral("downloadUrl"),
+                QStringLiteral("http://127.0.0.1:%1/notify/ovu-notification-services-setup.exe").arg(m_port)},
+               {QStringLiteral("sha256"), QString::fromLatin1(sha256)},
+               {QStringLiteral("changes"), changes},
+           });
+       });
+    on(Method::Get, QStringLiteral("/notify/ovu-notification-services-setup\\.exe"), false,
+       [this](RequestContext &) {
+           return Reply{200, "application/octet-stream", m_offer.installer, {}};
+       });
+}
+
+void DevServer::addImageRoutes() {
+    on(Method::Get, QStringLiteral("/api/v1/upload-images/([A-Za-z0-9._-]+)"), false, [](RequestContext &c) {
+        const QByteArray png = pictures::png(c.capture(1));
+        if (png.isEmpty())
+            return Reply::error(404, QStringLiteral("no picture %1").arg(c.capture(1)));
+        return Reply{200, "image/png", png, {}};
     });
-    m_server.route(QStringLiteral("/notify/ovu-notification-services-setup.exe"),
-                   [this] { return QHttpServerResponse("application/octet-stream", m_offer.installer); });
+}
+
+// Calls for tests and demos ---------------------------------------------------------------------
+
+void DevServer::addDevRoutes() {
+    on(Method::Get, QStringLiteral("/dev/people"), false, [this](RequestContext &) {
+        QJsonArray people;
+        for (const Person &p : m_store->listedPeople())
+            people.append(QJsonObject{
+                {QStringLiteral("userId"), p.userId},
+                {QStringLiteral("accountId"), p.accountId},
+                {QStringLiteral("nameTh"), p.nameTh},
+                {QStringLiteral("nameEn"), p.nameEn},
+                {QStringLiteral("hasProviderId"), !p.providerId.isEmpty()},
+                {QStringLiteral("organizations"),
+                 p.profile.value(QStringLiteral("organization")).toArray().size()},
+                {QStringLiteral("note"), p.note},
+            });
+        return Reply::json(QJsonObject{{QStringLiteral("data"), people},
+                                       {QStringLiteral("demoAccount"), seed::demoAccount()}});
+    });
+    on(Method::Get, QStringLiteral("/dev/summary"), false, [this](RequestContext &) {
+        return Reply::json(QJsonObject{{QStringLiteral("data"), m_store->summary()}});
+    });
+    on(Method::Get, QStringLiteral("/dev/digest"), false, [this](RequestContext &) {
+        return Reply::json(QJsonObject{
+            {QStringLiteral("data"), QJsonObject{{QStringLiteral("digest"), m_store->digest()}}}});
+    });
+    // A session for a person without the identity round trip.
+    on(Method::Post, QStringLiteral("/dev/sessions"), false, [this](RequestContext &c) {
+        const qint64 userId = c.bodyInteger(QStringLiteral("userId"));
+        if (!m_store->personById(userId))
+            throw ApiError{404, QStringLiteral("no user %1").arg(userId)};
+        return Reply::json(
+            QJsonObject{{QStringLiteral("data"),
+                         QJsonObject{{QStringLiteral("jwt"), m_store->issueSessionToken(userId)}}}},
+            201);
+    });
+    // A notice as someone (the channel's creator unless "sender" says otherwise).
+    on(Method::Post, QStringLiteral("/dev/notices"), false, [this](RequestContext &c) {
+        BackendStore::NewNotice notice;
+        notice.channelId = c.bodyInteger(QStringLiteral("channelId"));
+        notice.content = c.bodyText(QStringLiteral("content"));
+        notice.title = c.optionalBodyText(QStringLiteral("title"));
+        notice.imagePath = c.optionalBodyText(QStringLiteral("imagePath"));
+        std::optional<qint64> sender = c.optionalBodyInteger(QStringLiteral("sender"));
+        if (!sender) {
+            for (const auto &channel : m_store->channels())
+                if (channel.channelId == notice.channelId)
+                    sender = channel.creater;
+            if (!sender)
+                throw ApiError{404, QStringLiteral("no channel %1").arg(notice.channelId)};
+        }
+        notice.sender = *sender;
+        return Reply::from(m_store->postNotice(*sender, notice));
+    });
+    // Any alert envelope, as the backend would send it.
+    on(Method::Post, QStringLiteral("/dev/alerts"), false, [this](RequestContext &c) {
+        const QString alertType = c.bodyText(QStringLiteral("alertType"));
+        const QJsonValue data = c.body().value(QStringLiteral("data"));
+        if (!data.isObject())
+            throw ApiError{400, QStringLiteral("data must be an object")};
+        const QJsonObject envelope{
+            {QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+            {QStringLiteral("alertType"), alertType},
+            {QStringLiteral("createdAt"), BackendStore::isoUtc(BackendStore::nowMs())},
+            {QStringLiteral("data"), data},
+        };
+        if (m_publisher)
+            m_publisher->publish(QStringLiteral("topic/alert-notification"), envelope);
+        return Reply::json(QJsonObject{{QStringLiteral("data"), envelope}}, 201);
+    });
+    on(Method::Post, QStringLiteral("/dev/refresh-token"), false, [this](RequestContext &) {
+        m_refreshArmed = true;
+        return Reply::json(
+            QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("armed"), true}}}});
+    });
+    on(Method::Post, QStringLiteral("/dev/fail-next"), false, [this](RequestContext &c) {
+        const QString path = c.bodyText(QStringLiteral("path"));
+        const qint64 status = c.bodyInteger(QStringLiteral("status"));
+        const qint64 count = c.optionalBodyInteger(QStringLiteral("count")).value_or(1);
+        if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("/dev/")))
+            throw ApiError{400, QStringLiteral("path must start with / and lie outside /dev/")};
+        if (status < 400 || status > 599 || count < 1)
+            throw ApiError{400, QStringLiteral("status must be from 400 to 599 and count 1 or more")};
+        m_failures.insert(path, InjectedFailure{int(status), int(count)});
+        return Reply::json(
+            QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("path"), path}}}});
+    });
+    on(Method::Post, QStringLiteral("/dev/demo"), false, [this](RequestContext &c) {
+        const qint64 seconds = c.bodyInteger(QStringLiteral("intervalSeconds"));
+        if (seconds < 0 || seconds > 3600)
+            throw ApiError{400, QStringLiteral("intervalSeconds must be from 0 (off) to 3600")};
+        setDemoInterval(int(seconds));
+        return Reply::json(
+            QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("intervalSeconds"), seconds}}}});
+    });
+}
+
+void DevServer::setDemoInterval(int seconds) {
+    if (seconds <= 0) {
+        m_demoTimer.stop();
+        return;
+    }
+    m_demoTimer.start(seconds * 1000);
+}
+
+void DevServer::postDemoNotice() {
+    // Notices for the demo person: channels he follows but did not create, one after the other.
+    const std::optional<Person> demo = m_store->personByAccount(seed::demoAccount());
+    if (!demo)
+        return;
+    QList<BackendStore::ChannelInfo> targets;
+    for (const auto &channel : m_store->channels())
+        if (channel.creater != demo->userId && channel.followers.contains(demo->userId))
+            targets.append(channel);
+    if (targets.isEmpty())
+        return;
+    const auto &channel = targets.at(m_demoCount % targets.size());
+    BackendStore::NewNotice notice;
+    notice.channelId = channel.channelId;
+    notice.sender = channel.creater;
+    notice.content = seed::demoNotice(m_demoCount * 7 + 3);
+    ++m_demoCount;
+    try {
+        (void)m_store->postNotice(channel.creater, notice);
+        publishOutbox();
+    } catch (const ApiError &e) {
+        m_store->clearOutbox();
+        std::fprintf(stderr, "ovu-devserver: demo notice refused: %s\n", qPrintable(e.message));
+    } catch (const sql::Error &e) {
+        m_store->clearOutbox();
+        std::fprintf(stderr, "ovu-devserver: demo notice failed: %s\n", e.what());
+    }
 }

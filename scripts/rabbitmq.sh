@@ -100,6 +100,10 @@ stop)
         for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
         kill -9 "$pid" 2>/dev/null || true
     fi
+    # The Erlang VM may outlive the pid in the pid file for a moment: wait for every process of this
+    # node (its command line names the run folder), then end the stragglers.
+    for _ in $(seq 100); do pgrep -f -- "$base/home" >/dev/null || break; sleep 0.1; done
+    pkill -9 -f -- "$base/home" 2>/dev/null || true
     [[ -f "$base/epmd.pid" ]] && kill "$(cat "$base/epmd.pid")" 2>/dev/null || true
     ;;
 *)

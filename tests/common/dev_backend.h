@@ -1,0 +1,203 @@
+#pragma once
+
+#include "services/http/http_client.h"
+#include "test_broker.h"
+#include "test_support.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+/// A private reference backend for one test: its own database in a temporary folder, the broker of
+/// ./test (when there is one), and identity settings of its own.
+class DevBackend {
+public:
+    QString mophClientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString mophClientSecret = QStringLiteral("TestMophSecret0000000000000000000000000");
+    QString providerClientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString providerSecretKey = QStringLiteral("TestProviderKey00000000000000000");
+    QString redirectUri = QStringLiteral("http://127.0.0.1:8000");
+
+    ~DevBackend() { stop(); }
+
+    /// Starts the backend; answers whether it listens. @p extra adds command-line options.
+    bool start(const QStringList &extra = {}) {
+        if (!m_dir.isValid())
+            return false;
+        QJsonObject config{
+            {QStringLiteral("moph"), QJsonObject{{QStringLiteral("clientId"), mophClientId},
+                                                 {QStringLiteral("clientSecret"), mophClientSecret}}},
+            {QStringLiteral("providerId"), QJsonObject{{QStringLiteral("clientId"), providerClientId},
+                                                       {QStringLiteral("secretKey"), providerSecretKey}}},
+            {QStringLiteral("signIn"), QJsonObject{{QStringLiteral("redirectUri"), redirectUri}}},
+        };
+        if (const auto broker = TestBroker::fromEnvironment())
+            config.insert(QStringLiteral("broker"),
+                          QJsonObject{{QStringLiteral("url"), broker->url.toString()},
+                                      {QStringLiteral("login"), broker->login},
+                                      {QStringLiteral("passcode"), broker->passcode}});
+        QFile file(m_dir.filePath(QStringLiteral("devserver.json")));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(QJsonDocument(config).toJson());
+        file.close();
+        m_output.clear();
+        m_url.clear();
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(QStringLiteral(OVU_DEVSERVER_EXECUTABLE),
+                        QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--config"),
+                                    file.fileName(), QStringLiteral("--data"),
+                                    m_dir.filePath(QStringLiteral("data"))} +
+                            extra);
+        static const QRegularExpression listening(
+            QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
+        return QTest::qWaitFor(
+                   [&] {
+                       m_output += m_process.readAllStandardOutput();
+                       const auto match = listening.match(QString::fromUtf8(m_output));
+                       if (match.hasMatch())
+                           m_url = match.captured(1);
+                       return !m_url.isEmpty() || m_process.state() == QProcess::NotRunning;
+                   },
+                   30000) &&
+               !m_url.isEmpty();
+    }
+    void stop() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+        }
+    }
+    /// Waits until the backend says it reached the broker.
+    bool waitForBroker() {
+        return QTest::qWaitFor(
+            [&] {
+                m_output += m_process.readAllStandardOutput();
+                return m_output.contains("broker connected");
+            },
+            20000);
+    }
+
+    [[nodiscard]] QString url() const { return m_url; }
+    [[nodiscard]] QString api() const { return m_url + QStringLiteral("/api/v1"); }
+
+    /// One request with the bytes as given; answers status, headers and body.
+    struct Raw {
+        int status = 0;
+        QByteArray body;
+        QJsonObject json;
+        QByteArray location;
+    };
+    Raw raw(const QByteArray &method, const QString &url, const QByteArray &body = {},
+            const QString &token = {}, bool hasToken = false) {
+        static QNetworkAccessManager manager;
+        QNetworkRequest request{QUrl(url)};
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        if (hasToken)
+            request.setRawHeader("Authorization", token.toUtf8());
+        QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        Raw out;
+        out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        out.body = reply->readAll();
+        out.json = QJsonDocument::fromJson(out.body).object();
+        out.location = reply->rawHeader("Location");
+        reply->deleteLater();
+        return out;
+    }
+    /// A backend call as the client makes it: JSON body, "Authorization: Bearer <token>".
+    Raw call(const QByteArray &method, const QString &pathAndQuery, const QJsonObject &body,
+             const QString &token) {
+        return raw(method, api() + pathAndQuery,
+                   body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact),
+                   QStringLiteral("Bearer ") + token, true);
+    }
+    Raw get(const QString &pathAndQuery, const QString &token) {
+        return call("GET", pathAndQuery, {}, token);
+    }
+    Raw dev(const QByteArray &method, const QString &path, const QJsonObject &body = {}) {
+        return raw(method, m_url + path, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+
+    /// A session token for @p userId without the identity round trip.
+    QString session(qint64 userId) {
+        return dev("POST", QStringLiteral("/dev/sessions"), QJsonObject{{QStringLiteral("userId"), userId}})
+            .json.value(QStringLiteral("data"))
+            .toObject()
+            .value(QStringLiteral("jwt"))
+            .toString();
+    }
+    QString digest() {
+        return dev("GET", QStringLiteral("/dev/digest"))
+            .json.value(QStringLiteral("data"))
+            .toObject()
+            .value(QStringLiteral("digest"))
+            .toString();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QByteArray m_output;
+    QString m_url;
+};
+
+/// Collects the JSON bodies that arrive on broker topics.
+class TopicListener {
+public:
+    explicit TopicListener(const TestBroker &broker) { m_client.setSettings(broker.settings()); }
+    ~TopicListener() { m_client.deactivate(); }
+
+    /// Connects and subscribes to @p topics ("topic/…"); answers once a probe sent to each topic came
+    /// back, so the broker has the subscriptions in place (a sent SUBSCRIBE alone does not say that).
+    bool listen(const QStringList &topics) {
+        m_client.setOnConnect([this, topics] {
+            for (const QString &topic : topics)
+                m_client.subscribe(QLatin1Char('/') + topic, [this, topic](const StompFrame &frame) {
+                    const QJsonObject body = QJsonDocument::fromJson(frame.body).object();
+                    if (body.contains(QStringLiteral("listenerProbe")))
+                        m_probed.insert(topic);
+                    else
+                        m_bodies.append({topic, body});
+                });
+        });
+        QSignalSpy subscribed(&m_client, &StompClient::subscribed);
+        m_client.activate();
+        if (!QTest::qWaitFor([&] { return subscribed.size() >= topics.size(); }, 15000))
+            return false;
+        for (const QString &topic : topics)
+            m_client.send(QLatin1Char('/') + topic, R"({"listenerProbe":true})");
+        return QTest::qWaitFor([&] { return m_probed.size() == topics.size(); }, 10000);
+    }
+    /// The bodies seen on @p topic so far.
+    QList<QJsonObject> on(const QString &topic) const {
+        QList<QJsonObject> out;
+        for (const auto &[t, body] : m_bodies)
+            if (t == topic)
+                out.append(body);
+        return out;
+    }
+    /// Waits until @p topic has had @p count bodies.
+    bool waitFor(const QString &topic, int count = 1, int timeoutMs = 10000) {
+        return QTest::qWaitFor([&] { return on(topic).size() >= count; }, timeoutMs);
+    }
+    void clear() { m_bodies.clear(); }
+
+private:
+    StompClient m_client;
+    QList<QPair<QString, QJsonObject>> m_bodies;
+    QSet<QString> m_probed;
+};
