@@ -1,5 +1,6 @@
 #include "json_fields.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 RecordError::RecordError(const QString &record, const QString &key, const QString &expected)
@@ -8,11 +9,27 @@ RecordError::RecordError(const QString &record, const QString &key, const QStrin
     , m_key(key) {}
 
 void JsonFields::insert(const QString &key, const QJsonValue &value) {
-    m_entries.push_back({key, value, nullptr});
+    m_entries.push_back({key, value, nullptr, nullptr});
 }
 
 void JsonFields::insert(const QString &key, const JsonFields &nested) {
-    m_entries.push_back({key, QJsonValue(), std::make_shared<const JsonFields>(nested)});
+    m_entries.push_back({key, QJsonValue(), std::make_shared<const JsonFields>(nested), nullptr});
+}
+
+void JsonFields::insert(const QString &key, const QList<JsonFields> &nestedList) {
+    m_entries.push_back({key, QJsonValue(), nullptr, std::make_shared<const QList<JsonFields>>(nestedList)});
+}
+
+QJsonValue JsonFields::Entry::plain() const {
+    if (nested)
+        return nested->toObject();
+    if (nestedList) {
+        QJsonArray out;
+        for (const JsonFields &e : *nestedList)
+            out.append(e.toObject());
+        return out;
+    }
+    return value;
 }
 
 void JsonFields::insert(const QString &key, const std::optional<JsonFields> &nested) {
@@ -33,7 +50,7 @@ QStringList JsonFields::keys() const {
 QJsonValue JsonFields::value(const QString &key) const {
     for (const auto &e : m_entries) {
         if (e.key == key)
-            return e.nested ? QJsonValue(e.nested->toObject()) : e.value;
+            return e.plain();
     }
     return QJsonValue(QJsonValue::Undefined);
 }
@@ -41,7 +58,7 @@ QJsonValue JsonFields::value(const QString &key) const {
 QJsonObject JsonFields::toObject() const {
     QJsonObject out;
     for (const auto &e : m_entries)
-        out.insert(e.key, e.nested ? QJsonValue(e.nested->toObject()) : e.value);
+        out.insert(e.key, e.plain());
     return out;
 }
 
@@ -66,7 +83,16 @@ QByteArray JsonFields::toJsonText() const {
         first = false;
         out += valueText(QJsonValue(e.key));
         out += ':';
-        out += e.nested ? e.nested->toJsonText() : valueText(e.value);
+        if (e.nested) {
+            out += e.nested->toJsonText();
+        } else if (e.nestedList) {
+            out += '[';
+            for (qsizetype i = 0; i < e.nestedList->size(); ++i)
+                out += (i ? "," : "") + e.nestedList->at(i).toJsonText();
+            out += ']';
+        } else {
+            out += valueText(e.value);
+        }
     }
     out += '}';
     return out;
@@ -128,6 +154,36 @@ std::optional<DateTime> JsonReader::dateTime(const QString &key) const {
     if (!parsed)
         fail(key, QStringLiteral("an ISO 8601 date-time string"));
     return parsed;
+}
+
+std::optional<QDate> JsonReader::date(const QString &key) const {
+    const auto v = present(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->isString())
+        fail(key, QStringLiteral("an ISO 8601 date string"));
+    const QString text = v->toString();
+    QDate date = QDate::fromString(text, Qt::ISODate);
+    if (!date.isValid()) {
+        const auto parsed = DateTime::parse(text);
+        if (!parsed)
+            fail(key, QStringLiteral("an ISO 8601 date string"));
+        date = parsed->dateTime().date();
+    }
+    return date;
+}
+
+QJsonArray JsonReader::objectList(const QString &key) const {
+    const auto v = present(key);
+    if (!v)
+        return {};
+    if (!v->isArray())
+        fail(key, QStringLiteral("a list of objects"));
+    const QJsonArray list = v->toArray();
+    for (const QJsonValue &e : list)
+        if (!e.isObject())
+            fail(key, QStringLiteral("a list of objects"));
+    return list;
 }
 
 QStringList JsonReader::textList(const QString &key) const {

@@ -3,6 +3,7 @@
 #include "date_time.h"
 #include "export.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -36,6 +37,8 @@ public:
     void insert(const QString &key, const QJsonValue &value);
     void insert(const QString &key, const JsonFields &nested);
     void insert(const QString &key, const std::optional<JsonFields> &nested);
+    /// A list of ordered objects (each keeps its key order in toJsonText).
+    void insert(const QString &key, const QList<JsonFields> &nestedList);
 
     [[nodiscard]] QStringList keys() const;
     [[nodiscard]] int size() const { return int(m_entries.size()); }
@@ -51,6 +54,8 @@ private:
         QString key;
         QJsonValue value;
         std::shared_ptr<const JsonFields> nested; // set instead of value for an ordered nested object
+        std::shared_ptr<const QList<JsonFields>> nestedList; // likewise for a list of them
+        [[nodiscard]] QJsonValue plain() const;
     };
     std::vector<Entry> m_entries;
 };
@@ -73,6 +78,10 @@ public:
     [[nodiscard]] QList<qint64> integerList(const QString &key) const;
     /// Never null: absent or null gives an empty list; elements of any type.
     [[nodiscard]] QJsonArray list(const QString &key) const;
+    /// A date from a date or date-time text (the date part); nothing when absent or null.
+    [[nodiscard]] std::optional<QDate> date(const QString &key) const;
+    /// Never null: absent or null gives an empty list; every element must be an object.
+    [[nodiscard]] QJsonArray objectList(const QString &key) const;
     /// A nested object; nothing when absent or null.
     [[nodiscard]] std::optional<QJsonObject> object(const QString &key) const;
 

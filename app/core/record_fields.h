@@ -2,6 +2,8 @@
 
 #include "json_fields.h"
 
+#include <QDate>
+
 #include <tuple>
 
 /// @brief One field of a record: its JSON key and the member that holds it.
@@ -54,6 +56,15 @@ template <Record N> void read(const JsonReader &r, const QString &k, std::option
     if (const auto nested = r.object(k))
         v = recordFromJson<N>(*nested);
 }
+/// A list of nested records: absent or null gives an empty list; every element must be an object.
+template <Record N> void read(const JsonReader &r, const QString &k, QList<N> &v) {
+    v.clear();
+    for (const QJsonValue &e : r.objectList(k))
+        v.append(recordFromJson<N>(e.toObject()));
+}
+inline void read(const JsonReader &r, const QString &k, std::optional<QDate> &v) {
+    v = r.date(k);
+}
 
 template <class T> void write(JsonFields &out, const QString &k, const T &v) {
     out.insert(k, toValue(v));
@@ -66,6 +77,16 @@ inline void write(JsonFields &out, const QString &k, const QJsonValue &v) {
 }
 template <Record N> void write(JsonFields &out, const QString &k, const std::optional<N> &v) {
     out.insert(k, v ? std::optional<JsonFields>(recordToJson(*v)) : std::nullopt);
+}
+template <Record N> void write(JsonFields &out, const QString &k, const QList<N> &v) {
+    QList<JsonFields> list;
+    for (const N &e : v)
+        list.append(recordToJson(e));
+    out.insert(k, list);
+}
+/// A date as year-month-day, zero-padded.
+inline void write(JsonFields &out, const QString &k, const std::optional<QDate> &v) {
+    out.insert(k, v ? QJsonValue(v->toString(QStringLiteral("yyyy-MM-dd"))) : QJsonValue(QJsonValue::Null));
 }
 } // namespace json::detail
 

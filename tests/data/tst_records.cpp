@@ -2,6 +2,7 @@
 #include "data/google_user_model.h"
 #include "data/hospcode_model.h"
 #include "data/message_model.h"
+#include "data/provider_account_model.h"
 #include "data/sender_info_model.h"
 #include "data/subscribe_model.h"
 
@@ -248,6 +249,54 @@ private Q_SLOTS:
         // Large identifiers keep every digit.
         if (record == QLatin1String("Message"))
             QVERIFY(out.toJsonText().contains("\"channelId\":9007199254740993"));
+    }
+
+    // The staff profile of the identity service: nested organizations and addresses keep their order.
+    void providerAccountKeepsItsShape() {
+        const QByteArray text =
+            R"({"account_id":"a1","name_th":"ธนากร วัฒนกุล","name_eng":"Thanakorn W",)"
+            R"("created_at":5,"title_en":{"x":1},"date_of_birth":"1971-02-03T00:00:00.000Z",)"
+            R"("organization":[{"hcode":"90101","hname_th":"รพ.","license_expired_date":[1],)"
+            R"("address":{"moo":3,"province":"ภูผาแก้ว"},"is_director":true},{"hcode":"90001"}],)"
+            R"("unknown":1})";
+        // A date-time text reads as its date and is written back as year-month-day.
+        const ProviderAcount account = ProviderAcount::fromJson(QJsonDocument::fromJson(text).object());
+        QCOMPARE(account.organization.size(), 2);
+        QCOMPARE(account.organization.at(0).hcode.value(), QStringLiteral("90101"));
+        QCOMPARE(account.organization.at(0).address->moo, QJsonValue(3));
+        QVERIFY(!account.organization.at(1).address.has_value());
+        const QByteArray written = account.toJson().toJsonText();
+        QVERIFY2(written.startsWith(R"({"account_id":"a1","hash_cid":null,"provider_id":null,)"),
+                 written.constData());
+        QVERIFY2(written.contains(R"("created_at":5,"title_en":{"x":1},)"), written.constData());
+        QVERIFY2(written.contains(R"("date_of_birth":"1971-02-03","organization":[{"business_id":null,)"),
+                 written.constData());
+        QVERIFY2(written.contains(R"("address":{"address":null,"moo":3,"building":null,)"),
+                 written.constData());
+        QVERIFY2(written.contains(R"("is_hr_admin":null,"is_director":true},{"business_id":null,)"),
+                 written.constData());
+        QVERIFY2(written.endsWith(R"("address":null,"is_hr_admin":null,"is_director":null}]})"),
+                 written.constData());
+        QVERIFY(!written.contains("unknown"));
+        // Without organizations the list is empty, and written as [].
+        QVERIFY(ProviderAcount::fromJson({}).organization.isEmpty());
+        QVERIFY(ProviderAcount::fromJson({}).toJson().toJsonText().endsWith(R"("organization":[]})"));
+    }
+
+    void providerAccountRefusesWrongTypes_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("organization not a list") << QByteArray(R"({"organization":{"hcode":"1"}})");
+        QTest::newRow("organization of texts") << QByteArray(R"({"organization":["90101"]})");
+        QTest::newRow("hcode as number") << QByteArray(R"({"organization":[{"hcode":90101}]})");
+        QTest::newRow("address as text") << QByteArray(R"({"organization":[{"address":"99"}]})");
+        QTest::newRow("is_director as text") << QByteArray(R"({"organization":[{"is_director":"yes"}]})");
+        QTest::newRow("date of birth not a date") << QByteArray(R"({"date_of_birth":"soon"})");
+        QTest::newRow("name as number") << QByteArray(R"({"name_th":1})");
+    }
+    void providerAccountRefusesWrongTypes() {
+        QFETCH(QByteArray, json);
+        QVERIFY_THROWS_EXCEPTION(RecordError,
+                                 ProviderAcount::fromJson(QJsonDocument::fromJson(json).object()));
     }
 };
 
