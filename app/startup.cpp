@@ -75,7 +75,9 @@ QString chooseFirstRoute(const SignInController &signIn) {
 }
 
 int ovuAppMain(int argc, char *argv[]) {
-    // 1. The toolkit first, so platform services can be called before the first screen exists.
+    // 1. The toolkit first, so platform services can be called before the first screen exists. The
+    // sign-in browser shares OpenGL contexts with the windows, which must be asked for before.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("OVU"));
     QApplication::setOrganizationDomain(QStringLiteral("com.ovu"));

@@ -451,6 +451,9 @@ ApiAnswer BackendStore::signIn(const Person &person, const QString &nameTh, cons
             .run();
     QJsonObject user = userJson(person.userId);
     user.insert(QStringLiteral("jwt"), issueSessionToken(person.userId));
+    // Members the client does not read travel along with the record.
+    user.insert(QStringLiteral("providerId"), person.providerId);
+    user.insert(QStringLiteral("lastSignInAt"), isoUtc(nowMs()));
     t.commit();
     return one(user);
 }

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang-format libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-websockets-dev qt6-httpserver-dev libqt6websockets6 qt6-svg-dev qt6-tools-dev qt6-l10n-tools
-  qcoro-qt6-dev libgl-dev libssl-dev libsqlite3-dev openssl sqlite3
+  qt6-webengine-dev qcoro-qt6-dev libgl-dev libssl-dev libsqlite3-dev openssl sqlite3
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml
   qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest

@@ -265,3 +265,108 @@ bool isInteger(const QJsonValue &v) {
     return v.toVariant().metaType().id() == QMetaType::LongLong;
 }
 } // namespace json
+
+namespace {
+
+/// Walks a JSON text that QJsonDocument has already accepted, token by token.
+class RawScanner {
+public:
+    explicit RawScanner(const QByteArray &text)
+        : m_text(text) {}
+
+    void skipSpace() {
+        while (m_pos < m_text.size() && QByteArrayView(" \t\r\n").contains(m_text[m_pos]))
+            ++m_pos;
+    }
+    bool take(char c) {
+        skipSpace();
+        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    /// Moves past one string token (at its opening quote).
+    bool skipString() {
+        if (m_pos >= m_text.size() || m_text[m_pos] != '"')
+            return false;
+        for (++m_pos; m_pos < m_text.size(); ++m_pos) {
+            if (m_text[m_pos] == '\\') {
+                ++m_pos;
+            } else if (m_text[m_pos] == '"') {
+                ++m_pos;
+                return true;
+            }
+        }
+        return false;
+    }
+    /// Moves past one value of any kind.
+    bool skipValue() {
+        skipSpace();
+        if (m_pos >= m_text.size())
+            return false;
+        const char c = m_text[m_pos];
+        if (c == '"')
+            return skipString();
+        if (c == '{' || c == '[') {
+            int depth = 0;
+            while (m_pos < m_text.size()) {
+                const char d = m_text[m_pos];
+                if (d == '"') {
+                    if (!skipString())
+                        return false;
+                    continue;
+                }
+                if (d == '{' || d == '[')
+                    ++depth;
+                else if (d == '}' || d == ']')
+                    --depth;
+                ++m_pos;
+                if (depth == 0)
+                    return true;
+            }
+            return false;
+        }
+        const qsizetype start = m_pos;
+        while (m_pos < m_text.size() && !QByteArrayView(",}] \t\r\n").contains(m_text[m_pos]))
+            ++m_pos;
+        return m_pos > start;
+    }
+    [[nodiscard]] qsizetype pos() const { return m_pos; }
+
+private:
+    const QByteArray &m_text;
+    qsizetype m_pos = 0;
+};
+
+} // namespace
+
+std::optional<QByteArray> json::rawMember(const QByteArray &objectText, const QString &key) {
+    // Only a valid object is searched, so the scanner may trust the text's structure.
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(objectText, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    RawScanner scan(objectText);
+    if (!scan.take('{'))
+        return std::nullopt;
+    std::optional<QByteArray> found;
+    while (!scan.take('}')) {
+        scan.skipSpace();
+        const qsizetype keyStart = scan.pos();
+        if (!scan.skipString())
+            return std::nullopt;
+        const QByteArray keyToken = objectText.mid(keyStart, scan.pos() - keyStart);
+        const QString name = QJsonDocument::fromJson("[" + keyToken + "]").array().at(0).toString();
+        if (!scan.take(':'))
+            return std::nullopt;
+        scan.skipSpace();
+        const qsizetype valueStart = scan.pos();
+        if (!scan.skipValue())
+            return std::nullopt;
+        if (name == key)
+            found = objectText.mid(valueStart, scan.pos() - valueStart);
+        scan.take(',');
+    }
+    return found;
+}

@@ -101,6 +101,10 @@ APP_EXPORT QJsonValue toValue(const std::optional<bool> &v);
 APP_EXPORT QJsonValue toValue(const std::optional<DateTime> &v);
 APP_EXPORT QJsonValue toValue(const QStringList &v);
 APP_EXPORT QJsonValue toValue(const QList<qint64> &v);
+/// The text of member @p key of the JSON object @p objectText exactly as written there (its key order,
+/// spacing and numbers untouched); nothing when the text is not an object or has no such member.
+/// With duplicate keys the last one counts, as in QJsonDocument.
+APP_EXPORT std::optional<QByteArray> rawMember(const QByteArray &objectText, const QString &key);
 /// True for a JSON number that holds an integer (Qt keeps integers exact up to 64 bits).
 APP_EXPORT bool isInteger(const QJsonValue &v);
 } // namespace json

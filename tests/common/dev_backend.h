@@ -22,9 +22,9 @@
 class DevBackend {
 public:
     QString mophClientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString mophClientSecret = QStringLiteral("TestMophSecret0000000000000000000000000");
+    QString mophClientSecret = QStringLiteral("TestMophSecret").leftJustified(40, QLatin1Char('0'));
     QString providerClientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString providerSecretKey = QStringLiteral("TestProviderKey00000000000000000");
+    QString providerSecretKey = QStringLiteral("TestProviderKey").leftJustified(32, QLatin1Char('0'));
     QString redirectUri = QStringLiteral("http://127.0.0.1:8000");
 
     ~DevBackend() { stop(); }
@@ -89,6 +89,32 @@ public:
     }
 
     [[nodiscard]] QString url() const { return m_url; }
+    [[nodiscard]] int port() const { return QUrl(m_url).port(); }
+    /// The client's configuration for this backend (from the documented example), as JSON.
+    [[nodiscard]] QJsonObject clientConfig() const {
+        QFile example(QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json"));
+        (void)example.open(QIODevice::ReadOnly);
+        QJsonObject config = QJsonDocument::fromJson(example.readAll()).object();
+        config.insert(QStringLiteral("backend"),
+                      QJsonObject{{QStringLiteral("scheme"), QStringLiteral("http")},
+                                  {QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                                  {QStringLiteral("port"), port()}});
+        config.insert(QStringLiteral("moph"),
+                      QJsonObject{{QStringLiteral("baseUrl"), m_url + QStringLiteral("/moph")},
+                                  {QStringLiteral("clientId"), mophClientId},
+                                  {QStringLiteral("clientSecret"), mophClientSecret}});
+        config.insert(QStringLiteral("providerId"),
+                      QJsonObject{{QStringLiteral("baseUrl"), m_url + QStringLiteral("/provider")},
+                                  {QStringLiteral("clientId"), providerClientId},
+                                  {QStringLiteral("secretKey"), providerSecretKey}});
+        config.insert(QStringLiteral("signIn"), QJsonObject{{QStringLiteral("redirectUri"), redirectUri}});
+        if (const auto broker = TestBroker::fromEnvironment())
+            config.insert(QStringLiteral("broker"),
+                          QJsonObject{{QStringLiteral("url"), broker->url.toString()},
+                                      {QStringLiteral("login"), broker->login},
+                                      {QStringLiteral("passcode"), broker->passcode}});
+        return config;
+    }
     [[nodiscard]] QString api() const { return m_url + QStringLiteral("/api/v1"); }
 
     /// One request with the bytes as given; answers status, headers and body.

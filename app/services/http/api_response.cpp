@@ -28,17 +28,29 @@ QByteArray ApiResponse::header(const QByteArray &name) const {
 }
 
 ApiRequest ApiRequest::get(QString path, QList<QPair<QString, QString>> query) {
-    return {"GET", std::move(path), std::move(query), std::nullopt};
+    return {"GET", std::move(path), std::move(query), std::nullopt, std::nullopt};
 }
 
 ApiRequest ApiRequest::post(QString path, QJsonValue body) {
-    return {"POST", std::move(path), {}, std::move(body)};
+    return {"POST", std::move(path), {}, std::move(body), std::nullopt};
+}
+
+ApiRequest ApiRequest::post(QString path, const JsonFields &body) {
+    ApiRequest request{"POST", std::move(path), {}, std::nullopt, std::nullopt};
+    request.bodyText = body.toJsonText();
+    return request;
+}
+
+ApiRequest ApiRequest::patch(QString path, const JsonFields &body) {
+    ApiRequest request{"PATCH", std::move(path), {}, std::nullopt, std::nullopt};
+    request.bodyText = body.toJsonText();
+    return request;
 }
 
 ApiRequest ApiRequest::patch(QString path, QJsonValue body) {
-    return {"PATCH", std::move(path), {}, std::move(body)};
+    return {"PATCH", std::move(path), {}, std::move(body), std::nullopt};
 }
 
 ApiRequest ApiRequest::del(QString path, QList<QPair<QString, QString>> query) {
-    return {"DELETE", std::move(path), std::move(query), std::nullopt};
+    return {"DELETE", std::move(path), std::move(query), std::nullopt, std::nullopt};
 }

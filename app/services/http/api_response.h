@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/export.h"
+#include "core/json_fields.h"
 
 #include <QByteArray>
 #include <QJsonValue>
@@ -18,6 +19,8 @@ struct APP_EXPORT ApiResponse {
     QList<QPair<QByteArray, QByteArray>> headers;
     /// The decoded JSON body; undefined when the body is empty or not JSON.
     QJsonValue body = QJsonValue(QJsonValue::Undefined);
+    /// The body's bytes as they arrived.
+    QByteArray rawBody;
 
     /// 200 or 201.
     [[nodiscard]] bool isSuccess() const { return statusCode == 200 || statusCode == 201; }
@@ -37,9 +40,13 @@ struct APP_EXPORT ApiRequest {
     QString path;
     QList<QPair<QString, QString>> query;
     std::optional<QJsonValue> body;
+    /// A JSON body whose keys go out in their order (instead of body, whose objects sort their keys).
+    std::optional<QByteArray> bodyText;
 
     static ApiRequest get(QString path, QList<QPair<QString, QString>> query = {});
     static ApiRequest post(QString path, QJsonValue body);
     static ApiRequest patch(QString path, QJsonValue body);
+    static ApiRequest post(QString path, const JsonFields &body);
+    static ApiRequest patch(QString path, const JsonFields &body);
     static ApiRequest del(QString path, QList<QPair<QString, QString>> query = {});
 };

@@ -67,11 +67,15 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request) const {
         networkRequest.setRawHeader("Authorization", "Bearer " + settings.bearerToken().toUtf8());
 
     QByteArray payload;
-    if (request.body) {
+    const bool hasBody = request.body || request.bodyText;
+    if (hasBody) {
         networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, settings.contentType);
-        payload = request.body->isArray()
-                      ? QJsonDocument(request.body->toArray()).toJson(QJsonDocument::Compact)
-                      : QJsonDocument(request.body->toObject()).toJson(QJsonDocument::Compact);
+        if (request.bodyText)
+            payload = *request.bodyText;
+        else
+            payload = request.body->isArray()
+                          ? QJsonDocument(request.body->toArray()).toJson(QJsonDocument::Compact)
+                          : QJsonDocument(request.body->toObject()).toJson(QJsonDocument::Compact);
     }
 
     // The request's address and header names only: the Authorization value is a secret.
@@ -83,8 +87,8 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request) const {
 
     QNetworkAccessManager &manager = sharedManager();
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
-        request.body ? manager.sendCustomRequest(networkRequest, request.method, payload)
-                     : manager.sendCustomRequest(networkRequest, request.method),
+        hasBody ? manager.sendCustomRequest(networkRequest, request.method, payload)
+                : manager.sendCustomRequest(networkRequest, request.method),
         [](QNetworkReply *r) { r->deleteLater(); });
     co_await reply.get();
 
@@ -96,6 +100,7 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request) const {
         for (const auto &[name, value] : reply->rawHeaderPairs())
             response.headers.append({name, value});
         const QByteArray bytes = reply->readAll();
+        response.rawBody = bytes;
         if (!bytes.isEmpty()) {
             QJsonParseError error{};
             const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);

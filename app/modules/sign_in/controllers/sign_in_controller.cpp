@@ -1,13 +1,30 @@
 #include "sign_in_controller.h"
 
+#include "core/app_config.h"
+#include "core/cipher.h"
 #include "core/logging.h"
 #include "core/preferences.h"
 #include "core/registry.h"
+#include "core/router.h"
+#include "modules/sign_in/providers/sign_in_provider.h"
+#include "provider_sign_in_controller.h"
+#include "services/http/endpoint.h"
+#include "services/overlay/overlay_service.h"
 #include "services/stomp/stomp_foreground.h"
 #include "services/updater/updater_controller.h"
+#include "sign_in_browser.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QUrlQuery>
 
 SignInController::SignInController(QObject *parent)
-    : Controller(parent) {}
+    : Controller(parent)
+    , m_identity(new ProviderSignInController(this)) {
+    m_identity->configure(AppConfig::global());
+}
 
 void SignInController::onInit() {
     checkIsShowButtonLogin();
@@ -49,4 +66,203 @@ void SignInController::setupMQTT(const Preferences &preferences) {
 void SignInController::checkIsShowButtonLogin() {
     m_isToShowButtonLogin = false;
     Q_EMIT isToShowButtonLoginChanged();
+}
+
+QString SignInController::makeState() {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString state;
+    state.reserve(20);
+    for (int i = 0; i < 20; ++i)
+        state.append(QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(62)]));
+    return state.toUpper();
+}
+
+QUrl SignInController::authorizationUrl(const QString &state) const {
+    // The values go in as they are, without further encoding.
+    return QUrl(m_identity->mophBaseUrl().toString(QUrl::StripTrailingSlash) +
+                QStringLiteral("/oauth/redirect?response_type=code&client_id=") + m_identity->mophClientId() +
+                QStringLiteral("&redirect_uri=") + m_identity->redirectUri().toString() +
+                QStringLiteral("&scope=ProviderID&state=") + state);
+}
+
+void SignInController::fail(const QString &message) {
+    setIsLoading(false);
+    qCWarning(lcSignIn).noquote() << "Sign-in failed:" << message;
+    OverlayService::global().snackbar(
+        QStringLiteral("Fail"), message,
+        SnackbarStyle{QColor(0xF4, 0x43, 0x36), Qt::white, QStringLiteral("no_accounts")});
+    Q_EMIT signInFinished(false, message);
+}
+
+void SignInController::signinWithProviderID() {
+    if (m_isLoading)
+        return;
+    setIsLoading(true);
+    m_state = makeState();
+    m_codeAccepted = false;
+    const QString dataFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                                   .filePath(QStringLiteral("webview_cache"));
+    QDir().mkpath(dataFolder);
+    if (!m_browser) {
+        m_browser = new SignInBrowser(this);
+        m_browser->setNavigationFilter([this](const QUrl &url) { return onBrowserNavigated(url); });
+        connect(m_browser, &SignInBrowser::closed, this, [this] {
+            if (m_codeAccepted)
+                return;
+            // Closed by hand: the attempt ends without a word.
+            setIsLoading(false);
+            Q_EMIT signInFinished(false, QString());
+        });
+    }
+    qCInfo(lcSignIn) << "Opening the sign-in window";
+    m_browser->open(authorizationUrl(m_state), dataFolder);
+}
+
+bool SignInController::onBrowserNavigated(const QUrl &url) {
+    if (m_codeAccepted || m_state.isEmpty())
+        return false;
+    const QUrlQuery query(url);
+    const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    const QString state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+    if (code.isEmpty() || state != m_state)
+        return false;
+    m_codeAccepted = true;
+    qCInfo(lcSignIn) << "Authorization code received";
+    if (m_browser)
+        m_browser->close();
+    // The check runs on by itself; its end is reported through signInFinished.
+    QCoro::connect(_checkCodeAccessToken(code), this, [](bool) {});
+    return true;
+}
+
+QCoro::Task<bool> SignInController::_checkCodeAccessToken(QString code) {
+    QPointer<SignInController> self(this);
+    setIsLoading(true);
+    const std::optional<QString> accessToken = co_await m_identity->getMophTokenProvider(code);
+    if (!self)
+        co_return false;
+    if (!accessToken) {
+        fail(QStringLiteral("Error: Access token is null"));
+        co_return false;
+    }
+    const std::optional<QString> providerToken = co_await m_identity->getProviderToken(*accessToken);
+    if (!self)
+        co_return false;
+    if (!providerToken) {
+        fail(QStringLiteral("Error: This user has no provider id"));
+        co_return false;
+    }
+    const std::optional<ProviderAcount> account =
+        co_await m_identity->getProviderProfileStaff(*providerToken);
+    if (!self)
+        co_return false;
+    if (!account) {
+        fail(QStringLiteral("Error: Provider account is null"));
+        co_return false;
+    }
+    QStringList codes;
+    for (const Organization &organization : account->organization) {
+        // Every organization must name its facility: one without a code fails like none at all.
+        if (!organization.hcode || organization.hcode->isEmpty()) {
+            codes.clear();
+            break;
+        }
+        codes.append(*organization.hcode);
+    }
+    if (codes.isEmpty()) {
+        fail(QStringLiteral("Error: Provider account organization is null"));
+        co_return false;
+    }
+    const ApiResponse response = co_await Registry::global().find<SignInProvider>()->signInWithProviderID(
+        *accessToken, codes, account->name_th.value_or(QString()), account->name_eng.value_or(QString()));
+    if (!self)
+        co_return false;
+    if (!response.isSuccess()) {
+        fail(QStringLiteral("Error: ") + response.statusText);
+        co_return false;
+    }
+    if (const QString error = completeSignIn(response); !error.isEmpty()) {
+        fail(error);
+        co_return false;
+    }
+    Q_EMIT signInFinished(true, QString());
+    co_return true;
+}
+
+QString SignInController::completeSignIn(const ApiResponse &response) {
+    // Everything is checked before anything changes: a failure leaves the stored session as it was.
+    const QJsonValue data = response.data();
+    const std::optional<QByteArray> dataText = json::rawMember(response.rawBody, QStringLiteral("data"));
+    if (!data.isObject() || !dataText)
+        return QStringLiteral("Error: the sign-in answer holds no user record");
+    GoogleUser user;
+    try {
+        user = GoogleUser::fromJson(data.toObject());
+    } catch (const RecordError &e) {
+        return QStringLiteral("Error: ") + QString::fromUtf8(e.what());
+    }
+    if (!user.googleUserId)
+        return QStringLiteral("Error: the sign-in answer has no googleUserId");
+    Preferences *preferences = Preferences::global();
+    if (!preferences)
+        return QStringLiteral("Error: the preferences are not open");
+    QString storedUser;
+    QString storedJwt;
+    try {
+        // The record as the backend sent it, unknown members and all.
+        storedUser = encryptMyData(QString::fromUtf8(*dataText));
+        storedJwt = user.jwt ? encryptMyData(*user.jwt) : QString();
+    } catch (const std::exception &e) {
+        return QStringLiteral("Error: ") + QString::fromUtf8(e.what());
+    }
+
+    const QString jwt = user.jwt.value_or(QString());
+    const QStringList topics = user.channelTopics;
+    const qint64 userId = *user.googleUserId;
+    setUser(std::move(user));
+    Registry::global().find<Endpoint>()->setJwt(jwt);
+    bool stored = preferences->setStringList(QLatin1String(Preferences::kTopics), topics);
+    stored = preferences->setString(QLatin1String(Preferences::kUser), storedUser) && stored;
+    stored = preferences->setString(QLatin1String(Preferences::kJwt), storedJwt) && stored;
+    stored = preferences->setInt(QLatin1String(Preferences::kUserId), userId) && stored;
+    if (!stored)
+        qCWarning(lcSignIn) << "The session could not be stored; the next start asks to sign in again";
+    qCInfo(lcSignIn) << "Signed in";
+    Router::global().offNamed(QStringLiteral("/home"));
+    setIsLoading(false);
+    return {};
+}
+
+void SignInController::loginTest() {
+    if (m_isLoading)
+        return;
+    QCoro::connect(runLoginTest(), this, [] {});
+}
+
+QCoro::Task<void> SignInController::runLoginTest() {
+    QPointer<SignInController> self(this);
+    const AppConfig &config = AppConfig::global();
+    ProviderAcount account;
+    try {
+        account = ProviderAcount::fromJson(config.signInTestProfile.value_or(QJsonObject()));
+    } catch (const RecordError &e) {
+        qCWarning(lcSignIn).noquote() << "Error:" << e.what();
+    }
+    QStringList codes;
+    for (const Organization &organization : std::as_const(account.organization))
+        if (organization.hcode)
+            codes.append(*organization.hcode);
+    if (codes.isEmpty()) {
+        fail(QStringLiteral("Error: Provider account organization is null"));
+        co_return;
+    }
+    qCDebug(lcSignIn).noquote() << QStringLiteral("HospCodeList: ") + codes.join(QStringLiteral(", "));
+    const ApiResponse response = co_await Registry::global().find<SignInProvider>()->signInWithProviderID(
+        config.signInTestAccessToken, codes, account.name_th.value_or(QString()),
+        account.name_eng.value_or(QString()));
+    if (!self)
+        co_return;
+    qCDebug(lcSignIn).noquote() << "Test sign-in status:"
+                                << (response.statusCode ? QString::number(*response.statusCode)
+                                                        : QStringLiteral("null"));
 }

@@ -3,11 +3,17 @@
 #include "core/controller.h"
 #include "data/google_user_model.h"
 
+#include <QPointer>
 #include <QVariant>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 
 class Preferences;
+class ProviderSignInController;
+#include "sign_in_browser.h"
+struct ApiResponse;
 
 /// @brief The sign-in screen's controller and the holder of the signed-in user for the whole run.
 class APP_EXPORT SignInController : public Controller {
@@ -42,13 +48,47 @@ public:
     /// Decides whether the test sign-in button shows: it never does.
     void checkIsShowButtonLogin();
 
+    /// The interactive sign-in: the identity service's page in its own window, then the code check.
+    /// Does nothing while a sign-in runs.
+    Q_INVOKABLE void signinWithProviderID();
+    /// The diagnostic backend sign-in with the test profile and token of the configuration; stores
+    /// nothing. Does nothing while a sign-in runs.
+    Q_INVOKABLE void loginTest();
+    /// A navigation of the sign-in window: answers true (and goes on with the code check) for the
+    /// first one with a non-empty "code" and the state that was sent.
+    bool onBrowserNavigated(const QUrl &url);
+    /// Exchanges @p code through the identity services and signs in with the backend; on failure
+    /// shows the "Fail" snackbar and stores nothing. Answers whether the user is signed in.
+    QCoro::Task<bool> _checkCodeAccessToken(QString code);
+
+    /// 20 letters and digits from the system's cryptographic generator, upper-cased.
+    [[nodiscard]] static QString makeState();
+    [[nodiscard]] QUrl authorizationUrl(const QString &state) const;
+    [[nodiscard]] QString state() const { return m_state; }
+    [[nodiscard]] ProviderSignInController &identity() const { return *m_identity; }
+    /// The open sign-in window, for tests that drive it as a person would; null when none.
+    [[nodiscard]] SignInBrowser *browser() const { return m_browser; }
+
 Q_SIGNALS:
     void userChanged();
     void isLoadingChanged();
     void isToShowButtonLoginChanged();
     void versionChanged();
 
+Q_SIGNALS:
+    /// A sign-in attempt ended: signed in, failed with @p message, or cancelled (empty message).
+    void signInFinished(bool signedIn, const QString &message);
+
 private:
+    void fail(const QString &message);
+    /// Stores and applies the backend's user record; answers the failure message, empty on success.
+    QString completeSignIn(const ApiResponse &response);
+    QCoro::Task<void> runLoginTest();
+
+    ProviderSignInController *m_identity;
+    QPointer<SignInBrowser> m_browser;
+    QString m_state;
+    bool m_codeAccepted = false;
     std::optional<GoogleUser> m_user;
     bool m_isLoading = false;
     bool m_isToShowButtonLogin = false;

@@ -3,6 +3,8 @@
 #include "core/registry.h"
 #include "services/http/endpoint.h"
 
+#include <QJsonArray>
+
 SignInProvider::SignInProvider(QObject *parent)
     : Controller(parent) {}
 
@@ -12,4 +14,14 @@ void SignInProvider::onInit() {
     if (registry.isRegistered<Endpoint>())
         settings.baseUrl = registry.find<Endpoint>()->API_URL();
     m_client.setSettings(std::move(settings));
+}
+
+QCoro::Task<ApiResponse> SignInProvider::signInWithProviderID(QString accessToken, QStringList hospitalCodes,
+                                                              QString nameTh, QString nameEn) const {
+    JsonFields body;
+    body.insert(QStringLiteral("accessToken"), accessToken);
+    body.insert(QStringLiteral("nameTh"), nameTh);
+    body.insert(QStringLiteral("nameEn"), nameEn);
+    body.insert(QStringLiteral("hospitalCode"), QJsonArray::fromStringList(hospitalCodes));
+    co_return co_await m_client.send(ApiRequest::post(QStringLiteral("/sign-in-with-provider-id"), body));
 }

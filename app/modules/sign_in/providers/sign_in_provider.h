@@ -14,6 +14,12 @@ public:
 
     [[nodiscard]] const HttpClient &client() const { return m_client; }
 
+    /// POST "/sign-in-with-provider-id" with the MOPH access token, the facility codes and the names;
+    /// resolves to the raw response.
+    [[nodiscard]] QCoro::Task<ApiResponse> signInWithProviderID(QString accessToken,
+                                                                QStringList hospitalCodes, QString nameTh,
+                                                                QString nameEn) const;
+
 private:
     HttpClient m_client;
 };

@@ -1,0 +1,273 @@
+// Sign-in with Provider ID against the reference backend's identity stand-ins, in the real sign-in
+// window (Qt WebEngine under Xvfb).
+#include "core/app_config.h"
+#include "core/cipher.h"
+#include "core/preferences.h"
+#include "core/registry.h"
+#include "core/router.h"
+#include "modules/sign_in/bindings/sign_in_binding.h"
+#include "modules/sign_in/controllers/sign_in_browser.h"
+#include "modules/sign_in/controllers/sign_in_controller.h"
+#include "routes/app_routes.h"
+#include "services/http/base_service_api.h"
+#include "services/http/endpoint.h"
+#include "services/overlay/overlay_service.h"
+
+#include "../../common/dev_backend.h"
+#include "../../common/log_capture.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWidget>
+
+namespace {
+
+QString prefsFile(const QString &dataHome) {
+    return dataHome + QStringLiteral("/OVU/ovu_notification_services/shared_preferences.json");
+}
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestSignIn : public QObject {
+    Q_OBJECT
+    DevBackend m_backend;
+    QTemporaryDir m_home;
+    QString m_configPath;
+    SignInController *m_signIn = nullptr;
+
+    QString dataHome() const { return m_home.filePath(QStringLiteral("data")); }
+
+    /// The texts of the snackbars open now.
+    QStringList snackbars() const {
+        QStringList out;
+        for (const QVariantMap &e : OverlayService::global().entries())
+            if (e.value(QStringLiteral("kind")) == QLatin1String("snackbar"))
+                out << e.value(QStringLiteral("properties"))
+                               .toMap()
+                               .value(QStringLiteral("title"))
+                               .toString() +
+                           QStringLiteral(": ") +
+                           e.value(QStringLiteral("properties"))
+                               .toMap()
+                               .value(QStringLiteral("message"))
+                               .toString();
+        return out;
+    }
+    void closeOverlays() {
+        while (OverlayService::global().count() > 0)
+            OverlayService::global().closeTopmost();
+    }
+    /// A code for @p account, got from the authorization page's link as the page would follow it.
+    QString codeFor(const QString &account) {
+        const auto r = m_backend.raw(
+            "GET", m_backend.url() +
+                       QStringLiteral("/moph/oauth/authorize?account=%1&client_id=%2&redirect_uri=%3&state=S")
+                           .arg(account, m_backend.mophClientId, m_backend.redirectUri));
+        return QUrlQuery(QUrl(QString::fromUtf8(r.location))).queryItemValue(QStringLiteral("code"));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_home.isValid());
+        QVERIFY(m_backend.start());
+        // The configuration the client reads, pointing at this backend, in a file a second start reads too.
+        m_configPath = m_home.filePath(QStringLiteral("ovu_notification_services.json"));
+        QFile file(m_configPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(m_backend.clientConfig()).toJson());
+        file.close();
+        const AppConfig config = AppConfig::load(m_configPath);
+        AppConfig::setGlobal(config);
+        SessionCipher::setGlobal(SessionCipher(config.cipherKey, config.cipherIv));
+        qputenv("XDG_DATA_HOME", dataHome().toUtf8());
+        Preferences::setGlobal(std::make_unique<Preferences>(prefsFile(dataHome())));
+
+        Registry &registry = Registry::global();
+        registry.put(new Endpoint());
+        registry.put(new BaseServiceApi());
+        SignInBinding::dependencies();
+        m_signIn = registry.find<SignInController>();
+        Router::global().setRoutes(appRoutes());
+        Router::global().start(QStringLiteral("/sign-in"));
+    }
+
+    void signInThroughTheWindow() {
+        LogCapture log;
+        QSignalSpy finished(m_signIn, &SignInController::signInFinished);
+        QString code;
+        m_signIn->signinWithProviderID();
+        QVERIFY(m_signIn->isLoading());
+        SignInBrowser *browser = m_signIn->browser();
+        QVERIFY(browser && browser->isOpen());
+        connect(browser, &SignInBrowser::navigated, this, [&code](const QUrl &url) {
+            if (const QString c = QUrlQuery(url).queryItemValue(QStringLiteral("code")); !c.isEmpty())
+                code = c;
+        });
+        QCOMPARE(browser->window()->windowTitle(), QStringLiteral("Sign in with ProviderID"));
+        QCOMPARE(browser->window()->size(), QSize(600, 800));
+        QVERIFY(browser->page()->profile()->httpUserAgent().endsWith(QLatin1String(" WebviewExample/1.0.0")));
+        const QString state = m_signIn->state();
+        QCOMPARE(state.size(), 20);
+        QCOMPARE(state, state.toUpper());
+
+        // The page of the identity service lists the demo people; the test picks one as a person would.
+        QWebEnginePage *page = browser->page();
+        auto ready = std::make_shared<bool>(false);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                page->runJavaScript(QStringLiteral("document.getElementById('moph-0002') !== null"),
+                                    [ready](const QVariant &v) { *ready = *ready || v.toBool(); });
+                QTest::qWait(200);
+                return *ready;
+            },
+            30000));
+        page->runJavaScript(QStringLiteral("document.getElementById('moph-0002').click()"));
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.constFirst().at(0).toBool(), true);
+        QVERIFY(!browser->isOpen());
+        QVERIFY(!m_signIn->isLoading());
+        QCOMPARE(Router::global().currentRoute(), QStringLiteral("/home"));
+        QCOMPARE(*m_signIn->user()->googleUserId, 2);
+
+        // The stored session: the record exactly as the backend sent it (unknown members too),
+        // the token, the topics and the id.
+        Preferences &prefs = *Preferences::global();
+        const QJsonObject stored =
+            QJsonDocument::fromJson(decryptMyData(*prefs.getString(QStringLiteral("user"))).toUtf8())
+                .object();
+        QVERIFY(stored.contains(QStringLiteral("lastSignInAt")));
+        QVERIFY(stored.contains(QStringLiteral("providerId")));
+        const QString jwt = decryptMyData(*prefs.getString(QStringLiteral("jwt")));
+        QCOMPARE(jwt, stored.value(QStringLiteral("jwt")).toString());
+        QCOMPARE(Registry::global().find<Endpoint>()->jwt(), jwt);
+        QCOMPARE(*prefs.getStringList(QStringLiteral("topics")),
+                 stored.value(QStringLiteral("channelTopics")).toVariant().toStringList());
+        QCOMPARE(*prefs.getInt(QStringLiteral("userId")), 2);
+
+        // Nothing secret reached the log.
+        const AppConfig &config = AppConfig::global();
+        QVERIFY(!code.isEmpty());
+        for (const QString &secret : {code, jwt, config.mophClientSecret, config.providerIdSecretKey})
+            QVERIFY2(!log.text().contains(secret), "a secret in the log");
+
+        // A second start restores the session without signing in.
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(QStringLiteral(OVU_HOST_EXECUTABLE), {QStringLiteral("--config"), m_configPath});
+        QByteArray output;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                output += second.readAll();
+                return output.contains("First route:");
+            },
+            30000));
+        second.kill();
+        second.waitForFinished();
+        QVERIFY2(output.contains("MAIN: First route: /home"), output.constData());
+    }
+
+    void failuresStoreNothing_data() {
+        QTest::addColumn<QString>("account"); // empty: a code the service never issued
+        QTest::addColumn<QString>("failPath");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no MOPH token") << QString() << QString() << "Error: Access token is null";
+        QTest::newRow("no provider token")
+            << "moph-0009" << QString() << "Error: This user has no provider id";
+        QTest::newRow("no profile") << "moph-0002"
+                                    << "/provider/api/v1/services/moph-idp/profile-staff"
+                                    << "Error: Provider account is null";
+        QTest::newRow("no organizations")
+            << "moph-0010" << QString() << "Error: Provider account organization is null";
+        QTest::newRow("backend 500") << "moph-0002"
+                                     << "/api/v1/sign-in-with-provider-id"
+                                     << "Error: Internal Server Error";
+    }
+    void failuresStoreNothing() {
+        QFETCH(QString, account);
+        QFETCH(QString, failPath);
+        QFETCH(QString, message);
+        closeOverlays();
+        Router::global().offNamed(QStringLiteral("/sign-in"));
+        const QByteArray before = readFile(prefsFile(dataHome()));
+        QVERIFY(!before.isEmpty()); // the earlier session is there and must stay
+        if (!failPath.isEmpty())
+            QCOMPARE(
+                m_backend
+                    .dev("POST", QStringLiteral("/dev/fail-next"),
+                         QJsonObject{{QStringLiteral("path"), failPath}, {QStringLiteral("status"), 500}})
+                    .status,
+                200);
+        const QString code = account.isEmpty() ? QStringLiteral("NotIssuedByTheService") : codeFor(account);
+        QVERIFY(!code.isEmpty());
+        const auto signedIn = awaitTask(this, m_signIn->_checkCodeAccessToken(code), 15000);
+        QCOMPARE(signedIn, std::optional<bool>(false));
+        QVERIFY(!m_signIn->isLoading());
+        QCOMPARE(snackbars(), QStringList{QStringLiteral("Fail: ") + message});
+        const QVariantMap style =
+            OverlayService::global().entries().constLast().value(QStringLiteral("properties")).toMap();
+        QCOMPARE(style.value(QStringLiteral("icon")).toString(), QStringLiteral("no_accounts"));
+        QCOMPARE(Router::global().currentRoute(), QStringLiteral("/sign-in"));
+        QCOMPARE(readFile(prefsFile(dataHome())), before);
+    }
+
+    void navigationsOtherThanTheRedirect_data() {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("no code") << "state=%1";
+        QTest::newRow("empty code") << "code=&state=%1";
+        QTest::newRow("wrong state") << "code=abc&state=X%1";
+        QTest::newRow("no state") << "code=abc&other=%1";
+    }
+    void navigationsOtherThanTheRedirect() {
+        QFETCH(QString, query);
+        closeOverlays();
+        m_signIn->signinWithProviderID();
+        SignInBrowser *browser = m_signIn->browser();
+        QVERIFY(browser->isOpen());
+        QWidget *window = browser->window();
+        const QUrl url(QStringLiteral("http://127.0.0.1:8000/?") + query.arg(m_signIn->state()));
+        QVERIFY(!m_signIn->onBrowserNavigated(url));
+        QVERIFY(m_signIn->isLoading());
+        QVERIFY(browser->isOpen());
+        // A press while a sign-in runs does nothing: the same window, the same state.
+        const QString state = m_signIn->state();
+        m_signIn->signinWithProviderID();
+        QCOMPARE(m_signIn->state(), state);
+        QCOMPARE(browser->window(), window);
+        // Closing the window by hand ends the attempt without a word.
+        QSignalSpy finished(m_signIn, &SignInController::signInFinished);
+        window->close();
+        QVERIFY(QTest::qWaitFor([&] { return !m_signIn->isLoading(); }, 5000));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.constFirst().at(1).toString(), QString());
+        QVERIFY(snackbars().isEmpty());
+    }
+};
+
+int main(int argc, char *argv[]) {
+    // Chromium refuses to run as root with its sandbox; tests in CI run as root.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The private X server has no GPU: software drawing only.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("OVU"));
+    QApplication::setApplicationName(QStringLiteral("ovu_notification_services"));
+    TestSignIn test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sign_in.moc"
