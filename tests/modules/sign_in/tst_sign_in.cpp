@@ -3,6 +3,7 @@
 #include "core/app_config.h"
 #include "core/cipher.h"
 #include "core/preferences.h"
+#include "core/qml_engine.h"
 #include "core/registry.h"
 #include "core/router.h"
 #include "modules/sign_in/bindings/sign_in_binding.h"
@@ -15,8 +16,10 @@
 
 #include "../../common/dev_backend.h"
 #include "../../common/log_capture.h"
+#include "../../common/quick_helpers.h"
 
 #include <QApplication>
+#include <QQmlApplicationEngine>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUrlQuery>
@@ -96,8 +99,49 @@ private Q_SLOTS:
         registry.put(new BaseServiceApi());
         SignInBinding::dependencies();
         m_signIn = registry.find<SignInController>();
+        m_signIn->setVersion(QStringLiteral(OVU_VERSION), QStringLiteral(OVU_BUILD_NUMBER));
         Router::global().setRoutes(appRoutes());
         Router::global().start(QStringLiteral("/sign-in"));
+    }
+
+    // The screen as a person sees it, pressed with the mouse.
+    void signInScreen() {
+        QQmlApplicationEngine engine;
+        prepareQmlEngine(engine);
+        engine.load(mainWindowUrl());
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        window->resize(1040, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const auto text = [window](const char *name) {
+            QQuickItem *item = findVisibleItem(window, QLatin1String(name));
+            return item ? item->property("text").toString() : QString();
+        };
+        QTRY_COMPARE(text("signInTitle"), QStringLiteral("ลงชื่อเข้าใช้งาน"));
+        QCOMPARE(text("signInHint"), QStringLiteral("ใช้บัญชี Provider ID เพื่อดำเนินการเข้าใช้งาน"));
+        QCOMPARE(text("versionNumber"), QStringLiteral("Version " OVU_VERSION " (" OVU_BUILD_NUMBER ")"));
+        QVERIFY(!findVisibleItem(window, QStringLiteral("signInLoginButton")));
+        QVERIFY(!findVisibleItem(window, QStringLiteral("signInLoadingOverlay")));
+        QQuickItem *button = findVisibleItem(window, QStringLiteral("signInProviderButton"));
+        QVERIFY(button);
+        QCOMPARE(button->height(), 64.0);
+        if (!qEnvironmentVariableIsEmpty("OVU_SCREENSHOT_DIR"))
+            window->grabWindow().save(qEnvironmentVariable("OVU_SCREENSHOT_DIR") +
+                                      QStringLiteral("/sign-in.png"));
+
+        const QPoint centre =
+            button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(m_signIn->isLoading());
+        QVERIFY(m_signIn->browser() && m_signIn->browser()->isOpen());
+        QTRY_VERIFY(findVisibleItem(window, QStringLiteral("signInLoadingOverlay")));
+        // The overlay takes the second press: the same attempt goes on.
+        const QString state = m_signIn->state();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        QCOMPARE(m_signIn->state(), state);
+        m_signIn->browser()->window()->close();
+        QTRY_VERIFY(!findVisibleItem(window, QStringLiteral("signInLoadingOverlay")));
     }
 
     void signInThroughTheWindow() {

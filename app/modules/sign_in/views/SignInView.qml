@@ -1,6 +1,119 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
 import Ovu
 
-PlaceholderPage {
-    heading: "SignInView"
+// The sign-in screen: the window's title bar, a picture on the left, the sign-in card on the right.
+Page {
+    id: view
+
+    readonly property var controller: AppServices.find("SignInController")
+
+    objectName: "signInView"
+    background: Rectangle { color: "white" }
+
+    WindowsTitleBarBoxCustom {
+        id: titleBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        z: 2
+    }
+
+    Item {
+        id: body
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: titleBar.bottom
+        anchors.bottom: parent.bottom
+
+        Image {
+            anchors.fill: parent
+            source: "qrc:/assets/images/DesktopBackground_6.png"
+            fillMode: Image.PreserveAspectCrop
+        }
+
+        Item {
+            id: rightHalf
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            width: parent.width / 2
+
+            Rectangle {
+                id: card
+                objectName: "signInCard"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 40
+                anchors.rightMargin: 40
+                anchors.verticalCenter: parent.verticalCenter
+                height: content.implicitHeight + 80
+                radius: 24
+                color: "white"
+                layer.enabled: true
+                layer.effect: DropShadow {
+                    radius: 24
+                    samples: 33
+                    verticalOffset: 6
+                    color: "#33000000"
+                    transparentBorder: true
+                }
+
+                Image {
+                    anchors.top: parent.top
+                    anchors.right: parent.right
+                    source: "qrc:/assets/images/BorderDecoration.png"
+                    sourceSize.height: 160
+                    height: 160
+                    fillMode: Image.PreserveAspectFit
+                }
+
+                ColumnLayout {
+                    id: content
+                    anchors.fill: parent
+                    anchors.margins: 40
+                    spacing: 28
+
+                    Image {
+                        source: "qrc:/assets/images/AppBanner.png"
+                        sourceSize.height: 64
+                        Layout.preferredHeight: 64
+                        fillMode: Image.PreserveAspectFit
+                        Layout.alignment: Qt.AlignLeft
+                    }
+                    SignInWidget {
+                        controller: view.controller
+                        Layout.fillWidth: true
+                    }
+                    VersionNumberWidget {
+                        version: view.controller ? view.controller.version : ""
+                        buildNumber: view.controller ? view.controller.buildNumber : ""
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                }
+            }
+        }
+
+        // While a sign-in runs: everything below the title bar is covered and takes no clicks.
+        Rectangle {
+            objectName: "signInLoadingOverlay"
+            anchors.fill: parent
+            visible: view.controller ? view.controller.isLoading : false
+            color: "#80000000"
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.AllButtons
+                hoverEnabled: true
+                onWheel: (wheel) => wheel.accepted = true
+            }
+            BusyIndicator {
+                anchors.centerIn: parent
+                width: 200
+                height: 200
+                running: parent.visible
+            }
+        }
+    }
 }

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The sign-in block: title, hint, the Provider ID button and the hidden test button.
+ColumnLayout {
+    id: block
+
+    property var controller
+
+    spacing: 16
+
+    component SignInButton: AbstractButton {
+        id: button
+        property string label
+        property color labelColor
+        property string logo
+        Layout.fillWidth: true
+        Layout.preferredHeight: 64
+        hoverEnabled: true
+        background: Rectangle {
+            radius: 16
+            color: button.down ? "#f0faf4" : (button.hovered ? "#f7fcf9" : "white")
+            border.color: "#2E9E63"
+            border.width: 1.5
+        }
+        contentItem: Row {
+            spacing: 12
+            Item {
+                width: childrenRect.width
+                height: parent.height
+                Image {
+                    visible: button.logo.length > 0
+                    anchors.verticalCenter: parent.verticalCenter
+                    source: button.logo
+                    sourceSize.height: 40
+                    height: 40
+                    fillMode: Image.PreserveAspectFit
+                }
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.label
+                color: button.labelColor
+                font.pixelSize: 18
+                font.bold: true
+            }
+            anchors.centerIn: parent
+        }
+    }
+
+    Label {
+        objectName: "signInTitle"
+        text: "ลงชื่อเข้าใช้งาน"
+        color: "#111827"
+        font.pixelSize: 28
+        font.bold: true
+    }
+    Label {
+        objectName: "signInHint"
+        text: "ใช้บัญชี Provider ID เพื่อดำเนินการเข้าใช้งาน"
+        color: "#6b7280"
+        font.pixelSize: 16
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+    }
+    SignInButton {
+        objectName: "signInProviderButton"
+        label: "เข้าสู่ระบบโดย Provider ID"
+        labelColor: "#1B7A47"
+        logo: "qrc:/assets/images/provider_id.png"
+        onClicked: if (block.controller && !block.controller.isLoading) block.controller.signinWithProviderID()
+    }
+    SignInButton {
+        objectName: "signInLoginButton"
+        visible: block.controller ? block.controller.isToShowButtonLogin : false
+        label: "Login"
+        labelColor: "#6b7280"
+        onClicked: if (block.controller && !block.controller.isLoading) block.controller.loginTest()
+    }
+}

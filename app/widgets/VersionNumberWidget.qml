@@ -1,0 +1,13 @@
+import QtQuick
+import QtQuick.Controls
+
+// "Version <version> (<build number>)" of the running client.
+Label {
+    property string version
+    property string buildNumber
+
+    objectName: "versionNumber"
+    text: "Version " + version + " (" + buildNumber + ")"
+    color: "#9ca3af"
+    font.pixelSize: 12
+}
