@@ -27,6 +27,12 @@ QString html(const QString &text) {
     return text.toHtmlEscaped();
 }
 
+/// Drops what has expired, so unused codes and tokens do not pile up.
+template <class Map> void purge(Map &grants) {
+    const qint64 now = BackendStore::nowMs();
+    grants.removeIf([now](const auto &entry) { return entry.value().expiresAtMs < now; });
+}
+
 Reply page(int status, const QString &title, const QString &content) {
     const QString body =
         QStringLiteral(
@@ -95,6 +101,7 @@ void DevServer::addIdentityRoutes() {
             return page(404, QStringLiteral("ไม่พบบัญชีผู้ใช้งาน"),
                         QStringLiteral("<p class=\"error\">Unknown account.</p>"));
         const QString code = randomText(32);
+        purge(m_codes);
         m_codes.insert(code, Grant{account, redirectUri, BackendStore::nowMs() + kCodeLifetimeMs});
         QUrl target(redirectUri);
         QUrlQuery query;
@@ -121,6 +128,7 @@ void DevServer::addIdentityRoutes() {
             return identityError("status_code", 400,
                                  QStringLiteral("redirect_uri differs from the authorization"));
         const QString token = randomText(48);
+        purge(m_mophTokens);
         m_mophTokens.insert(token, Grant{grant.accountId, {}, BackendStore::nowMs() + kTokenLifetimeMs});
         return Reply::json(QJsonObject{
             {QStringLiteral("status_code"), 200},
@@ -147,6 +155,7 @@ void DevServer::addIdentityRoutes() {
         if (!person || person->providerId.isEmpty())
             return identityError("status", 404, QStringLiteral("this person has no Provider ID"));
         const QString token = randomText(48);
+        purge(m_providerTokens);
         m_providerTokens.insert(token, Grant{grant->accountId, {}, BackendStore::nowMs() + kTokenLifetimeMs});
         return Reply::json(QJsonObject{
             {QStringLiteral("status"), 200},

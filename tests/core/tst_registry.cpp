@@ -211,7 +211,7 @@ private Q_SLOTS:
         auto shown = [&](const char *name) {
             return contains(window->contentItem(), QStringLiteral("placeholder:") + QLatin1String(name));
         };
-        QTRY_VERIFY(shown("SignInView"));
+        QTRY_VERIFY(contains(window->contentItem(), QStringLiteral("signInView")));
 
         router.offNamed(QStringLiteral("/home"));
         QTRY_VERIFY(shown("HomeView"));
