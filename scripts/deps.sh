@@ -14,7 +14,7 @@ PACKAGES=(
   qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
   qml6-module-qtquick-dialogs qt6-5compat-dev
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins
-  xvfb xauth dbus dbus-x11 dunst procps
+  xvfb xauth dbus dbus-x11 dunst trayer procps
   rabbitmq-server erlang-base
 )
 

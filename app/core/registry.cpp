@@ -174,3 +174,7 @@ Registry::RouteScope::RouteScope(Registry &registry, const QString &route)
 Registry::RouteScope::~RouteScope() {
     m_registry.m_currentRoute = m_previous;
 }
+
+QQuickWindow *Registry::frameWindow() const {
+    return m_frameWindow;
+}

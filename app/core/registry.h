@@ -92,6 +92,8 @@ public:
     /// The window whose next drawn frame triggers onReady; without one, onReady runs on the next turn
     /// of the event loop.
     void setFrameWindow(QQuickWindow *window);
+    /// The main window (null before it exists).
+    [[nodiscard]] QQuickWindow *frameWindow() const;
 
 private:
     struct Entry {

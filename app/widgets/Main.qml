@@ -10,6 +10,8 @@ ApplicationWindow {
 
     width: 1040
     height: 800
+    minimumWidth: 720
+    minimumHeight: 560
     visible: false
     color: "black"
     title: "OVU Notification Services"
@@ -60,4 +62,51 @@ ApplicationWindow {
     }
 
     OverlayHost {}
+
+    // The window has no system frame (the screens draw the title bar): its edges resize it.
+    component ResizeEdge: MouseArea {
+        property int edges
+        z: 1000
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton
+        onPressed: window.startSystemResize(edges)
+    }
+    ResizeEdge {
+        edges: Qt.LeftEdge
+        anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+        width: 4
+        cursorShape: Qt.SizeHorCursor
+    }
+    ResizeEdge {
+        edges: Qt.RightEdge
+        anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+        width: 4
+        cursorShape: Qt.SizeHorCursor
+    }
+    ResizeEdge {
+        edges: Qt.BottomEdge
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: 4
+        cursorShape: Qt.SizeVerCursor
+    }
+    ResizeEdge {
+        edges: Qt.TopEdge
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 3
+        cursorShape: Qt.SizeVerCursor
+    }
+    ResizeEdge {
+        edges: Qt.RightEdge | Qt.BottomEdge
+        anchors { right: parent.right; bottom: parent.bottom }
+        width: 10
+        height: 10
+        cursorShape: Qt.SizeFDiagCursor
+    }
+    ResizeEdge {
+        edges: Qt.LeftEdge | Qt.BottomEdge
+        anchors { left: parent.left; bottom: parent.bottom }
+        width: 10
+        height: 10
+        cursorShape: Qt.SizeBDiagCursor
+    }
 }

@@ -1,16 +1,73 @@
 #include "windows_setup.h"
 
+#include "core/logging.h"
+#include "launch_at_login.h"
+#include "single_instance.h"
+#include "tray_service.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTimer>
 
+#include <cstdio>
+
+namespace {
+QPointer<QQuickWindow> &mainWindow() {
+    static QPointer<QQuickWindow> window;
+    return window;
+}
+} // namespace
+
 bool setupWindowsFeatures() {
+    // 2-3. Launch at log-in, on every start.
+    const QString appName = QCoreApplication::applicationName();
+    if (!enableLaunchAtLogin(appName, QCoreApplication::applicationFilePath()))
+        qCWarning(lcDesktop) << "Launch at log-in could not be set up";
+
+    // 4. One instance per user: a later start hands over its arguments and ends here.
+    auto *instance = new SingleInstance(QCoreApplication::instance());
+    if (!instance->claim(QCoreApplication::arguments().mid(1)))
+        return false;
+    QObject::connect(instance, &SingleInstance::argumentsReceived, instance,
+                     [](const QStringList &arguments) {
+                         std::printf("%s\n", qPrintable(arguments.join(QStringLiteral(", "))));
+                         std::fflush(stdout);
+                         qCInfo(lcDesktop) << "A later start handed over; the window comes to the front";
+                         bringWindowToFront(mainWindow());
+                     });
+
+    // 5. Notifications need no registration here: the desktop's notification service takes them as
+    // they come (the Windows build shows them through the tray icon).
+    // 6-7. The tray icon and its menu.
+    TrayService::global().setup();
     return true;
 }
 
 void showWhenReady(QQuickWindow *window) {
+    mainWindow() = window;
+    // 8. Closing hides: the close request goes to the listeners.
+    TrayService::global().preventClose(window);
+    // 9. The window options once the window is ready, then show it in front.
     QTimer::singleShot(0, window, [window] {
+        window->setFlag(Qt::FramelessWindowHint, true); // the screens draw their own title bar
+        if (window->visibility() == QWindow::FullScreen || window->visibility() == QWindow::Maximized ||
+            window->visibility() == QWindow::Minimized)
+            window->showNormal();
         window->resize(1040, 800);
-        window->show();
-        window->requestActivate();
+        QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            window->setScreen(screen);
+            const QRect area = screen->availableGeometry();
+            window->setPosition(area.center() - QPoint(window->width() / 2, window->height() / 2));
+        }
+        window->setColor(Qt::black);
+        window->setFlag(Qt::WindowStaysOnTopHint, false);
+        bringWindowToFront(window);
     });
 }

@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebSocket>
 #include <QWebSocketServer>
 
 using Subscription = QPair<QString, QString>; // id, destination
@@ -186,14 +187,16 @@ private Q_SLOTS:
     }
 
     void silentPeerHitsTheConnectTimeout() {
-        QWebSocketServer server(QStringLiteral("silent"), QWebSocketServer::NonSecureMode);
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        // The server and the sockets it handed out go in a fixed order at the end: sockets first,
+        // after their pending events, then the server (its own TCP sockets refer to them).
+        auto *server = new QWebSocketServer(QStringLiteral("silent"), QWebSocketServer::NonSecureMode);
+        QVERIFY(server->listen(QHostAddress::LocalHost, 0));
         QList<QWebSocket *> kept;
-        connect(&server, &QWebSocketServer::newConnection, this,
-                [&] { kept << server.nextPendingConnection(); });
+        connect(server, &QWebSocketServer::newConnection, this,
+                [&] { kept << server->nextPendingConnection(); });
         StompClient client;
         StompSettings settings = m_broker.settings();
-        settings.url = QUrl(QStringLiteral("ws://127.0.0.1:%1/stomp").arg(server.serverPort()));
+        settings.url = QUrl(QStringLiteral("ws://127.0.0.1:%1/stomp").arg(server->serverPort()));
         settings.connectTimeoutMs = 800;
         client.setSettings(settings);
         QSignalSpy lost(&client, &StompClient::connectionLost);
@@ -202,7 +205,13 @@ private Q_SLOTS:
         QCOMPARE(lost[0][0].toString(), QStringLiteral("connection time-out"));
         QCOMPARE(client.state(), StompClient::State::Waiting);
         client.deactivate();
-        qDeleteAll(kept);
+        server->close();
+        for (QWebSocket *socket : std::as_const(kept)) {
+            socket->abort();
+            socket->deleteLater();
+        }
+        QTest::qWait(50);
+        delete server;
     }
 
     void cyclesLeakNothingAndRenumber() {

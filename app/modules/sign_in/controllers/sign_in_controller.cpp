@@ -8,11 +8,15 @@
 #include "core/router.h"
 #include "modules/sign_in/providers/sign_in_provider.h"
 #include "provider_sign_in_controller.h"
+#include "services/desktop/tray_service.h"
 #include "services/http/endpoint.h"
 #include "services/overlay/overlay_service.h"
 #include "services/stomp/stomp_foreground.h"
 #include "services/updater/updater_controller.h"
 #include "sign_in_browser.h"
+
+#include <QCoreApplication>
+#include <QQuickWindow>
 
 #include <QDir>
 #include <QJsonArray>
@@ -27,7 +31,34 @@ SignInController::SignInController(QObject *parent)
 }
 
 void SignInController::onInit() {
+    TrayService &tray = TrayService::global();
+    connect(&tray, &TrayService::trayMenuItemClick, this, &SignInController::onTrayMenuItemClick);
+    connect(&tray, &TrayService::trayIconMouseDown, this, &SignInController::onTrayIconMouseDown);
+    connect(&tray, &TrayService::trayIconRightMouseDown, this, &SignInController::onTrayIconRightMouseDown);
+    connect(&tray, &TrayService::windowClose, this, &SignInController::onWindowClose);
     checkIsShowButtonLogin();
+}
+
+void SignInController::onTrayMenuItemClick(const QString &key) {
+    if (key == QLatin1String(TrayService::kShowWindow)) {
+        bringWindowToFront(Registry::global().frameWindow());
+    } else if (key == QLatin1String(TrayService::kExitApp)) {
+        qCInfo(lcSignIn) << "Exit App";
+        QCoreApplication::exit(0);
+    }
+}
+
+void SignInController::onTrayIconMouseDown() {
+    bringWindowToFront(Registry::global().frameWindow());
+}
+
+void SignInController::onTrayIconRightMouseDown() {
+    TrayService::global().popUpContextMenu();
+}
+
+void SignInController::onWindowClose() {
+    if (QQuickWindow *window = Registry::global().frameWindow())
+        window->hide();
 }
 
 void SignInController::onReady() {

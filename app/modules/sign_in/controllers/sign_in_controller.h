@@ -48,6 +48,13 @@ public:
     /// Decides whether the test sign-in button shows: it never does.
     void checkIsShowButtonLogin();
 
+    /// Tray and window listeners (for the whole run).
+    void onTrayMenuItemClick(const QString &key);
+    void onTrayIconMouseDown();
+    void onTrayIconRightMouseDown();
+    /// The window's close button hides it: the client keeps running in the tray.
+    void onWindowClose();
+
     /// The interactive sign-in: the identity service's page in its own window, then the code check.
     /// Does nothing while a sign-in runs.
     Q_INVOKABLE void signinWithProviderID();

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/export.h"
+
+#include <QString>
+
+/// Starts @p executablePath at log-in under @p appName: an XDG autostart entry on Linux, the current
+/// user's Run key on Windows. Answers whether the entry is in place.
+APP_EXPORT bool enableLaunchAtLogin(const QString &appName, const QString &executablePath);
+/// Where the autostart entry lives (the .desktop file on Linux, the Run key on Windows).
+APP_EXPORT QString launchAtLoginLocation(const QString &appName);

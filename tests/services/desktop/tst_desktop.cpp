@@ -1,0 +1,178 @@
+// The resident desktop behaviour on a private X server with a real system tray (trayer).
+#include "core/app_config.h"
+#include "core/cipher.h"
+#include "core/qml_engine.h"
+#include "core/registry.h"
+#include "core/router.h"
+#include "modules/sign_in/bindings/sign_in_binding.h"
+#include "routes/app_routes.h"
+#include "services/desktop/launch_at_login.h"
+#include "services/desktop/tray_service.h"
+#include "services/desktop/windows_setup.h"
+#include "services/http/base_service_api.h"
+#include "services/http/endpoint.h"
+
+#include "../../common/test_support.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+const QString kExampleConfig =
+    QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json");
+}
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+    QProcess m_trayHost;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    QProcessEnvironment hostEnvironment(const QTemporaryDir &home) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("OVU_CONFIG"));
+        return env;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        // A tray host on this display, as a desktop panel would be.
+        m_trayHost.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top")});
+        QVERIFY(m_trayHost.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+
+        const AppConfig config = exampleConfig();
+        AppConfig::setGlobal(config);
+        SessionCipher::setGlobal(SessionCipher(config.cipherKey, config.cipherIv));
+        Registry &registry = Registry::global();
+        registry.put(new Endpoint());
+        registry.put(new BaseServiceApi());
+        SignInBinding::dependencies(); // the sign-in controller listens to the tray and the window
+        TrayService::global().setup();
+        Router::global().setRoutes(appRoutes());
+        Router::global().start(QStringLiteral("/sign-in"));
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        prepareQmlEngine(*m_engine);
+        m_engine->load(mainWindowUrl());
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        registry.setFrameWindow(m_window);
+        showWhenReady(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+    void cleanupTestCase() {
+        m_engine.reset();
+        m_trayHost.terminate();
+        m_trayHost.waitForFinished(3000);
+    }
+
+    void windowOptions() {
+        QTRY_COMPARE(m_window->size(), QSize(1040, 800));
+        QVERIFY(m_window->flags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(!m_window->flags().testFlag(Qt::WindowStaysOnTopHint));
+        const QRect area = m_window->screen()->availableGeometry();
+        QVERIFY(qAbs(m_window->geometry().center().x() - area.center().x()) <= 1);
+        QVERIFY(qAbs(m_window->geometry().center().y() - area.center().y()) <= 1);
+        QVERIFY(TrayService::global().icon()->isVisible());
+    }
+
+    void trayMenu() {
+        const QList<QAction *> actions = TrayService::global().menu()->actions();
+        QCOMPARE(actions.size(), 3);
+        QCOMPARE(actions.at(0)->text(), QStringLiteral("Show Window"));
+        QVERIFY(actions.at(1)->isSeparator());
+        QVERIFY(!actions.at(1)->isEnabled());
+        QCOMPARE(actions.at(2)->text(), QStringLiteral("Exit App"));
+    }
+
+    void closingHidesAndTheTrayBringsItBack() {
+        Router::global().offNamed(QStringLiteral("/home"));
+        QTRY_COMPARE(Router::global().currentRoute(), QStringLiteral("/home"));
+        m_window->close(); // the title bar's close button does the same
+        QTRY_VERIFY(!m_window->isVisible());
+        QVERIFY(m_engine->rootObjects().contains(m_window)); // hidden, not gone
+        // A click on the icon shows it again, on the same page.
+        Q_EMIT TrayService::global().icon()->activated(QSystemTrayIcon::Trigger);
+        QTRY_VERIFY(m_window->isVisible());
+        QCOMPARE(Router::global().currentRoute(), QStringLiteral("/home"));
+        m_window->close();
+        QTRY_VERIFY(!m_window->isVisible());
+        // "Show Window" from the menu likewise.
+        TrayService::global().menu()->actions().at(0)->trigger();
+        QTRY_VERIFY(m_window->isVisible());
+    }
+
+    void exitAppEndsTheEventLoop() {
+        QEventLoop loop;
+        QTimer::singleShot(0, this, [] { TrayService::global().menu()->actions().at(2)->trigger(); });
+        QTimer::singleShot(5000, &loop, [&loop] { loop.exit(7); });
+        QCOMPARE(loop.exec(), 0); // the application's exit request ended the loop at once
+    }
+
+    void secondStartHandsOverAndEnds() {
+        QTemporaryDir home;
+        QProcess first;
+        first.setProcessEnvironment(hostEnvironment(home));
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(QStringLiteral(OVU_HOST_EXECUTABLE), {QStringLiteral("--config"), kExampleConfig});
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("First route:"), 20000);
+
+        QProcess second;
+        second.setProcessEnvironment(hostEnvironment(home));
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(QStringLiteral(OVU_HOST_EXECUTABLE),
+                     {QStringLiteral("--config"), kExampleConfig, QStringLiteral("--from-second")});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitCode(), 0);
+        const QByteArray secondOutput = second.readAll();
+        QVERIFY2(!secondOutput.contains("First route:"), secondOutput.constData()); // ended before restoring
+        // The first prints what it was handed, joined with ", ", and stays the one instance.
+        QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("--from-second"), 10000);
+        QVERIFY2(output.contains(QStringLiteral("--config, %1, --from-second").arg(kExampleConfig).toUtf8()),
+                 output.constData());
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(output.count("First route:"), 1);
+
+        // Launch at log-in: the autostart entry names the running program.
+        QFile entry(home.filePath(QStringLiteral("config/autostart/ovu_notification_services.desktop")));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        const QByteArray text = entry.readAll();
+        QVERIFY2(text.contains("Exec=\"" +
+                               QFileInfo(QStringLiteral(OVU_HOST_EXECUTABLE)).canonicalFilePath().toUtf8() +
+                               "\""),
+                 text.constData());
+        first.terminate();
+        first.waitForFinished(5000);
+    }
+
+    void autostartEntryQuotesThePath() {
+        QTemporaryDir home;
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        QVERIFY(enableLaunchAtLogin(QStringLiteral("demo"), QStringLiteral("/opt/my apps/$bin/ovu \"x\"")));
+        QFile entry(launchAtLoginLocation(QStringLiteral("demo")));
+        QVERIFY(entry.fileName().startsWith(home.path()));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY2(entry.readAll().contains("Exec=\"/opt/my apps/\\$bin/ovu \\\"x\\\"\""),
+                 "quoted and escaped");
+    }
+};
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    TestDesktop test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_desktop.moc"
