@@ -2,11 +2,24 @@
 
 #include "core/preferences.h"
 #include "core/registry.h"
+#include "services/desktop/tray_service.h"
 #include "services/stomp/stomp_foreground.h"
 #include "services/updater/updater_controller.h"
 
+#include <QQuickWindow>
+
 HomeController::HomeController(QObject *parent)
     : Controller(parent) {}
+
+void HomeController::onInit() {
+    // Stops with this controller (the connection ends when it is destroyed).
+    connect(&TrayService::global(), &TrayService::windowClose, this, &HomeController::onWindowClose);
+}
+
+void HomeController::onWindowClose() {
+    if (QQuickWindow *window = Registry::global().frameWindow())
+        window->hide();
+}
 
 void HomeController::onReady() {
     if (Preferences *preferences = Preferences::global())
@@ -17,6 +30,7 @@ void HomeController::onReady() {
 }
 
 void HomeController::onClose() {
+    disconnect(&TrayService::global(), nullptr, this, nullptr);
     stompWebSocketDeactivateForeground();
 }
 

@@ -18,8 +18,12 @@ public:
     [[nodiscard]] int navBottomSelectedIndex() const { return m_navBottomSelectedIndex; }
     Q_INVOKABLE void navigationBottomTapped(int index);
 
+    /// Listens to the window's close requests while the home shell exists.
+    void onInit() override;
     /// Activates the broker client with the stored topics, then starts an update check.
     void onReady() override;
+    /// The window's close button hides it; the client keeps running in the tray.
+    void onWindowClose();
     /// Deactivates the broker client (sign-out closes the home route).
     void onClose() override;
 
