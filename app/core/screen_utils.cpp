@@ -1,0 +1,46 @@
+#include "screen_utils.h"
+
+#include <QFontMetricsF>
+
+DeviceSize deviceSizeFor(double width) {
+    if (width < 479)
+        return DeviceSize::mobile;
+    if (width < 991)
+        return DeviceSize::tablet;
+    return DeviceSize::desktop;
+}
+
+QString dateTimeFormat(const std::optional<QDateTime> &dateTime) {
+    if (!dateTime || !dateTime->isValid())
+        return {};
+    return dateTime->toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+std::optional<qreal> getTextWidth(const QString &text, const QFont &font) {
+    if (text.isNull())
+        return std::nullopt;
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+QString UiUtils::deviceSize(double width) {
+    switch (deviceSizeFor(width)) {
+    case DeviceSize::mobile:
+        return QStringLiteral("mobile");
+    case DeviceSize::tablet:
+        return QStringLiteral("tablet");
+    case DeviceSize::desktop:
+        break;
+    }
+    return QStringLiteral("desktop");
+}
+
+qreal UiUtils::textWidth(const QString &text, int pixelSize, int weight) {
+    QFont font(QStringLiteral("Sarabun"));
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    return getTextWidth(text, font).value_or(0);
+}
+
+QString UiUtils::formatDate(const QDateTime &dateTime) {
+    return dateTimeFormat(dateTime.isValid() ? std::optional<QDateTime>(dateTime) : std::nullopt);
+}

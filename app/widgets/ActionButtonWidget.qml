@@ -1,0 +1,91 @@
+import QtQuick
+import QtQuick.Controls
+import Ovu
+
+// A button whose action may take a while: while it runs (busy indicator on), the label gives way to
+// a progress circle and presses are ignored; it returns to its label when the action ends, also when
+// the action fails. The action may answer a promise or a QCoro task (anything with then()).
+Button {
+    id: button
+
+    property string label
+    property var pressAction: null
+    property bool showLoadingIndicator: true
+    property bool busy: false
+    property color fillColor: Theme.primary
+    property color textColor: "white"
+    property int textSize: 16
+    property int fontWeight: Font.DemiBold
+    property real radius: 8
+    property color borderColor: "transparent"
+    property real borderWidth: 0
+
+    implicitHeight: 40
+    implicitWidth: Math.max(UiUtils.textWidth(label, textSize, fontWeight), 23) + leftPadding + rightPadding
+    leftPadding: 16
+    rightPadding: 16
+    hoverEnabled: true
+
+    function finish() { button.busy = false }
+
+    onClicked: {
+        if (!button.pressAction)
+            return
+        if (!button.showLoadingIndicator) {
+            button.pressAction()
+            return
+        }
+        if (button.busy)
+            return
+        button.busy = true
+        let result
+        try {
+            result = button.pressAction()
+        } catch (e) {
+            button.finish()
+            throw e
+        }
+        if (result && typeof result.then === "function") {
+            const pending = result.then(() => button.finish(), () => button.finish())
+            if (pending && typeof pending.catch === "function")
+                pending.catch(() => button.finish())
+        } else {
+            button.finish()
+        }
+    }
+
+    background: Rectangle {
+        radius: button.radius
+        color: button.fillColor
+        border.color: button.borderColor
+        border.width: button.borderWidth
+        opacity: button.hovered && !button.busy ? 0.92 : 1
+    }
+    contentItem: Item {
+        implicitHeight: label.implicitHeight
+        Label {
+            id: label
+            objectName: "actionButtonLabel"
+            anchors.fill: parent
+            visible: !button.busy && button.textSize > 0
+            text: button.label
+            color: button.textColor
+            font.family: Theme.family
+            font.pixelSize: button.textSize
+            font.weight: button.fontWeight
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 12
+            elide: Text.ElideRight
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        BusyIndicator {
+            objectName: "actionButtonBusy"
+            anchors.centerIn: parent
+            width: 23
+            height: 23
+            visible: button.busy
+            running: button.busy
+        }
+    }
+}

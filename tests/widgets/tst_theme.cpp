@@ -1,0 +1,114 @@
+// The small UI kit: device sizes, list dividing, dates, text widths and the busy-aware button.
+#include "core/qml_engine.h"
+#include "core/screen_utils.h"
+
+#include "../common/quick_helpers.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+class TestTheme : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void deviceSizes_data() {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("0") << 0.0 << "mobile";
+        QTest::newRow("478") << 478.0 << "mobile";
+        QTest::newRow("478.5") << 478.5 << "mobile";
+        QTest::newRow("479") << 479.0 << "tablet";
+        QTest::newRow("990") << 990.0 << "tablet";
+        QTest::newRow("991") << 991.0 << "desktop";
+        QTest::newRow("1040") << 1040.0 << "desktop";
+    }
+    void deviceSizes() {
+        QFETCH(double, width);
+        QFETCH(QString, size);
+        QCOMPARE(UiUtils::deviceSize(width), size);
+    }
+
+    void divideLists_data() {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("divided");
+        QTest::newRow("empty") << QStringList() << QStringList();
+        QTest::newRow("one") << QStringList{"a"} << QStringList{"a"};
+        QTest::newRow("two") << QStringList{"a", "b"} << QStringList{"a", "|", "b"};
+        QTest::newRow("three") << QStringList{"a", "b", "c"} << QStringList{"a", "|", "b", "|", "c"};
+    }
+    void divideLists() {
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, divided);
+        QCOMPARE(divide<QString>(items, QStringLiteral("|")), divided);
+    }
+
+    void datesAndWidths() {
+        QCOMPARE(dateTimeFormat(std::nullopt), QString());
+        QCOMPARE(dateTimeFormat(QDateTime(QDate(2025, 1, 5), QTime(23, 59))), QStringLiteral("2025-01-05"));
+        QFont font(QStringLiteral("Sarabun"));
+        font.setPixelSize(16);
+        QVERIFY(!getTextWidth(QString(), font).has_value());
+        QCOMPARE(getTextWidth(QStringLiteral(""), font).value(), 0.0);
+        QVERIFY(*getTextWidth(QStringLiteral("ลงชื่อเข้าใช้งาน"), font) >
+                *getTextWidth(QStringLiteral("ลง"), font));
+    }
+
+    // A failing action brings the label back; presses while it runs are ignored.
+    void actionButtonIsBusyOnceAndRecovers() {
+        QQmlEngine engine;
+        prepareQmlEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData(
+            R"QML(
+import QtQuick
+import Ovu
+Window {
+    width: 300; height: 120; visible: true
+    property int calls: 0
+    property var settle: null
+    ActionButtonWidget {
+        objectName: "button"
+        anchors.centerIn: parent
+        label: "ส่ง"
+        pressAction: function() {
+            calls += 1
+            return new Promise((resolve, reject) => { settle = reject })
+        }
+    }
+    function fail() { settle(new Error("refused")) }
+}
+)QML",
+            QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("action_button_test.qml"))));
+        QTRY_VERIFY(!component.isLoading());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickItem *button = findVisibleItem(window, QStringLiteral("button"));
+        QVERIFY(button);
+        const QPoint centre =
+            button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(button->property("busy").toBool());
+        QVERIFY(findVisibleItem(window, QStringLiteral("actionButtonBusy")));
+        QVERIFY(!findVisibleItem(window, QStringLiteral("actionButtonLabel")));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        QCOMPARE(root->property("calls").toInt(), 1);
+        QMetaObject::invokeMethod(root.get(), "fail");
+        QTRY_VERIFY(!button->property("busy").toBool());
+        QQuickItem *label = findVisibleItem(window, QStringLiteral("actionButtonLabel"));
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(), QStringLiteral("ส่ง"));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+        QCOMPARE(root->property("calls").toInt(), 2);
+    }
+};
+
+QTEST_MAIN(TestTheme)
+#include "tst_theme.moc"
