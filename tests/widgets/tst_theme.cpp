@@ -108,6 +108,62 @@ Window {
         QTest::mouseClick(window, Qt::LeftButton, {}, centre);
         QCOMPARE(root->property("calls").toInt(), 2);
     }
+
+    // Chips choose one label; the icon button ignores presses while its action runs.
+    void chipsAndIconButton() {
+        QQmlEngine engine;
+        prepareQmlEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData(R"QML(
+import QtQuick
+import Ovu
+Window {
+    width: 400; height: 200; visible: true
+    property var changes: []
+    property int presses: 0
+    property var settle: null
+    ChoiceChipsWidget {
+        objectName: "chips"
+        width: 380
+        options: ["ทั้งหมด", "ยังไม่อ่าน", "คำเชิญ"]
+        selected: ["ทั้งหมด"]
+        changeCallback: function(selection) { changes = changes.concat([selection.join(",")]) }
+    }
+    IconButtonWidget {
+        objectName: "iconButton"
+        y: 100
+        pressAction: function() { presses += 1; return new Promise((resolve) => { settle = resolve }) }
+    }
+    function finish() { settle(true) }
+}
+)QML",
+                          QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("chips_test.qml"))));
+        QTRY_VERIFY(!component.isLoading());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> root(component.create());
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const auto click = [window](const QString &name) {
+            QQuickItem *item = findVisibleItem(window, name);
+            QVERIFY(item);
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        };
+        click(QStringLiteral("chip:ยังไม่อ่าน"));
+        click(QStringLiteral("chip:ยังไม่อ่าน"));
+        QObject *chips = findVisibleItem(window, QStringLiteral("chips"));
+        QCOMPARE(chips->property("selected").toStringList(), QStringList{QStringLiteral("ยังไม่อ่าน")});
+        QCOMPARE(root->property("changes").toStringList(),
+                 (QStringList{QStringLiteral("ยังไม่อ่าน"), QStringLiteral("ยังไม่อ่าน")}));
+
+        click(QStringLiteral("iconButton"));
+        click(QStringLiteral("iconButton"));
+        QCOMPARE(root->property("presses").toInt(), 1);
+        QMetaObject::invokeMethod(root.get(), "finish");
+        QTRY_VERIFY(!findVisibleItem(window, QStringLiteral("iconButton"))->property("running").toBool());
+        click(QStringLiteral("iconButton"));
+        QCOMPARE(root->property("presses").toInt(), 2);
+    }
 };
 
 QTEST_MAIN(TestTheme)

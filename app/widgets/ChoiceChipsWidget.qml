@@ -1,0 +1,49 @@
+import QtQuick
+import QtQuick.Controls
+import Ovu
+
+// Single-choice chips in a wrapping row (gaps of 8): a tap selects that chip's label alone (a second
+// tap keeps it), then the change callback runs with the selection.
+Flow {
+    id: chips
+
+    property var options: []          // labels
+    property var selected: []         // the selected labels (at most one)
+    property var changeCallback: null // function(selection)
+    property color selectedFill: Theme.primary
+    property color selectedText: "white"
+    property color unselectedFill: Theme.primaryBackground
+    property color unselectedText: Theme.primaryText
+    property real chipRadius: 16
+
+    spacing: 8
+
+    Repeater {
+        model: chips.options
+        delegate: AbstractButton {
+            id: chip
+            required property string modelData
+            readonly property bool isSelected: chips.selected.indexOf(modelData) >= 0
+            objectName: "chip:" + modelData
+            implicitHeight: 32
+            implicitWidth: text.implicitWidth + 24
+            background: Rectangle {
+                radius: chips.chipRadius
+                color: chip.isSelected ? chips.selectedFill : chips.unselectedFill
+            }
+            contentItem: Label {
+                id: text
+                text: chip.modelData
+                color: chip.isSelected ? chips.selectedText : chips.unselectedText
+                font.pixelSize: 14
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            onClicked: {
+                chips.selected = [chip.modelData]
+                if (chips.changeCallback)
+                    chips.changeCallback(chips.selected)
+            }
+        }
+    }
+}
