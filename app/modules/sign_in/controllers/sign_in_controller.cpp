@@ -16,10 +16,9 @@
 #include "sign_in_browser.h"
 
 #include <QCoreApplication>
-#include <QQuickWindow>
-
 #include <QDir>
 #include <QJsonArray>
+#include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QUrlQuery>
