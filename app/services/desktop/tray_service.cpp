@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMenu>
+#include <QPainter>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 
@@ -26,8 +27,8 @@ void TrayService::setup() {
             [this] { Q_EMIT trayMenuItemClick(QLatin1String(kShowWindow)); });
     connect(exit, &QAction::triggered, this, [this] { Q_EMIT trayMenuItemClick(QLatin1String(kExitApp)); });
 
-    m_icon = new QSystemTrayIcon(QIcon(QStringLiteral(":/assets/images/AppIcon.svg")), this);
-    m_icon->setToolTip(QStringLiteral("OVU Notification Services"));
+    m_icon = new QSystemTrayIcon(this);
+    refreshIcon();
     // The menu opens through trayIconRightMouseDown's listener, as the left click shows the window.
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
@@ -65,4 +66,62 @@ void bringWindowToFront(QQuickWindow *window) {
     window->show();
     window->raise();
     window->requestActivate();
+}
+
+QString TrayService::toolTip() const {
+    QString text = QStringLiteral("OVU Notification Services");
+    if (!m_connected)
+        text += QStringLiteral("\nขาดการเชื่อมต่อกับระบบแจ้งเตือน กำลังเชื่อมต่อใหม่");
+    if (m_unread > 0)
+        text += QStringLiteral("\nข่าวสารที่ยังไม่ได้อ่าน %1 รายการ").arg(m_unread);
+    return text;
+}
+
+void TrayService::setUnreadCount(int count) {
+    count = qMax(0, count);
+    if (count == m_unread)
+        return;
+    m_unread = count;
+    refreshIcon();
+}
+
+void TrayService::setConnected(bool connected) {
+    if (connected == m_connected)
+        return;
+    m_connected = connected;
+    refreshIcon();
+}
+
+void TrayService::refreshIcon() {
+    if (!m_icon)
+        return;
+    // The app icon, grey while disconnected, with a red badge for the unread total.
+    QImage image = QIcon(QStringLiteral(":/assets/images/AppIcon.svg")).pixmap(64, 64).toImage();
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!m_connected) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int grey = qGray(line[x]);
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+            }
+        }
+    }
+    if (m_unread > 0) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF badge(28, 0, 36, 36);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xFF, 0x43, 0x43));
+        painter.drawEllipse(badge);
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(m_unread > 99 ? 14 : 20);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(badge, Qt::AlignCenter,
+                         m_unread > 99 ? QStringLiteral("99+") : QString::number(m_unread));
+    }
+    m_icon->setIcon(QIcon(QPixmap::fromImage(image)));
+    m_icon->setToolTip(toolTip());
 }

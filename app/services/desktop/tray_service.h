@@ -23,6 +23,14 @@ public:
     /// Shows the context menu at the pointer.
     void popUpContextMenu();
 
+    /// The total of unread notices, shown as a badge on the icon and in its tooltip.
+    void setUnreadCount(int count);
+    /// Whether the notice server is reachable; while it is not, the icon is grey and says so.
+    void setConnected(bool connected);
+    [[nodiscard]] int unreadCount() const { return m_unread; }
+    [[nodiscard]] bool isConnected() const { return m_connected; }
+    [[nodiscard]] QString toolTip() const;
+
     [[nodiscard]] QSystemTrayIcon *icon() const { return m_icon; }
     [[nodiscard]] QMenu *menu() const { return m_menu; }
 
@@ -41,7 +49,11 @@ protected:
 private:
     TrayService() = default;
 
+    void refreshIcon();
+
     QPointer<QSystemTrayIcon> m_icon;
+    int m_unread = 0;
+    bool m_connected = true;
     QPointer<QMenu> m_menu;
 };
 

@@ -2,6 +2,8 @@
 
 #include "core/logging.h"
 #include "launch_at_login.h"
+#include "services/stomp/stomp_client.h"
+#include "services/stomp/stomp_foreground.h"
 #include "single_instance.h"
 #include "tray_service.h"
 
@@ -44,6 +46,11 @@ bool setupWindowsFeatures() {
     // they come (the Windows build shows them through the tray icon).
     // 6-7. The tray icon and its menu.
     TrayService::global().setup();
+    // The icon turns grey while the notice server is out of reach and the client waits to reconnect.
+    QObject::connect(&stompForegroundClient(), &StompClient::stateChanged, &TrayService::global(),
+                     [](StompClient::State state) {
+                         TrayService::global().setConnected(state != StompClient::State::Waiting);
+                     });
     return true;
 }
 

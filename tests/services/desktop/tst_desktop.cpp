@@ -4,6 +4,7 @@
 #include "core/qml_engine.h"
 #include "core/registry.h"
 #include "core/router.h"
+#include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/sign_in/bindings/sign_in_binding.h"
 #include "routes/app_routes.h"
 #include "services/desktop/launch_at_login.h"
@@ -11,6 +12,8 @@
 #include "services/desktop/windows_setup.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
+#include "services/overlay/overlay_service.h"
+#include "services/stomp/stomp_foreground.h"
 
 #include "../../common/test_support.h"
 
@@ -31,6 +34,7 @@ const QString kExampleConfig =
 
 class TestDesktop : public QObject {
     Q_OBJECT
+    QTemporaryDir m_files;
     QProcess m_trayHost;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
@@ -48,6 +52,11 @@ class TestDesktop : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        // This process sets up the desktop as the client does: its autostart entry and instance
+        // socket go to a folder of the test's own.
+        QVERIFY(m_files.isValid());
+        qputenv("XDG_CONFIG_HOME", m_files.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_files.path().toUtf8());
         // A tray host on this display, as a desktop panel would be.
         m_trayHost.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("top")});
         QVERIFY(m_trayHost.waitForStarted());
@@ -59,8 +68,8 @@ private Q_SLOTS:
         Registry &registry = Registry::global();
         registry.put(new Endpoint());
         registry.put(new BaseServiceApi());
-        SignInBinding::dependencies(); // the sign-in controller listens to the tray and the window
-        TrayService::global().setup();
+        SignInBinding::dependencies();   // the sign-in controller listens to the tray and the window
+        QVERIFY(setupWindowsFeatures()); // the tray, and its view of the broker connection
         Router::global().setRoutes(appRoutes());
         Router::global().start(QStringLiteral("/sign-in"));
         m_engine = std::make_unique<QQmlApplicationEngine>();
@@ -111,6 +120,36 @@ private Q_SLOTS:
         // "Show Window" from the menu likewise.
         TrayService::global().menu()->actions().at(0)->trigger();
         QTRY_VERIFY(m_window->isVisible());
+    }
+
+    // Beyond the tray's menu: the unread total as a badge and a grey icon while disconnected.
+    void trayShowsUnreadAndConnection() {
+        TrayService &tray = TrayService::global();
+        const qint64 plainIcon = tray.icon()->icon().pixmap(64).cacheKey();
+        {
+            NotifierController notifier;
+            auto entry = [](qint64 unread) {
+                auto s = std::make_shared<Subscribe>();
+                s->unreadCount = unread;
+                return s;
+            };
+            notifier.publicChannelPages().setItemList({entry(2), entry(0)});
+            notifier.internalChannelPages().setItemList({entry(3)});
+            QCOMPARE(tray.unreadCount(), 5);
+            QVERIFY(tray.icon()->toolTip().contains(QStringLiteral("ยังไม่ได้อ่าน 5 รายการ")));
+            QVERIFY(tray.icon()->icon().pixmap(64).cacheKey() != plainIcon);
+        }
+        QCOMPARE(tray.unreadCount(), 0); // signed out: no count
+
+        // The broker client waits to reconnect (nothing listens at the example's address).
+        QTRY_VERIFY(tray.isConnected());
+        stompWebSocketActivateForeground(QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT(!tray.isConnected(), 10000);
+        QVERIFY(tray.icon()->toolTip().contains(QStringLiteral("ขาดการเชื่อมต่อ")));
+        stompWebSocketDeactivateForeground();
+        QTRY_VERIFY(tray.isConnected());
+        while (OverlayService::global().count() > 0)
+            OverlayService::global().closeTopmost();
     }
 
     void exitAppEndsTheEventLoop() {

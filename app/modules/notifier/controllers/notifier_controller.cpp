@@ -1,5 +1,9 @@
 #include "notifier_controller.h"
 
+#include "services/desktop/tray_service.h"
+
+#include <limits>
+
 #include "core/registry.h"
 #include "data/channel_type.h"
 #include "modules/feed/controllers/feed_controller.h"
@@ -14,7 +18,22 @@ Q_LOGGING_CATEGORY(lcNotifier, "NotifierController")
 NotifierController::NotifierController(QObject *parent)
     : Controller(parent)
     , m_publicChannelPages(new PagedList<Subscribe>(this))
-    , m_internalChannelPages(new PagedList<Subscribe>(this)) {}
+    , m_internalChannelPages(new PagedList<Subscribe>(this)) {
+    // The tray shows the total of unread notices of the followed channels.
+    const auto showUnread = [this] {
+        qint64 total = 0;
+        for (const PagedList<Subscribe> *list : {m_publicChannelPages, m_internalChannelPages})
+            for (const auto &item : list->items())
+                total += item->unreadCount.value_or(0);
+        TrayService::global().setUnreadCount(int(qMin<qint64>(total, std::numeric_limits<int>::max())));
+    };
+    connect(m_publicChannelPages, &PagedListModel::itemsChanged, this, showUnread);
+    connect(m_internalChannelPages, &PagedListModel::itemsChanged, this, showUnread);
+}
+
+NotifierController::~NotifierController() {
+    TrayService::global().setUnreadCount(0);
+}
 
 void NotifierController::updateActiveChannelID(std::optional<qint64> channelId) {
     m_activeChannelID = channelId;

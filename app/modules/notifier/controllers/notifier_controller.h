@@ -18,6 +18,7 @@ public:
     static constexpr int kPageSize = 10;
 
     explicit NotifierController(QObject *parent = nullptr);
+    ~NotifierController() override;
 
     [[nodiscard]] std::optional<qint64> activeChannelID() const { return m_activeChannelID; }
     /// Sets the open channel's id (none: no channel is open).
