@@ -32,6 +32,13 @@ QJsonValue optionalText(const QVariant &v) {
 ApiAnswer page(const QJsonArray &data, qint64 total) {
     return {200, QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("total"), total}}};
 }
+/// The alert payloads carry these members of their channel record.
+QJsonObject withChannel(const QJsonObject &channel, QJsonObject payload) {
+    for (const char *key : {"channelId", "channelName", "channelTopic", "channelTypeId"})
+        payload.insert(QLatin1String(key), channel.value(QLatin1String(key)));
+    return payload;
+}
+
 ApiAnswer one(const QJsonObject &data, int status = 200) {
     return {status, QJsonObject{{QStringLiteral("data"), data}}};
 }
@@ -408,19 +415,16 @@ QJsonObject BackendStore::joinRequestPayload(qint64 subscribeId, qint64 channelI
                                              bool waiting) {
     const QJsonObject channel = channelJson(channelId, requester);
     const QJsonObject user = senderInfo(requester);
-    return QJsonObject{
-        {QStringLiteral("subscribeId"), subscribeId},
-        {QStringLiteral("channelId"), channelId},
-        {QStringLiteral("userId"), requester},
-        {QStringLiteral("createdAt"), isoUtc(nowMs())},
-        {QStringLiteral("isWaitApprove"), waiting},
-        {QStringLiteral("createrId"), *createrOf(channelId)},
-        {QStringLiteral("requesterNameTh"), user.value(QStringLiteral("displayNameTh"))},
-        {QStringLiteral("requesterNameEn"), user.value(QStringLiteral("displayNameEn"))},
-        {QStringLiteral("channelName"), channel.value(QStringLiteral("channelName"))},
-        {QStringLiteral("channelTopic"), channel.value(QStringLiteral("channelTopic"))},
-        {QStringLiteral("channelTypeId"), channel.value(QStringLiteral("channelTypeId"))},
-    };
+    return withChannel(channel,
+                       QJsonObject{
+                           {QStringLiteral("subscribeId"), subscribeId},
+                           {QStringLiteral("userId"), requester},
+                           {QStringLiteral("createdAt"), isoUtc(nowMs())},
+                           {QStringLiteral("isWaitApprove"), waiting},
+                           {QStringLiteral("createrId"), *createrOf(channelId)},
+                           {QStringLiteral("requesterNameTh"), user.value(QStringLiteral("displayNameTh"))},
+                           {QStringLiteral("requesterNameEn"), user.value(QStringLiteral("displayNameEn"))},
+                       });
 }
 
 QString BackendStore::nextMessageId(qint64 atMs) {
@@ -754,20 +758,19 @@ ApiAnswer BackendStore::inviteUsers(qint64 caller, qint64 channelId, qint64 invi
     const QJsonObject channel = channelJson(channelId, inviterId);
     if (!receivers.isEmpty()) {
         const QJsonObject inviter = senderInfo(inviterId);
-        publishAlert(QStringLiteral("INVITE_JOIN_CHANNEL"),
-                     QJsonObject{
-                         {QStringLiteral("channelId"), channelId},
-                         {QStringLiteral("channelName"), channel.value(QStringLiteral("channelName"))},
-                         {QStringLiteral("channelTopic"), channel.value(QStringLiteral("channelTopic"))},
-                         {QStringLiteral("channelTypeId"), channel.value(QStringLiteral("channelTypeId"))},
-                         {QStringLiteral("subscribeCount"), channel.value(QStringLiteral("subscribeCount"))},
-                         {QStringLiteral("receivers"), receivers},
-                         {QStringLiteral("inviterId"), inviterId},
-                         {QStringLiteral("inviterNameTH"), inviter.value(QStringLiteral("displayNameTh"))},
-                         {QStringLiteral("inviterNameEN"), inviter.value(QStringLiteral("displayNameEn"))},
-                         {QStringLiteral("isSubscribed"), false},
-                         {QStringLiteral("isReqApprove"), channel.value(QStringLiteral("isReqApprove"))},
-                     });
+        publishAlert(
+            QStringLiteral("INVITE_JOIN_CHANNEL"),
+            withChannel(
+                channel,
+                QJsonObject{
+                    {QStringLiteral("subscribeCount"), channel.value(QStringLiteral("subscribeCount"))},
+                    {QStringLiteral("receivers"), receivers},
+                    {QStringLiteral("inviterId"), inviterId},
+                    {QStringLiteral("inviterNameTH"), inviter.value(QStringLiteral("displayNameTh"))},
+                    {QStringLiteral("inviterNameEN"), inviter.value(QStringLiteral("displayNameEn"))},
+                    {QStringLiteral("isSubscribed"), false},
+                    {QStringLiteral("isReqApprove"), channel.value(QStringLiteral("isReqApprove"))},
+                }));
     }
     t.commit();
     return one(channel);
@@ -877,21 +880,19 @@ ApiAnswer BackendStore::disableChannel(qint64 caller, qint64 channelId, qint64 u
     sql::Statement(m_db, "UPDATE channels SET is_disabled = 1 WHERE channel_id = ?", {channelId}).run();
     sql::Statement(m_db, "DELETE FROM subscribes WHERE channel_id = ?", {channelId}).run();
     sql::Statement(m_db, "DELETE FROM invitations WHERE channel_id = ?", {channelId}).run();
-    publishAlert(QStringLiteral("ADMIN_REMOVE_CHANNEL"),
-                 QJsonObject{
-                     {QStringLiteral("channelId"), channelId},
-                     {QStringLiteral("channelName"), channel.value(QStringLiteral("channelName"))},
-                     {QStringLiteral("channelTopic"), channel.value(QStringLiteral("channelTopic"))},
-                     {QStringLiteral("channelTypeId"), channel.value(QStringLiteral("channelTypeId"))},
-                     {QStringLiteral("createdAt"), channel.value(QStringLiteral("createdAt"))},
-                     {QStringLiteral("subscribeCount"), channel.value(QStringLiteral("subscribeCount"))},
-                     {QStringLiteral("channelDesc"), channel.value(QStringLiteral("channelDesc"))},
-                     {QStringLiteral("receivers"), receivers},
-                     {QStringLiteral("creater"), caller},
-                     {QStringLiteral("isReqApprove"), channel.value(QStringLiteral("isReqApprove"))},
-                     {QStringLiteral("adminNameEn"), admin.value(QStringLiteral("displayNameEn"))},
-                     {QStringLiteral("adminNameTh"), admin.value(QStringLiteral("displayNameTh"))},
-                 });
+    publishAlert(
+        QStringLiteral("ADMIN_REMOVE_CHANNEL"),
+        withChannel(channel,
+                    QJsonObject{
+                        {QStringLiteral("createdAt"), channel.value(QStringLiteral("createdAt"))},
+                        {QStringLiteral("subscribeCount"), channel.value(QStringLiteral("subscribeCount"))},
+                        {QStringLiteral("channelDesc"), channel.value(QStringLiteral("channelDesc"))},
+                        {QStringLiteral("receivers"), receivers},
+                        {QStringLiteral("creater"), caller},
+                        {QStringLiteral("isReqApprove"), channel.value(QStringLiteral("isReqApprove"))},
+                        {QStringLiteral("adminNameEn"), admin.value(QStringLiteral("displayNameEn"))},
+                        {QStringLiteral("adminNameTh"), admin.value(QStringLiteral("displayNameTh"))},
+                    }));
     t.commit();
     return one(channel);
 }
@@ -915,19 +916,17 @@ ApiAnswer BackendStore::removeMember(qint64 caller, qint64 memberId, qint64 chan
     sql::Statement(m_db, "DELETE FROM invitations WHERE user_id = ? AND channel_id = ?",
                    {memberId, channelId})
         .run();
-    publishAlert(QStringLiteral("ADMIN_REMOVE_CHANNEL_MEMBER"),
-                 QJsonObject{
-                     {QStringLiteral("channelId"), channelId},
-                     {QStringLiteral("userId"), memberId},
-                     {QStringLiteral("createdAt"), isoUtc(nowMs())},
-                     {QStringLiteral("isWaitApprove"), false},
-                     {QStringLiteral("createrId"), caller},
-                     {QStringLiteral("adminNameTh"), admin.value(QStringLiteral("displayNameTh"))},
-                     {QStringLiteral("adminNameEn"), admin.value(QStringLiteral("displayNameEn"))},
-                     {QStringLiteral("channelName"), channel.value(QStringLiteral("channelName"))},
-                     {QStringLiteral("channelTopic"), channel.value(QStringLiteral("channelTopic"))},
-                     {QStringLiteral("channelTypeId"), channel.value(QStringLiteral("channelTypeId"))},
-                 });
+    publishAlert(
+        QStringLiteral("ADMIN_REMOVE_CHANNEL_MEMBER"),
+        withChannel(channel,
+                    QJsonObject{
+                        {QStringLiteral("userId"), memberId},
+                        {QStringLiteral("createdAt"), isoUtc(nowMs())},
+                        {QStringLiteral("isWaitApprove"), false},
+                        {QStringLiteral("createrId"), caller},
+                        {QStringLiteral("adminNameTh"), admin.value(QStringLiteral("displayNameTh"))},
+                        {QStringLiteral("adminNameEn"), admin.value(QStringLiteral("displayNameEn"))},
+                    }));
     publishSubscribeCount(channelId);
     t.commit();
     return one(
