@@ -376,6 +376,14 @@ void BackendStore::requireSelf(qint64 caller, qint64 userId) {
         throw forbidden(QStringLiteral("the token belongs to another user than %1").arg(userId));
 }
 
+void BackendStore::requireMember(qint64 userId, qint64 channelId) {
+    const auto creater = createrOf(channelId);
+    if (!creater)
+        throw notFound(QStringLiteral("no channel %1").arg(channelId));
+    if (!isFollower(userId, channelId) && *creater != userId)
+        throw forbidden(QStringLiteral("user %1 does not follow channel %2").arg(userId).arg(channelId));
+}
+
 bool BackendStore::canSee(qint64 userId, qint64 channelId) {
     return m_db.scalar(
                (std::string("SELECT count(*) FROM channels c WHERE c.channel_id = ?2 AND ") + kVisible)
@@ -779,11 +787,7 @@ ApiAnswer BackendStore::inviteUsers(qint64 caller, qint64 channelId, qint64 invi
 ApiAnswer BackendStore::messages(qint64 caller, qint64 userId, qint64 channelId, PageRequest p,
                                  const QString &search) {
     requireSelf(caller, userId);
-    const auto creater = createrOf(channelId);
-    if (!creater)
-        throw notFound(QStringLiteral("no channel %1").arg(channelId));
-    if (!isFollower(userId, channelId) && *creater != userId)
-        throw forbidden(QStringLiteral("user %1 does not follow channel %2").arg(userId).arg(channelId));
+    requireMember(userId, channelId);
     const char *where =
         " FROM messages WHERE channel_id = ?1 AND is_deleted = 0"
         " AND (instr(lower(content), lower(?2)) > 0 OR instr(lower(coalesce(title, '')), lower(?2)) > 0)";
@@ -839,11 +843,7 @@ ApiAnswer BackendStore::groupToken(qint64 caller, qint64 channelId) {
 ApiAnswer BackendStore::members(qint64 caller, qint64 channelId, qint64 userId, PageRequest p,
                                 const QString &search) {
     requireSelf(caller, userId);
-    const auto creater = createrOf(channelId);
-    if (!creater)
-        throw notFound(QStringLiteral("no channel %1").arg(channelId));
-    if (!isFollower(userId, channelId) && *creater != userId)
-        throw forbidden(QStringLiteral("user %1 does not follow channel %2").arg(userId).arg(channelId));
+    requireMember(userId, channelId);
     const char *where = " FROM subscribes s JOIN users u ON u.google_user_id = s.google_user_id"
                         " WHERE s.channel_id = ?1 AND s.is_wait_approve = 0"
                         " AND (instr(lower(coalesce(u.display_name_th, '')), lower(?2)) > 0"

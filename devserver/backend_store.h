@@ -154,6 +154,8 @@ private:
     createrOf(qint64 channelId); ///< nothing for an unknown or closed channel
     void requireUser(qint64 userId);
     void requireSelf(qint64 caller, qint64 userId);
+    /// The channel exists and @p userId follows it or created it (403 otherwise).
+    void requireMember(qint64 userId, qint64 channelId);
     void publishAlert(const QString &alertType, const QJsonObject &data);
     void publishSubscribeCount(qint64 channelId);
     QJsonObject joinRequestPayload(qint64 subscribeId, qint64 channelId, qint64 requester, bool waiting);
