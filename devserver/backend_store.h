@@ -117,6 +117,8 @@ public:
 
     /// A follower of @p channelId without the wait for approval (seed data and demos).
     void addFollower(qint64 userId, qint64 channelId, qint64 atMs);
+    /// The creator of @p channelId; nothing for an unknown or closed channel.
+    [[nodiscard]] std::optional<qint64> createrOf(qint64 channelId);
     /// Every channel (for the demo mode and the dev calls): id, creator and followers.
     struct ChannelInfo {
         qint64 channelId = 0;
@@ -150,8 +152,6 @@ private:
     [[nodiscard]] bool canSee(qint64 userId, qint64 channelId);
     [[nodiscard]] bool isFollower(qint64 userId, qint64 channelId);
     [[nodiscard]] qint64 subscribeCount(qint64 channelId);
-    [[nodiscard]] std::optional<qint64>
-    createrOf(qint64 channelId); ///< nothing for an unknown or closed channel
     void requireUser(qint64 userId);
     void requireSelf(qint64 caller, qint64 userId);
     /// The channel exists and @p userId follows it or created it (403 otherwise).

@@ -269,9 +269,7 @@ void DevServer::addDevRoutes() {
         notice.imagePath = c.optionalBodyText(QStringLiteral("imagePath"));
         std::optional<qint64> sender = c.optionalBodyInteger(QStringLiteral("sender"));
         if (!sender) {
-            for (const auto &channel : m_store->channels())
-                if (channel.channelId == notice.channelId)
-                    sender = channel.creater;
+            sender = m_store->createrOf(notice.channelId);
             if (!sender)
                 throw ApiError{404, QStringLiteral("no channel %1").arg(notice.channelId)};
         }

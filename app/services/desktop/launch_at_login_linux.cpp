@@ -12,7 +12,7 @@ QString launchAtLoginLocation(const QString &appName) {
 }
 
 namespace {
-/// A desktop-entry Exec argument: quoted, with the characters the specification reserves escaped.
+/// A desktop-entry Exec argument: quoted, with the characters desktop entries reserve escaped.
 QString quotedArgument(const QString &path) {
     QString escaped;
     for (const QChar c : path) {

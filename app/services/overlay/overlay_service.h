@@ -19,6 +19,11 @@ struct APP_EXPORT SnackbarStyle {
     QColor background = QColor(0x30, 0x30, 0x30);
     QColor text = Qt::white;
     QString icon; ///< an icon name of the client's icon set; empty for none
+
+    /// Red with white text and the crossed-out account icon: a failure the user must see.
+    static SnackbarStyle failure() {
+        return {QColor(0xF4, 0x43, 0x36), Qt::white, QStringLiteral("no_accounts")};
+    }
 };
 
 /// @brief The dialogs and snackbars over the window: C++ opens them, QML draws them.

@@ -30,9 +30,8 @@ StompClient *createClient() {
     client->setSettings(settings);
     client->setOnConnect(&_onConnectForeground);
     QObject::connect(client, &StompClient::webSocketError, client, [](const QString &text) {
-        OverlayService::global().snackbar(
-            QStringLiteral("Error"), QStringLiteral("WebSocket: ") + text,
-            SnackbarStyle{QColor(0xF4, 0x43, 0x36), Qt::white, QStringLiteral("no_accounts")});
+        OverlayService::global().snackbar(QStringLiteral("Error"), QStringLiteral("WebSocket: ") + text,
+                                          SnackbarStyle::failure());
     });
     return client;
 }

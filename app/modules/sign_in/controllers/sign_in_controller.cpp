@@ -118,9 +118,7 @@ QUrl SignInController::authorizationUrl(const QString &state) const {
 void SignInController::fail(const QString &message) {
     setIsLoading(false);
     qCWarning(lcSignIn).noquote() << "Sign-in failed:" << message;
-    OverlayService::global().snackbar(
-        QStringLiteral("Fail"), message,
-        SnackbarStyle{QColor(0xF4, 0x43, 0x36), Qt::white, QStringLiteral("no_accounts")});
+    OverlayService::global().snackbar(QStringLiteral("Fail"), message, SnackbarStyle::failure());
     Q_EMIT signInFinished(false, message);
 }
 
