@@ -445,6 +445,12 @@ QString BackendStore::nextMessageId(qint64 atMs) {
 
 // The backend calls ----------------------------------------------------------------------------
 
+QJsonObject BackendStore::sessionUser(qint64 userId) {
+    QJsonObject user = userJson(userId);
+    user.insert(QStringLiteral("jwt"), issueSessionToken(userId));
+    return user;
+}
+
 ApiAnswer BackendStore::signIn(const Person &person, const QString &nameTh, const QString &nameEn,
                                const QStringList &hospitalCodes) {
     sql::Transaction t(m_db);

@@ -70,6 +70,8 @@ public:
     [[nodiscard]] std::optional<Person> personById(qint64 userId);
     /// A new session token for @p userId, valid for @p lifetimeMs.
     QString issueSessionToken(qint64 userId, qint64 lifetimeMs = 12LL * 3600 * 1000);
+    /// The user record of a sign-in answer, with a fresh session token under "jwt".
+    QJsonObject sessionUser(qint64 userId);
     /// The user of a valid session token.
     [[nodiscard]] std::optional<qint64> sessionUser(const QString &token);
 

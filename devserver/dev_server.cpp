@@ -250,15 +250,12 @@ void DevServer::addDevRoutes() {
         return Reply::json(QJsonObject{
             {QStringLiteral("data"), QJsonObject{{QStringLiteral("digest"), m_store->digest()}}}});
     });
-    // A session for a person without the identity round trip.
+    // A session for a person without the identity round trip: the user record of a sign-in answer.
     on(Method::Post, QStringLiteral("/dev/sessions"), false, [this](RequestContext &c) {
         const qint64 userId = c.bodyInteger(QStringLiteral("userId"));
         if (!m_store->personById(userId))
             throw ApiError{404, QStringLiteral("no user %1").arg(userId)};
-        return Reply::json(
-            QJsonObject{{QStringLiteral("data"),
-                         QJsonObject{{QStringLiteral("jwt"), m_store->issueSessionToken(userId)}}}},
-            201);
+        return Reply::json(QJsonObject{{QStringLiteral("data"), m_store->sessionUser(userId)}}, 201);
     });
     // A notice as someone (the channel's creator unless "sender" says otherwise).
     on(Method::Post, QStringLiteral("/dev/notices"), false, [this](RequestContext &c) {

@@ -63,6 +63,8 @@ CTL
 
     (
         source "$base/env"
+        # The node writes crash dumps into its working folder: keep them in the run folder.
+        cd "$base"
         setsid /usr/bin/epmd -address 127.0.0.1 -port "$epmd_port" >/dev/null 2>&1 < /dev/null &
         echo $! > "$base/epmd.pid"
         setsid /usr/lib/rabbitmq/bin/rabbitmq-server >"$base/log/server.out" 2>&1 < /dev/null &

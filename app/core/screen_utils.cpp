@@ -1,5 +1,7 @@
 #include "screen_utils.h"
 
+#include "app_config.h"
+
 #include <QFontMetricsF>
 
 DeviceSize deviceSizeFor(double width) {
@@ -43,4 +45,20 @@ qreal UiUtils::textWidth(const QString &text, int pixelSize, int weight) {
 
 QString UiUtils::formatDate(const QDateTime &dateTime) {
     return dateTimeFormat(dateTime.isValid() ? std::optional<QDateTime>(dateTime) : std::nullopt);
+}
+
+QUrl avatarUrl(const QString &style, const QString &seed) {
+    QString base = AppConfig::global().avatarBaseUrl.toString();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return QUrl(base + QStringLiteral("/9.x/") + style + QStringLiteral("/svg?size=1&radius=50&seed=") +
+                seed);
+}
+
+QUrl UiUtils::channelAvatar(const QString &channelName) {
+    return avatarUrl(QStringLiteral("bottts-neutral"), channelName);
+}
+
+QUrl UiUtils::personAvatar(const QString &displayNameEn) {
+    return avatarUrl(QStringLiteral("initials"), displayNameEn);
 }

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QList>
 #include <QObject>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -35,6 +36,11 @@ APP_EXPORT QString dateTimeFormat(const std::optional<QDateTime> &dateTime);
 /// The width of @p text on one line in @p font; nothing for no text.
 APP_EXPORT std::optional<qreal> getTextWidth(const QString &text, const QFont &font);
 
+/// The avatar service's picture of @p seed in @p style ("bottts-neutral" for channels, "initials" for
+/// persons): the service address + "/9.x/" + style + "/svg?size=1&radius=50&seed=" + seed. The seed
+/// goes in as it is (the service's other clients send it so, and the pictures must match theirs).
+APP_EXPORT QUrl avatarUrl(const QString &style, const QString &seed);
+
 /// @brief The helpers above for the screens.
 class APP_EXPORT UiUtils : public QObject {
     Q_OBJECT
@@ -46,4 +52,8 @@ public:
     /// The one-line width of @p text in Sarabun of @p pixelSize and @p weight (QFont::Weight).
     Q_INVOKABLE static qreal textWidth(const QString &text, int pixelSize, int weight = 400);
     Q_INVOKABLE static QString formatDate(const QDateTime &dateTime);
+    /// The avatar picture of a channel (its name).
+    Q_INVOKABLE static QUrl channelAvatar(const QString &channelName);
+    /// The avatar picture of a person (the English display name).
+    Q_INVOKABLE static QUrl personAvatar(const QString &displayNameEn);
 };

@@ -22,7 +22,10 @@ Rectangle {
     }
 
     RowLayout {
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: buttons.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
         anchors.leftMargin: 10
         spacing: 8
 
@@ -39,31 +42,42 @@ Rectangle {
             Layout.fillWidth: true
             elide: Text.ElideRight
         }
+    }
+
+    // The window buttons, in a box 140 wide; the space below them also moves the window.
+    Row {
+        id: buttons
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: 140
+
         component TitleButton: AbstractButton {
             id: button
-            property string glyph
+            property string symbol
             property color hoverColor: "#e5e7eb"
-            Layout.preferredWidth: 46
-            Layout.fillHeight: true
+            width: 140 / 3
+            height: 30
             hoverEnabled: true
             background: Rectangle { color: button.hovered ? button.hoverColor : "transparent" }
-            contentItem: Label {
-                text: button.glyph
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                color: button.hovered && button.hoverColor == "#e81123" ? "white" : "#374151"
-                font.pixelSize: 14
+            contentItem: Item {
+                AppIcon {
+                    anchors.centerIn: parent
+                    symbol: button.symbol
+                    size: 16
+                    color: button.hovered && button.hoverColor === "#e81123" ? "white" : "#374151"
+                }
             }
         }
         TitleButton {
             objectName: "titleMinimize"
-            glyph: "\u2013"
+            symbol: "minimize"
             onClicked: if (bar.hostWindow) bar.hostWindow.showMinimized()
         }
         TitleButton {
             id: maximizeButton
             objectName: "titleMaximize"
-            glyph: bar.hostWindow && bar.hostWindow.visibility === Window.Maximized ? "\u2750" : "\u25a1"
+            symbol: bar.hostWindow && bar.hostWindow.visibility === Window.Maximized ? "filter_none" : "crop_square"
             onClicked: {
                 if (!bar.hostWindow)
                     return
@@ -75,7 +89,7 @@ Rectangle {
         }
         TitleButton {
             objectName: "titleClose"
-            glyph: "\u2715"
+            symbol: "close"
             hoverColor: "#e81123"
             onClicked: if (bar.hostWindow) bar.hostWindow.close()
         }

@@ -108,6 +108,8 @@ public:
                                   {QStringLiteral("clientId"), providerClientId},
                                   {QStringLiteral("secretKey"), providerSecretKey}});
         config.insert(QStringLiteral("signIn"), QJsonObject{{QStringLiteral("redirectUri"), redirectUri}});
+        config.insert(QStringLiteral("avatar"),
+                      QJsonObject{{QStringLiteral("baseUrl"), m_url + QStringLiteral("/avatar")}});
         if (const auto broker = TestBroker::fromEnvironment())
             config.insert(QStringLiteral("broker"),
                           QJsonObject{{QStringLiteral("url"), broker->url.toString()},

@@ -13,6 +13,9 @@ public:
     void onInit() override { filterAlert(); }
     /// Re-reads the alert store into the list shown.
     Q_INVOKABLE void filterAlert();
+    /// Marks every unread record of the store read, of every user, re-reads the list and clears the
+    /// side bar's new-alert dot.
+    Q_INVOKABLE void markAllAsRead();
     [[nodiscard]] const QList<AlertBoxHive> &alerts() const { return m_alerts; }
     [[nodiscard]] int alertCount() const { return int(m_alerts.size()); }
 

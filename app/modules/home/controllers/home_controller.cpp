@@ -2,11 +2,15 @@
 
 #include "core/preferences.h"
 #include "core/registry.h"
+#include "modules/alert/controllers/alert_controller.h"
+#include "services/alert_store/alert_box_hive.h"
 #include "services/desktop/tray_service.h"
 #include "services/stomp/stomp_foreground.h"
 #include "services/updater/updater_controller.h"
 
 #include <QQuickWindow>
+
+#include <algorithm>
 
 HomeController::HomeController(QObject *parent)
     : Controller(parent) {}
@@ -14,6 +18,16 @@ HomeController::HomeController(QObject *parent)
 void HomeController::onInit() {
     // Stops with this controller (the connection ends when it is destroyed).
     connect(&TrayService::global(), &TrayService::windowClose, this, &HomeController::onWindowClose);
+    setIsHasNewAlert(countUnreadAlerts() > 0);
+}
+
+int HomeController::countUnreadAlerts() {
+    const AlertBox *box = boxAlerts();
+    if (!box)
+        return 0;
+    const QList<AlertBoxHive> records = box->readAll();
+    return int(
+        std::count_if(records.cbegin(), records.cend(), [](const AlertBoxHive &r) { return !r.isRead; }));
 }
 
 void HomeController::onWindowClose() {
@@ -42,6 +56,21 @@ void HomeController::setIsHasNewAlert(bool value) {
 }
 
 void HomeController::navigationBottomTapped(int index) {
+    if (index < HomePage || index > SettingPage)
+        return;
+    onPageChanged(index);
+    if (index == AlertPage) {
+        m_alertPageOpened = true;
+    } else if (m_alertPageOpened) {
+        m_alertPageOpened = false;
+        Registry &registry = Registry::global();
+        if (registry.isRegistered<AlertController>())
+            registry.find<AlertController>()->markAllAsRead();
+        setIsHasNewAlert(false);
+    }
+}
+
+void HomeController::onPageChanged(int index) {
     if (m_navBottomSelectedIndex == index)
         return;
     m_navBottomSelectedIndex = index;

@@ -14,11 +14,23 @@ public:
     [[nodiscard]] bool isHasNewAlert() const { return m_isHasNewAlert; }
     void setIsHasNewAlert(bool value);
 
-    /// The side bar's selected entry (2: the alert page).
-    [[nodiscard]] int navBottomSelectedIndex() const { return m_navBottomSelectedIndex; }
-    Q_INVOKABLE void navigationBottomTapped(int index);
+    /// The side bar's pages, top to bottom.
+    enum Page { HomePage = 0, NewsPage = 1, AlertPage = 2, SettingPage = 3 };
+    Q_ENUM(Page)
 
-    /// Listens to the window's close requests while the home shell exists.
+    /// The side bar's selected entry.
+    [[nodiscard]] int navBottomSelectedIndex() const { return m_navBottomSelectedIndex; }
+    /// Selects a page (0 to 3). Leaving the alert page after it was opened marks every alert read
+    /// and clears the dot; tapping the alert page again marks nothing.
+    Q_INVOKABLE void navigationBottomTapped(int index);
+    /// The page area reports the page it shows.
+    Q_INVOKABLE void onPageChanged(int index);
+
+    /// The number of unread records in the alert store, of every user.
+    [[nodiscard]] static int countUnreadAlerts();
+
+    /// Listens to the window's close requests while the home shell exists; lights the dot when
+    /// the store holds unread alerts.
     void onInit() override;
     /// Activates the broker client with the stored topics, then starts an update check.
     void onReady() override;
@@ -34,4 +46,5 @@ Q_SIGNALS:
 private:
     bool m_isHasNewAlert = false;
     int m_navBottomSelectedIndex = 0;
+    bool m_alertPageOpened = false;
 };

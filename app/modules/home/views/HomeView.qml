@@ -1,6 +1,15 @@
 import QtQuick
+import QtQuick.Controls
 import Ovu
 
-PlaceholderPage {
-    heading: "HomeView"
+// The home screen after sign-in.
+Page {
+    id: view
+
+    objectName: "homeView"
+    background: Rectangle { color: Theme.desktopBG }
+
+    HomeDesktopView {
+        anchors.fill: parent
+    }
 }

@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ovu
+
+// The title bar over a row: the side bar, then the page of the selected entry beside the open
+// channel's feed, with a draggable divider between them.
+Item {
+    id: desktop
+
+    readonly property var controller: AppServices.find("HomeController")
+
+    objectName: "homeDesktopView"
+
+    WindowsTitleBarBoxCustom {
+        id: titleBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        z: 2
+    }
+
+    SideBarWidget {
+        id: sideBar
+        anchors.left: parent.left
+        anchors.top: titleBar.bottom
+        anchors.bottom: parent.bottom
+        controller: desktop.controller
+    }
+
+    SplitView {
+        id: split
+        objectName: "homeSplit"
+        anchors.left: sideBar.right
+        anchors.right: parent.right
+        anchors.top: titleBar.bottom
+        anchors.bottom: parent.bottom
+        orientation: Qt.Horizontal
+
+        handle: Rectangle {
+            implicitWidth: 6
+            color: SplitHandle.pressed ? Theme.secondary : SplitHandle.hovered ? Theme.alternate : Theme.desktopBG
+        }
+
+        // The page area: every page stays alive; only the side bar changes the page.
+        StackLayout {
+            id: pages
+            objectName: "homePages"
+            // Relative sizes 1 : 1.5.
+            SplitView.preferredWidth: split.width / 2.5
+            SplitView.minimumWidth: 280
+            currentIndex: desktop.controller ? desktop.controller.navBottomSelectedIndex : 0
+            onCurrentIndexChanged: if (desktop.controller) desktop.controller.onPageChanged(currentIndex)
+
+            NotifierView {}
+            ChannelView {}
+            AlertView {}
+            SettingView {}
+        }
+
+        FeedView {
+            objectName: "homeFeed"
+            SplitView.fillWidth: true
+            SplitView.minimumWidth: 320
+        }
+    }
+}

@@ -1,0 +1,14 @@
+import QtQuick
+import QtQuick.Controls.impl
+
+// A Material Symbols icon from the bundled set, tinted.
+IconImage {
+    property string symbol
+    property real size: 20
+
+    source: symbol ? "qrc:/assets/icons/material/" + symbol + ".svg" : ""
+    sourceSize: Qt.size(size, size)
+    width: size
+    height: size
+    color: "black"
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Ovu
+
+// An avatar picture clipped to a circle: a pulsing circle while it loads, the picture fading in over
+// 500 ms, a red error icon when it cannot be loaded.
+Item {
+    id: avatar
+
+    property url source
+    property real size: 40
+    readonly property int status: picture.status
+
+    implicitWidth: size
+    implicitHeight: size
+
+    ShimmerAvatarWidget {
+        anchors.centerIn: parent
+        size: avatar.size
+        visible: picture.status === Image.Loading || picture.status === Image.Null
+    }
+    Image {
+        id: picture
+        anchors.fill: parent
+        source: avatar.source
+        sourceSize: Qt.size(avatar.size * 2, avatar.size * 2)
+        asynchronous: true
+        visible: false
+    }
+    Rectangle {
+        id: mask
+        anchors.fill: parent
+        radius: avatar.size / 2
+        visible: false
+    }
+    OpacityMask {
+        anchors.fill: parent
+        source: picture
+        maskSource: mask
+        opacity: picture.status === Image.Ready ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 500 } }
+    }
+    AppIcon {
+        anchors.centerIn: parent
+        visible: picture.status === Image.Error
+        symbol: "error"
+        size: Math.max(12, avatar.size * 0.6)
+        color: Theme.error
+    }
+}

@@ -1,0 +1,183 @@
+// The home shell against a private reference backend and the broker: the side bar, the split, the
+// avatar through the disk cache, the profile card, and the new-alert dot as the user moves between
+// pages.
+
+#include "../../common/client_session.h"
+#include "../../common/dev_backend.h"
+#include "../../common/quick_helpers.h"
+#include "../../common/test_support.h"
+
+#include "modules/alert/controllers/alert_controller.h"
+#include "modules/home/controllers/home_controller.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QQmlProperty>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+int unreadInStore() {
+    int n = 0;
+    for (const AlertBoxHive &record : boxAlerts()->readAll())
+        n += record.isRead ? 0 : 1;
+    return n;
+}
+
+AlertBoxHive unreadAlert(const QString &id, qint64 userId) {
+    AlertBoxHive record;
+    record.id = id;
+    record.alertType = QStringLiteral("NEW_FEED");
+    record.createdAt = DateTime(QDateTime::currentDateTimeUtc());
+    record.data = QJsonObject{{QStringLiteral("channelId"), 1}};
+    record.userId = userId;
+    return record;
+}
+
+} // namespace
+
+class TestHome : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    DevBackend m_backend;
+    client_session::Client m_client;
+    QQuickWindow *m_window = nullptr;
+
+    [[nodiscard]] HomeController *home() const { return Registry::global().find<HomeController>(); }
+    QQuickItem *item(const QString &name) const { return findVisibleItem(m_window, name); }
+    void tap(const QString &name) {
+        QQuickItem *target = item(name);
+        QVERIFY2(target, qPrintable(name));
+        QTest::mouseClick(m_window, Qt::LeftButton, {},
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
+        QVERIFY(m_backend.start());
+        QVERIFY(m_backend.waitForBroker());
+        const QString configPath = m_home.filePath(QStringLiteral("client.json"));
+        QFile file(configPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(m_backend.clientConfig()).toJson());
+        file.close();
+        // Unread alerts of two people are in the store before the shell exists.
+        const QString data = m_home.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(ensureBoxAlertInitialized(data));
+        QVERIFY(boxAlerts()->put(QStringLiteral("a1"), unreadAlert(QStringLiteral("a1"), 2)));
+        QVERIFY(boxAlerts()->put(QStringLiteral("a2"), unreadAlert(QStringLiteral("a2"), 5)));
+
+        QVERIFY(m_client.start(AppConfig::load(configPath), m_backend.url(), 2, data));
+        m_window = m_client.window();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_VERIFY(item(QStringLiteral("homeView")));
+    }
+    void cleanupTestCase() { m_client.stop(); }
+
+    void shellLayout() {
+        QQuickItem *bar = item(QStringLiteral("windowsTitleBar"));
+        QVERIFY(bar);
+        QCOMPARE(bar->height(), 35.0);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(item(QStringLiteral("sideBarEntry%1").arg(i)));
+        QCOMPARE(home()->navBottomSelectedIndex(), 0);
+        // The page area and the feed share the width 1 : 1.5.
+        QQuickItem *pages = item(QStringLiteral("homePages"));
+        QQuickItem *feed = item(QStringLiteral("homeFeed"));
+        QVERIFY(pages && feed);
+        QTRY_VERIFY(pages->width() > 0);
+        QVERIFY2(qAbs(feed->width() / pages->width() - 1.5) < 0.05,
+                 qPrintable(QStringLiteral("%1 : %2").arg(pages->width()).arg(feed->width())));
+    }
+
+    void avatarAndProfileCard() {
+        QQuickItem *tile = item(QStringLiteral("sideBarAvatar"));
+        QVERIFY(tile);
+        QQuickItem *avatar = tile->findChild<QQuickItem *>();
+        QObject *picture = nullptr;
+        for (QQuickItem *child : tile->findChildren<QQuickItem *>())
+            if (child->property("status").isValid() && child->property("size").toReal() == 60.0)
+                picture = child;
+        QVERIFY(avatar && picture);
+        QTRY_COMPARE_WITH_TIMEOUT(picture->property("status").toInt(), 1 /* Image.Ready */, 10000);
+        // The picture went through the disk cache.
+        QDirIterator cached(imageCacheDirectory(), QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(cached.hasNext());
+
+        tap(QStringLiteral("sideBarAvatar"));
+        QTRY_VERIFY(item(QStringLiteral("profileCard")));
+        QCOMPARE(item(QStringLiteral("profileName"))->property("text").toString(),
+                 QStringLiteral("ธนากร วัฒนกุล"));
+        QCOMPARE(item(QStringLiteral("profileHospitals"))->property("text").toString(),
+                 QStringLiteral("90101"));
+        // A press outside closes it.
+        QTest::mouseClick(m_window, Qt::LeftButton, {},
+                          QPoint(m_window->width() - 20, m_window->height() / 2));
+        QTRY_VERIFY(!item(QStringLiteral("profileCard")));
+    }
+
+    // The dot stays while the alert page is open and goes, with every alert marked read, when the
+    // user leaves it.
+    void newAlertDot() {
+        QVERIFY(item(QStringLiteral("newAlertDot"))); // unread alerts were stored before the start
+        QCOMPARE(unreadInStore(), 2);
+
+        tap(QStringLiteral("sideBarEntry2"));
+        QTRY_COMPARE(home()->navBottomSelectedIndex(), 2);
+        QCOMPARE(
+            QQmlProperty::read(item(QStringLiteral("homePages")), QStringLiteral("currentIndex")).toInt(), 2);
+        tap(QStringLiteral("sideBarEntry2")); // again: nothing is marked
+        QCOMPARE(unreadInStore(), 2);
+        QVERIFY(item(QStringLiteral("newAlertDot")));
+
+        tap(QStringLiteral("sideBarEntry3"));
+        QTRY_COMPARE(home()->navBottomSelectedIndex(), 3);
+        QCOMPARE(unreadInStore(), 0); // both people's alerts
+        QVERIFY(!home()->isHasNewAlert());
+        QTRY_VERIFY(!item(QStringLiteral("newAlertDot")));
+
+        // Leaving a page that is not the alert page marks nothing.
+        QVERIFY(boxAlerts()->put(QStringLiteral("a3"), unreadAlert(QStringLiteral("a3"), 2)));
+        tap(QStringLiteral("sideBarEntry1"));
+        tap(QStringLiteral("sideBarEntry0"));
+        QCOMPARE(unreadInStore(), 1);
+
+        // A notice arriving while the alert page is open lights the dot again; leaving clears it.
+        tap(QStringLiteral("sideBarEntry2"));
+        QTRY_COMPARE(home()->navBottomSelectedIndex(), 2);
+        home()->setIsHasNewAlert(false);
+        QTRY_VERIFY(!item(QStringLiteral("newAlertDot")));
+        // The broker client subscribes in the background after the first frame; a notice sent before
+        // the broker has the subscription is not delivered, so send until one arrives.
+        bool arrived = false;
+        for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
+            const auto posted =
+                m_backend.dev("POST", QStringLiteral("/dev/notices"),
+                              QJsonObject{{QStringLiteral("channelId"), 1},
+                                          {QStringLiteral("content"), QStringLiteral("ประชุมด่วน")}});
+            QCOMPARE(posted.status, 201);
+            arrived = QTest::qWaitFor([&] { return item(QStringLiteral("newAlertDot")) != nullptr; }, 1500);
+        }
+        QVERIFY(arrived);
+        tap(QStringLiteral("sideBarEntry0"));
+        QTRY_VERIFY(!item(QStringLiteral("newAlertDot")));
+        QCOMPARE(unreadInStore(), 0);
+    }
+
+    void titleBarCloseHidesTheWindow() {
+        tap(QStringLiteral("titleClose"));
+        QTRY_VERIFY(!m_window->isVisible());
+        QCOMPARE(Router::global().currentRoute(), QStringLiteral("/home"));
+        m_window->show();
+    }
+};
+
+QTEST_MAIN(TestHome)
+#include "tst_home.moc"

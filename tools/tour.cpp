@@ -1,0 +1,134 @@
+// The screen tour: starts the client against the development stack, walks through its screens and
+// saves one PNG per screen, so the screens can be looked at without clicking through them.
+//   ovu-tour --config FILE --devserver URL --out DIR [--user ID] [--signed-out]
+
+#include "../tests/common/client_session.h"
+
+#include "modules/home/controllers/home_controller.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QQuickItem>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+struct Step {
+    int delayMs;
+    std::function<void()> action;
+};
+
+class Tour : public QObject {
+public:
+    Tour(QQuickWindow *window, QString outDir)
+        : m_window(window)
+        , m_outDir(std::move(outDir)) {}
+
+    void add(int delayMs, std::function<void()> action) { m_steps.append({delayMs, std::move(action)}); }
+    void shot(const QString &name) {
+        add(1500, [this, name] {
+            const QString path = QDir(m_outDir).filePath(name + QStringLiteral(".png"));
+            const bool saved = m_window->grabWindow().save(path);
+            std::fprintf(stdout, "%s %s\n", saved ? "saved" : "FAILED", qPrintable(path));
+            m_failed = m_failed || !saved;
+        });
+    }
+    void run() { next(); }
+    [[nodiscard]] bool failed() const { return m_failed; }
+
+private:
+    void next() {
+        if (m_steps.isEmpty()) {
+            QCoreApplication::exit(m_failed ? 1 : 0);
+            return;
+        }
+        const Step step = m_steps.takeFirst();
+        QTimer::singleShot(step.delayMs, this, [this, step] {
+            step.action();
+            next();
+        });
+    }
+
+    QQuickWindow *m_window;
+    QString m_outDir;
+    QList<Step> m_steps;
+    bool m_failed = false;
+};
+
+/// An object of the screens by name; pages pushed by the router are children of its stack, popups
+/// of the item that declares them.
+QObject *findNamed(QQuickWindow *window, const QString &name) {
+    QObject *found = window->findChild<QObject *>(name);
+    if (!found)
+        std::fprintf(stderr, "tour: no %s on the screen\n", qPrintable(name));
+    return found;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ovu_notification_services"));
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption(
+        {QStringLiteral("config"), QStringLiteral("The client's configuration."), QStringLiteral("file")});
+    parser.addOption(
+        {QStringLiteral("devserver"), QStringLiteral("The reference backend."), QStringLiteral("url")});
+    parser.addOption(
+        {QStringLiteral("out"), QStringLiteral("Folder for the pictures."), QStringLiteral("dir")});
+    parser.addOption({QStringLiteral("user"), QStringLiteral("The person to sign in as."),
+                      QStringLiteral("id"), QStringLiteral("2")});
+    parser.addOption({QStringLiteral("signed-out"), QStringLiteral("Only the sign-in screen.")});
+    parser.process(app);
+    if (!parser.isSet(QStringLiteral("config")) || !parser.isSet(QStringLiteral("out"))) {
+        std::fprintf(stderr, "tour: --config and --out are needed\n");
+        return 2;
+    }
+    const QString outDir = parser.value(QStringLiteral("out"));
+    QDir().mkpath(outDir);
+    QTemporaryDir data;
+    const bool signedOut = parser.isSet(QStringLiteral("signed-out"));
+
+    client_session::Client client;
+    std::optional<qint64> user;
+    if (!signedOut)
+        user = parser.value(QStringLiteral("user")).toLongLong();
+    if (!client.start(AppConfig::load(parser.value(QStringLiteral("config"))),
+                      parser.value(QStringLiteral("devserver")), user, data.path())) {
+        std::fprintf(stderr, "tour: the client did not start\n");
+        return 1;
+    }
+    QQuickWindow *window = client.window();
+    Tour tour(window, outDir);
+    if (signedOut) {
+        tour.shot(QStringLiteral("01-sign-in"));
+    } else {
+        const auto page = [](int index) {
+            return [index] { Registry::global().find<HomeController>()->navigationBottomTapped(index); };
+        };
+        tour.add(1500, [] {});
+        tour.shot(QStringLiteral("02-home"));
+        tour.add(0, page(HomeController::NewsPage));
+        tour.shot(QStringLiteral("03-news"));
+        tour.add(0, page(HomeController::AlertPage));
+        tour.shot(QStringLiteral("04-alerts"));
+        tour.add(0, page(HomeController::SettingPage));
+        tour.shot(QStringLiteral("05-settings"));
+        tour.add(0, page(HomeController::HomePage));
+        tour.add(0, [window] {
+            if (QObject *popup = findNamed(window, QStringLiteral("profilePopup")))
+                QMetaObject::invokeMethod(popup, "open");
+        });
+        tour.shot(QStringLiteral("06-profile"));
+    }
+    tour.run();
+    const int code = QApplication::exec();
+    client.stop();
+    return code;
+}
