@@ -25,6 +25,12 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <QAbstractNativeEventFilter>
+#include <QPointer>
+#include <qt_windows.h>
+#endif
+
 StoredSession StoredSession::read(const Preferences &preferences) {
     return {preferences.getString(QLatin1String(Preferences::kUser)),
             preferences.getString(QLatin1String(Preferences::kJwt))};
@@ -72,6 +78,33 @@ void restoreSession(const StoredSession &stored, SignInController &signIn, Endpo
 
 QString chooseFirstRoute(const SignInController &signIn) {
     return signIn.isSignedIn() ? QStringLiteral("/home") : QStringLiteral("/sign-in");
+}
+
+namespace {
+OvuWindowCreatedHook windowCreatedHook = nullptr;
+
+#ifdef Q_OS_WIN
+/// The system's colours changed: the host applies its title-bar theme again.
+class ColorisationWatcher final : public QAbstractNativeEventFilter {
+public:
+    explicit ColorisationWatcher(QWindow *window)
+        : m_window(window) {}
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override {
+        constexpr unsigned kDwmColorizationChanged = 0x0320;
+        if (eventType == "windows_generic_MSG" && windowCreatedHook && m_window &&
+            static_cast<const MSG *>(message)->message == kDwmColorizationChanged)
+            windowCreatedHook(reinterpret_cast<void *>(m_window->winId()));
+        return false;
+    }
+
+private:
+    QPointer<QWindow> m_window;
+};
+#endif
+} // namespace
+
+void ovuSetWindowCreatedHook(OvuWindowCreatedHook hook) {
+    windowCreatedHook = hook;
 }
 
 int ovuAppMain(int argc, char *argv[]) {
@@ -143,6 +176,12 @@ int ovuAppMain(int argc, char *argv[]) {
         return 1;
     }
     registry.setFrameWindow(window);
+    if (windowCreatedHook)
+        windowCreatedHook(reinterpret_cast<void *>(window->winId()));
+#ifdef Q_OS_WIN
+    ColorisationWatcher colorisation(window);
+    app.installNativeEventFilter(&colorisation);
+#endif
     showWhenReady(window);
 
     return QApplication::exec();

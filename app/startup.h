@@ -27,5 +27,10 @@ APP_EXPORT void restoreSession(const StoredSession &stored, SignInController &si
 /// "/sign-in" without a signed-in user, "/home" with one.
 APP_EXPORT QString chooseFirstRoute(const SignInController &signIn);
 
+/// A function of the host that the entry sequence calls with the main window's native handle once
+/// the window exists (the Windows host sets the title bar's theme with it).
+using OvuWindowCreatedHook = void (*)(void *nativeWindow);
+extern "C" APP_EXPORT void ovuSetWindowCreatedHook(OvuWindowCreatedHook hook);
+
 /// The client's entry sequence; answers the process's exit code.
 extern "C" APP_EXPORT int ovuAppMain(int argc, char *argv[]);

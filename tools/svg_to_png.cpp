@@ -1,4 +1,4 @@
-// Build tool: renders one of our SVG drawings to a PNG of the given size (the asset names the
+// Build tool: renders one of our SVG drawings to a PNG (or an .ico) of the given size (the asset names the
 // screens use are PNG files).
 #include <QGuiApplication>
 #include <QImage>
@@ -25,7 +25,7 @@ int main(int argc, char *argv[]) {
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter);
     painter.end();
-    if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+    if (!image.save(QString::fromLocal8Bit(argv[2]))) { // the format follows the suffix
         std::fprintf(stderr, "svg_to_png: cannot write %s\n", argv[2]);
         return 1;
     }
