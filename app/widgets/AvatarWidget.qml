@@ -41,6 +41,7 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 500 } }
     }
     AppIcon {
+        objectName: "avatarError"
         anchors.centerIn: parent
         visible: picture.status === Image.Error
         symbol: "error"

@@ -164,6 +164,36 @@ Window {
         click(QStringLiteral("iconButton"));
         QCOMPARE(root->property("presses").toInt(), 2);
     }
+
+    // An avatar that loads shows the picture; one that cannot be loaded shows the red error icon.
+    void avatarLoadsOrShowsItsError() {
+        QQmlEngine engine;
+        prepareQmlEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData(R"QML(
+import QtQuick
+import Ovu
+Window {
+    width: 200; height: 100; visible: true
+    AvatarWidget { objectName: "good"; size: 40 }
+    AvatarWidget { objectName: "bad"; x: 100; size: 40 }
+}
+)QML",
+                          QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("avatar_test.qml"))));
+        QTRY_VERIFY(!component.isLoading());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> root(component.create());
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickItem *good = findVisibleItem(window, QStringLiteral("good"));
+        QQuickItem *bad = findVisibleItem(window, QStringLiteral("bad"));
+        good->setProperty("source", QUrl(QStringLiteral("qrc:/assets/images/AppIcon.svg")));
+        bad->setProperty("source", QUrl(QStringLiteral("http://127.0.0.1:1/9.x/initials/svg?seed=X")));
+        QTRY_COMPARE(good->property("status").toInt(), 1); // Image.Ready
+        QTRY_COMPARE(bad->property("status").toInt(), 3);  // Image.Error
+        QVERIFY(!findVisibleItem(good, QStringLiteral("avatarError")));
+        QVERIFY(findVisibleItem(bad, QStringLiteral("avatarError")));
+    }
 };
 
 QTEST_MAIN(TestTheme)
