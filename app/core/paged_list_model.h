@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -48,6 +49,8 @@ template <class T> struct PageResult {
 /// made before the refresh is dropped, so a slow old page never lands in the new list.
 class APP_EXPORT PagedListModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Paged lists belong to the controllers")
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool loading READ isLoading NOTIFY statusChanged)
     Q_PROPERTY(QString error READ error NOTIFY statusChanged)
@@ -96,6 +99,10 @@ public:
     void setError(const QString &error);
     /// Notifies the views that entries changed in place.
     Q_INVOKABLE void notifyListeners();
+    /// The entry at @p row as a map of its JSON keys; null outside the list.
+    Q_INVOKABLE QVariant itemAt(int row) const {
+        return row >= 0 && row < rowCount() ? data(index(row), ItemRole) : QVariant();
+    }
 
 Q_SIGNALS:
     void statusChanged();

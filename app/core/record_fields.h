@@ -3,7 +3,9 @@
 #include "json_fields.h"
 
 #include <QDate>
+#include <QJsonArray>
 
+#include <memory>
 #include <tuple>
 
 /// @brief One field of a record: its JSON key and the member that holds it.
@@ -109,3 +111,40 @@ template <Record R> JsonFields recordToJson(const R &record) {
         R::fields());
     return out;
 }
+
+/// The records of the JSON array @p value (a page's "data"), each shared so that controllers can
+/// change them in place. Throws RecordError when @p value is not an array or an element is not an
+/// object of the record's shape.
+template <Record R> QList<std::shared_ptr<R>> recordListFromJson(const QJsonValue &value) {
+    if (!value.isArray())
+        throw RecordError(QStringLiteral("response"), QStringLiteral("data"), QStringLiteral("an array"));
+    const QJsonArray array = value.toArray();
+    QList<std::shared_ptr<R>> out;
+    out.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            throw RecordError(QLatin1String(R::recordName), QStringLiteral("data[]"),
+                              QStringLiteral("an object"));
+        out.append(std::make_shared<R>(recordFromJson<R>(element.toObject())));
+    }
+    return out;
+}
+
+/// @brief What a page request brought: the records, or the error that stopped it (a failed status,
+/// a body of the wrong shape). Providers answer it instead of throwing through an await.
+template <Record R> struct Fetched {
+    QList<std::shared_ptr<R>> value;
+    QString error;
+    bool failed = false;
+
+    [[nodiscard]] bool ok() const { return !failed; }
+    static Fetched failure(QString error) { return {{}, std::move(error), true}; }
+    /// The records of a page's "data" array; a RecordError becomes the error.
+    static Fetched read(const QJsonValue &data) {
+        try {
+            return {recordListFromJson<R>(data), {}, false};
+        } catch (const RecordError &e) {
+            return failure(e.message());
+        }
+    }
+};

@@ -1,6 +1,11 @@
 #include "screen_utils.h"
 
 #include "app_config.h"
+#include "services/notifications/show_notification.h"
+
+#include "logging.h"
+
+#include <QDesktopServices>
 
 #include <QFontMetricsF>
 
@@ -61,4 +66,20 @@ QUrl UiUtils::channelAvatar(const QString &channelName) {
 
 QUrl UiUtils::personAvatar(const QString &displayNameEn) {
     return avatarUrl(QStringLiteral("initials"), displayNameEn);
+}
+
+QString UiUtils::cleanMarkdown(const QString &text) {
+    return ::cleanMarkdown(text);
+}
+
+bool UiUtils::openLink(const QString &link) {
+    const QUrl url(link, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty()) {
+        qCWarning(lcMain).noquote() << "A notice link that is not a web address was not opened:"
+                                    << url.scheme();
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
 }

@@ -56,4 +56,8 @@ public:
     Q_INVOKABLE static QUrl channelAvatar(const QString &channelName);
     /// The avatar picture of a person (the English display name).
     Q_INVOKABLE static QUrl personAvatar(const QString &displayNameEn);
+    /// Notice text without its Markdown marks (the followed-channel previews).
+    Q_INVOKABLE static QString cleanMarkdown(const QString &text);
+    /// Opens a link of a notice in the default browser: http and https only. Answers whether it did.
+    Q_INVOKABLE static bool openLink(const QString &link);
 };

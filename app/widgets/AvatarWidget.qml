@@ -19,13 +19,16 @@ Item {
         size: avatar.size
         visible: picture.status === Image.Loading || picture.status === Image.Null
     }
+    // The software renderer (no GPU) draws no shader effects: there the picture shows as it comes
+    // (the avatar service draws it round already).
+    readonly property bool masked: GraphicsInfo.api !== GraphicsInfo.Software
     Image {
         id: picture
         anchors.fill: parent
         source: avatar.source
         sourceSize: Qt.size(avatar.size * 2, avatar.size * 2)
         asynchronous: true
-        visible: false
+        visible: !avatar.masked && status === Image.Ready
     }
     Rectangle {
         id: mask
@@ -34,6 +37,7 @@ Item {
         visible: false
     }
     OpacityMask {
+        visible: avatar.masked
         anchors.fill: parent
         source: picture
         maskSource: mask

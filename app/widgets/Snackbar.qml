@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Controls.impl
 
 // A transient banner at the top of the window: a short title over a message.
 Rectangle {
@@ -27,10 +28,13 @@ Rectangle {
         anchors.margins: 12
         spacing: 12
 
-        Image {
+        // An icon of assets/icons ("name" or "material/name"), in the text's colour.
+        IconImage {
+            objectName: "snackbarIcon"
             visible: bar.icon.length > 0
             source: bar.icon.length > 0 ? "qrc:/assets/icons/" + bar.icon + ".svg" : ""
             sourceSize: Qt.size(24, 24)
+            color: bar.textColor
         }
         ColumnLayout {
             id: column

@@ -208,19 +208,17 @@ private Q_SLOTS:
             return std::any_of(children.begin(), children.end(),
                                [&](QQuickItem *c) { return contains(c, name); });
         };
-        auto shown = [&](const char *name) {
-            return contains(window->contentItem(), QStringLiteral("placeholder:") + QLatin1String(name));
-        };
+        auto shown = [&](const char *name) { return contains(window->contentItem(), QLatin1String(name)); };
         QTRY_VERIFY(contains(window->contentItem(), QStringLiteral("signInView")));
 
         router.offNamed(QStringLiteral("/home"));
-        QTRY_VERIFY(shown("HomeView"));
+        QTRY_VERIFY(shown("homeView"));
         registry.find<HomeController>();
         router.offNamed(QStringLiteral("/sign-in"));
         // The home controllers stay while the home screen slides out, and are closed after it.
         QVERIFY(registry.isRegistered<HomeController>());
         QTRY_VERIFY(!registry.isRegistered<HomeController>());
-        QTRY_VERIFY(!shown("HomeView"));
+        QTRY_VERIFY(!shown("homeView"));
     }
 };
 

@@ -24,6 +24,10 @@ struct APP_EXPORT SnackbarStyle {
     static SnackbarStyle failure() {
         return {QColor(0xF4, 0x43, 0x36), Qt::white, QStringLiteral("no_accounts")};
     }
+    /// Green with white text and a check-circle icon: something the user asked for is done.
+    static SnackbarStyle success() {
+        return {QColor(0x23, 0xB6, 0x3F), Qt::white, QStringLiteral("material/check_circle")};
+    }
 };
 
 /// @brief The dialogs and snackbars over the window: C++ opens them, QML draws them.

@@ -1,18 +1,178 @@
 #include "feed_controller.h"
 
 #include "core/registry.h"
+#include "modules/feed/providers/feed_provider.h"
 #include "modules/notifier/controllers/notifier_controller.h"
+#include "modules/sign_in/controllers/sign_in_controller.h"
+#include "services/overlay/overlay_service.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcFeed, "FeedController")
+
+namespace {
+
+NotifierController *notifier() {
+    Registry &registry = Registry::global();
+    return registry.isRegistered<NotifierController>() ? registry.find<NotifierController>() : nullptr;
+}
+
+std::optional<qint64> signedInUserId() {
+    Registry &registry = Registry::global();
+    if (!registry.isRegistered<SignInController>())
+        return std::nullopt;
+    const std::optional<GoogleUser> &user = registry.find<SignInController>()->user();
+    return user ? user->googleUserId : std::nullopt;
+}
+
+FeedProvider *provider() {
+    Registry &registry = Registry::global();
+    return registry.isRegistered<FeedProvider>() ? registry.find<FeedProvider>() : nullptr;
+}
+
+} // namespace
 
 FeedController::FeedController(QObject *parent)
     : Controller(parent)
     , m_messagePages(new PagedList<Message>(this)) {}
 
-void FeedController::feedViewGetBack() {
-    Registry &registry = Registry::global();
-    if (!registry.isRegistered<NotifierController>())
+void FeedController::onInit() {
+    qCInfo(lcFeed) << "FeedController onInit";
+    m_messagePages->setFetcher([this](int key) { return _fetchPage(key); });
+}
+
+void FeedController::onClose() {
+    if (m_searchDebounce)
+        m_searchDebounce->stop();
+    NotifierController *notifierController = notifier();
+    if (!notifierController || m_messagePages->items().isEmpty() || !m_messagePages->items().constFirst())
         return;
-    NotifierController *notifier = registry.find<NotifierController>();
-    notifier->updateActiveChannelID(std::nullopt);
-    notifier->internalChannelPages().notifyListeners();
-    notifier->publicChannelPages().notifyListeners();
+    // The reset goes out on its own: the request copies what it needs, and the followed-channel
+    // controller checks that it still exists when the answer comes.
+    notifierController->resetUnreadMessage(*m_messagePages->items().constFirst());
+    notifierController->updateActiveChannelID(std::nullopt);
+    notifierController->internalChannelPages().notifyListeners();
+    notifierController->publicChannelPages().notifyListeners();
+}
+
+QCoro::Task<PageResult<Message>> FeedController::_fetchPage(int pageKey) {
+    qCInfo(lcFeed) << "Fetching data...";
+    NotifierController *notifierController = notifier();
+    if (!notifierController || !notifierController->activeChannelID())
+        co_return PageResult<Message>::nothing();
+    const int page = PagedListModel::pageNumber(pageKey, kPageSize);
+    const qint64 channelId = *notifierController->activeChannelID();
+    const std::optional<qint64> userId = signedInUserId();
+    FeedProvider *feedProvider = provider();
+    PageResult<Message> result;
+    if (!userId) {
+        result = PageResult<Message>::failure(QStringLiteral("nobody is signed in"));
+    } else if (!feedProvider) {
+        result = PageResult<Message>::failure(QStringLiteral("the feed service is not available"));
+    } else {
+        auto request = feedProvider->getMessageData(channelId, *userId, page, m_searchText);
+        const Fetched<Message> messages = co_await std::move(request);
+        result = messages.ok() ? PageResult<Message>::fromFetched(messages.value, pageKey, kPageSize)
+                               : PageResult<Message>::failure(messages.error);
+    }
+    if (result.kind == PageResult<Message>::Failure)
+        qCWarning(lcFeed).noquote() << "Notices, page" << page << "failed:" << result.error;
+    co_return result;
+}
+
+QCoro::Task<> FeedController::refreshFeedWhenTapChannelToRead() {
+    m_messagePages->refresh();
+    Q_EMIT scrollToTop();
+    co_return;
+}
+
+void FeedController::feedViewGetBack() {
+    NotifierController *notifierController = notifier();
+    if (!notifierController)
+        return;
+    if (!m_messagePages->items().isEmpty() && m_messagePages->items().constFirst())
+        notifierController->resetUnreadMessage(*m_messagePages->items().constFirst()); // not waited for
+    notifierController->updateActiveChannelID(std::nullopt);
+    notifierController->internalChannelPages().notifyListeners();
+    notifierController->publicChannelPages().notifyListeners();
+}
+
+void FeedController::onSearchBox() {
+    if (!m_searchDebounce) {
+        m_searchDebounce = new QTimer(this);
+        m_searchDebounce->setSingleShot(true);
+        m_searchDebounce->setInterval(kSearchDebounceMs);
+        connect(m_searchDebounce, &QTimer::timeout, m_messagePages, &PagedListModel::refresh);
+    }
+    m_searchDebounce->start();
+}
+
+void FeedController::clearSearch() {
+    setIsShowSearchBox(false);
+    setSearchText(QString());
+    if (m_searchDebounce)
+        m_searchDebounce->stop();
+    m_messagePages->refresh();
+}
+
+QCoro::Task<> FeedController::copyGroupToken() {
+    qCInfo(lcFeed) << "Copy group token...";
+    if (m_isCopyingToken)
+        co_return;
+    NotifierController *notifierController = notifier();
+    FeedProvider *feedProvider = provider();
+    if (!notifierController || !notifierController->activeChannelID() || !feedProvider)
+        co_return;
+    m_isCopyingToken = true;
+    QPointer<FeedController> self(this);
+    auto request = feedProvider->getGroupTokenData(*notifierController->activeChannelID());
+    const std::optional<Token> token = co_await std::move(request);
+    const QString text = token && token->token ? *token->token : QStringLiteral("no token");
+    QGuiApplication::clipboard()->setText(text);
+    OverlayService::global().snackbar(QStringLiteral("Success"), QStringLiteral("คัดลอก Token สำเร็จ"),
+                                      SnackbarStyle::success());
+    if (self)
+        m_isCopyingToken = false;
+}
+
+QCoro::Task<> FeedController::romoveChannelGroup() {
+    NotifierController *notifierController = notifier();
+    const std::optional<qint64> channelId =
+        notifierController ? notifierController->activeChannelID() : std::nullopt;
+    qCInfo(lcFeed).noquote() << QStringLiteral("Remove channel group [channeleID:%1] ... ")
+                                    .arg(channelId ? QString::number(*channelId) : QStringLiteral("null"));
+    const std::optional<qint64> userId = signedInUserId();
+    FeedProvider *feedProvider = provider();
+    if (!channelId || !userId || !feedProvider)
+        co_return;
+    QPointer<FeedController> self(this);
+    auto request = feedProvider->deleteChannelData(*channelId, *userId);
+    co_await std::move(request);
+    if (self)
+        feedViewGetBack();
+}
+
+void FeedController::setSearchText(const QString &text) {
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    Q_EMIT searchTextChanged();
+}
+
+void FeedController::setIsShowSearchBox(bool show) {
+    if (m_isShowSearchBox == show)
+        return;
+    m_isShowSearchBox = show;
+    Q_EMIT isShowSearchBoxChanged();
+}
+
+void FeedController::setTotalUserMemberChannel(int total) {
+    if (m_totalUserMemberChannel == total)
+        return;
+    m_totalUserMemberChannel = total;
+    Q_EMIT totalUserMemberChannelChanged();
 }

@@ -4,20 +4,71 @@
 #include "core/paged_list_model.h"
 #include "data/message_model.h"
 
-/// @brief The notices of the open channel.
+class QTimer;
+
+/// @brief The notices of the open channel (newest first, pages of 100), its search, the group token
+/// and closing the channel. Which channel is open is the followed-channel controller's.
 class APP_EXPORT FeedController : public Controller {
     Q_OBJECT
     Q_PROPERTY(PagedListModel *messagePages READ messagePagesModel CONSTANT)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(
+        bool isShowSearchBox READ isShowSearchBox WRITE setIsShowSearchBox NOTIFY isShowSearchBoxChanged)
+    Q_PROPERTY(int totalUserMemberChannel READ totalUserMemberChannel WRITE setTotalUserMemberChannel NOTIFY
+                   totalUserMemberChannelChanged)
 public:
     static constexpr int kPageSize = 100;
+    static constexpr int kSearchDebounceMs = 500;
 
     explicit FeedController(QObject *parent = nullptr);
 
+    /// Attaches the page-request handler.
+    void onInit() override;
+    /// Reports the open channel read up to its newest notice and leaves it.
+    void onClose() override;
+
     [[nodiscard]] PagedList<Message> &messagePages() { return *m_messagePages; }
-    /// Leaves the open channel: no channel is active any more and both followed lists redraw.
-    void feedViewGetBack();
+
+    /// Loads one page of the open channel's notices; with no open channel the list keeps waiting.
+    QCoro::Task<PageResult<Message>> _fetchPage(int pageKey);
+    /// A channel was opened: the list reloads from its first page and the view jumps to the top.
+    QCoro::Task<> refreshFeedWhenTapChannelToRead();
+    /// Leaves the open channel: it is reported read up to its newest notice (not waited for), no
+    /// channel is active any more, and both followed lists redraw.
+    Q_INVOKABLE void feedViewGetBack();
+    /// The search box changed: the list reloads 500 ms after the last change.
+    Q_INVOKABLE void onSearchBox();
+    /// The search row's clear button: hides the row, empties the text, reloads.
+    Q_INVOKABLE void clearSearch();
+    /// Puts the open channel's group token on the clipboard (never in the log); one copy at a time.
+    QCoro::Task<> copyGroupToken();
+    /// The header menu's "copy token" item.
+    Q_INVOKABLE void copyGroupTokenFromView() { copyGroupToken(); }
+    /// The creator closes the open channel, then leaves it whatever the answer.
+    QCoro::Task<> romoveChannelGroup();
+
+    [[nodiscard]] QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
+    [[nodiscard]] bool isShowSearchBox() const { return m_isShowSearchBox; }
+    void setIsShowSearchBox(bool show);
+    [[nodiscard]] int totalUserMemberChannel() const { return m_totalUserMemberChannel; }
+    void setTotalUserMemberChannel(int total);
+    [[nodiscard]] bool isCopyingToken() const { return m_isCopyingToken; }
+
+Q_SIGNALS:
+    void searchTextChanged();
+    void isShowSearchBoxChanged();
+    void totalUserMemberChannelChanged();
+    /// The view jumps its list to the top, without animation.
+    void scrollToTop();
 
 private:
     PagedListModel *messagePagesModel() { return m_messagePages; }
+
     PagedList<Message> *m_messagePages;
+    QString m_searchText;
+    bool m_isShowSearchBox = false;
+    int m_totalUserMemberChannel = 0;
+    bool m_isCopyingToken = false;
+    QTimer *m_searchDebounce = nullptr;
 };

@@ -1,38 +1,91 @@
 #include "notifier_controller.h"
 
-#include "services/desktop/tray_service.h"
-
-#include <limits>
-
 #include "core/registry.h"
 #include "data/channel_type.h"
 #include "modules/feed/controllers/feed_controller.h"
+#include "modules/notifier/providers/notifier_provider.h"
+#include "modules/sign_in/controllers/sign_in_controller.h"
+#include "services/desktop/tray_service.h"
 #include "services/notifications/show_notification.h"
+#include "services/stomp/stomp_client.h"
+#include "services/stomp/stomp_foreground.h"
 
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcNotifier, "NotifierController")
+
+namespace {
+
+QString text(std::optional<qint64> value) {
+    return value ? QString::number(*value) : QStringLiteral("null");
+}
+
+std::optional<qint64> signedInUserId() {
+    Registry &registry = Registry::global();
+    if (!registry.isRegistered<SignInController>())
+        return std::nullopt;
+    const std::optional<GoogleUser> &user = registry.find<SignInController>()->user();
+    return user ? user->googleUserId : std::nullopt;
+}
+
+FeedController *registeredFeed() {
+    Registry &registry = Registry::global();
+    return registry.isRegistered<FeedController>() ? registry.find<FeedController>() : nullptr;
+}
+
+} // namespace
 
 NotifierController::NotifierController(QObject *parent)
     : Controller(parent)
     , m_publicChannelPages(new PagedList<Subscribe>(this))
     , m_internalChannelPages(new PagedList<Subscribe>(this)) {
-    // The tray shows the total of unread notices of the followed channels.
-    const auto showUnread = [this] {
-        qint64 total = 0;
-        for (const PagedList<Subscribe> *list : {m_publicChannelPages, m_internalChannelPages})
-            for (const auto &item : list->items())
-                total += item->unreadCount.value_or(0);
-        TrayService::global().setUnreadCount(int(qMin<qint64>(total, std::numeric_limits<int>::max())));
-    };
-    connect(m_publicChannelPages, &PagedListModel::itemsChanged, this, showUnread);
-    connect(m_internalChannelPages, &PagedListModel::itemsChanged, this, showUnread);
+    connect(m_publicChannelPages, &PagedListModel::itemsChanged, this, &NotifierController::showUnreadInTray);
+    connect(m_internalChannelPages, &PagedListModel::itemsChanged, this,
+            &NotifierController::showUnreadInTray);
 }
 
 NotifierController::~NotifierController() {
     TrayService::global().setUnreadCount(0);
+}
+
+void NotifierController::onInit() {
+    m_publicChannelPages->setFetcher([this](int key) { return _fetchPagePublicChannel(key); });
+    m_internalChannelPages->setFetcher([this](int key) { return _fetchPageInternalChannel(key); });
+    m_publicExpanded = true;
+    m_internalExpanded = true;
+    // Notices sent while the connection was down never reach this client: the backend's counts and
+    // feed are the truth once it is back.
+    StompClient &broker = stompForegroundClient();
+    connect(&broker, &StompClient::connectionLost, this, [this] { m_brokerWasLost = true; });
+    connect(&broker, &StompClient::connected, this, [this] {
+        if (std::exchange(m_brokerWasLost, false))
+            reloadAfterReconnect();
+    });
+}
+
+void NotifierController::onClose() {
+    if (m_searchDebounce)
+        m_searchDebounce->stop();
+    disconnect(&stompForegroundClient(), nullptr, this, nullptr);
+}
+
+void NotifierController::showUnreadInTray() {
+    qint64 total = 0;
+    for (const PagedList<Subscribe> *list : {m_publicChannelPages, m_internalChannelPages})
+        for (const auto &item : list->items())
+            total += item ? item->unreadCount.value_or(0) : 0;
+    TrayService::global().setUnreadCount(int(qMin<qint64>(total, std::numeric_limits<int>::max())));
+}
+
+void NotifierController::reloadAfterReconnect() {
+    qCInfo(lcNotifier) << "The broker connection is back: reloading the followed channels and the feed";
+    refreshBoth();
+    if (FeedController *feed = registeredFeed(); feed && m_activeChannelID)
+        feed->messagePages().refresh();
 }
 
 void NotifierController::updateActiveChannelID(std::optional<qint64> channelId) {
@@ -40,10 +93,68 @@ void NotifierController::updateActiveChannelID(std::optional<qint64> channelId) 
     Q_EMIT activeChannelChanged();
 }
 
+QCoro::Task<PageResult<Subscribe>> NotifierController::_fetchPagePublicChannel(int pageKey) {
+    qCInfo(lcNotifier) << "Fetching data public channel notifier...";
+    return fetchPage(ChannelType::Public, pageKey);
+}
+
+QCoro::Task<PageResult<Subscribe>> NotifierController::_fetchPageInternalChannel(int pageKey) {
+    qCInfo(lcNotifier) << "Fetching data internal channel notifier...";
+    return fetchPage(ChannelType::Internal, pageKey);
+}
+
+QCoro::Task<PageResult<Subscribe>> NotifierController::fetchPage(qint64 channelTypeId, int pageKey) {
+    QPointer<NotifierController> self(this);
+    const int page = PagedListModel::pageNumber(pageKey, kPageSize);
+    PageResult<Subscribe> result;
+    const std::optional<qint64> userId = signedInUserId();
+    Registry &registry = Registry::global();
+    if (!userId) {
+        result = PageResult<Subscribe>::failure(QStringLiteral("nobody is signed in"));
+    } else if (!registry.isRegistered<NotifierProvider>()) {
+        result =
+            PageResult<Subscribe>::failure(QStringLiteral("the followed-channel service is not available"));
+    } else {
+        // The task is made before it is awaited, and no co_await sits in a try block: GCC 12 mishandles
+        // the temporaries of both.
+        auto request = registry.find<NotifierProvider>()->getSubscribeChannelData(*userId, channelTypeId,
+                                                                                  m_searchText, page);
+        const auto items = co_await std::move(request);
+        if (!items.ok())
+            result = PageResult<Subscribe>::failure(items.error);
+        else
+            result = PageResult<Subscribe>::fromFetched(items.value, pageKey, kPageSize);
+    }
+    if (result.kind == PageResult<Subscribe>::Failure)
+        qCWarning(lcNotifier).noquote() << "Followed channels, page" << page << "failed:" << result.error;
+    if (!self)
+        co_return result;
+    // The section opens after a load that brought entries and closes after one that brought none.
+    const PagedList<Subscribe> &list = pagesFor(channelTypeId);
+    const bool hasEntries = (list.hasItemList() && !list.items().isEmpty()) || !result.items.isEmpty();
+    if (channelTypeId == ChannelType::Public)
+        setPublicSectionExpanded(hasEntries);
+    else
+        setInternalSectionExpanded(hasEntries);
+    co_return result;
+}
+
 QCoro::Task<> NotifierController::onTapNotifierChannel(std::shared_ptr<Subscribe> item, int index) {
     qCInfo(lcNotifier) << "On tap notifier channel...";
     if (!item)
         co_return;
+    QPointer<NotifierController> self(this);
+    // The channel being left is settled first, while the active fields still describe it.
+    if (FeedController *feed = registeredFeed();
+        feed && m_activeChannelID && !feed->messagePages().items().isEmpty()) {
+        const std::shared_ptr<Message> newest = feed->messagePages().items().constFirst();
+        if (newest) {
+            auto reset = resetUnreadMessage(*newest);
+            co_await std::move(reset);
+        }
+        if (!self)
+            co_return;
+    }
     m_itemNotifierActive = item;
     m_activeChannelID = item->channelId;
     m_activeChannelName = item->channelName;
@@ -62,9 +173,18 @@ QCoro::Task<> NotifierController::onTapNotifierChannel(std::shared_ptr<Subscribe
     Q_EMIT itemNotifierActiveChanged();
     m_publicChannelPages->notifyListeners();
     m_internalChannelPages->notifyListeners();
-    Registry &registry = Registry::global();
-    if (registry.isRegistered<FeedController>())
-        registry.find<FeedController>()->messagePages().refresh();
+    showUnreadInTray();
+    if (FeedController *feed = registeredFeed()) {
+        auto reload = feed->refreshFeedWhenTapChannelToRead();
+        co_await std::move(reload);
+    }
+}
+
+void NotifierController::tapChannel(int channelTypeId, int index) {
+    PagedList<Subscribe> &list = pagesFor(channelTypeId);
+    if (index < 0 || index >= list.rowCount())
+        return;
+    onTapNotifierChannel(list.items().at(index), index);
 }
 
 void NotifierController::setActiveChannelID(qint64 channelId, qint64 channelTypeId) {
@@ -82,31 +202,72 @@ void NotifierController::setActiveChannelID(qint64 channelId, qint64 channelType
     list.refresh();
 }
 
-PagedList<Subscribe> &NotifierController::pagesFor(std::optional<qint64> channelTypeId) {
-    return ChannelType::selectsPublicList(channelTypeId) ? *m_publicChannelPages : *m_internalChannelPages;
+bool NotifierController::openNextUnreadChannel() {
+    // Screen order: the internal section above the public one.
+    QList<std::pair<std::shared_ptr<Subscribe>, int>> order;
+    for (PagedList<Subscribe> *list : {m_internalChannelPages, m_publicChannelPages})
+        for (int i = 0; i < list->items().size(); ++i)
+            order.append({list->items().at(i), i});
+    if (order.isEmpty())
+        return false;
+    int start = 0;
+    for (int i = 0; i < order.size(); ++i)
+        if (m_activeChannelID && order[i].first && order[i].first->channelId == m_activeChannelID)
+            start = i + 1;
+    for (int step = 0; step < order.size(); ++step) {
+        const auto &[item, index] = order[(start + step) % order.size()];
+        if (item && item->unreadCount.value_or(0) > 0 && item->channelId != m_activeChannelID) {
+            onTapNotifierChannel(item, index);
+            return true;
+        }
+    }
+    return false;
 }
 
-void NotifierController::setItemNotifierActive(std::shared_ptr<Subscribe> item) {
-    m_itemNotifierActive = std::move(item);
-    Q_EMIT itemNotifierActiveChanged();
-}
-
-QVariant NotifierController::activeChannelIDValue() const {
-    return m_activeChannelID ? QVariant(*m_activeChannelID) : QVariant();
-}
-
-QVariant NotifierController::itemNotifierActiveValue() const {
-    return m_itemNotifierActive ? QVariant(m_itemNotifierActive->toJson().toVariantMap()) : QVariant();
+QCoro::Task<> NotifierController::resetUnreadMessage(Message message) {
+    qCInfo(lcNotifier) << "Reset unread message controller...";
+    qCInfo(lcNotifier).noquote() << QStringLiteral("Active channel id: ") + text(m_activeChannelID);
+    qCInfo(lcNotifier).noquote() << QStringLiteral("Active channel type id: ") + text(m_activeChannelTypeId);
+    const std::optional<qint64> userId = signedInUserId();
+    Registry &registry = Registry::global();
+    if (!m_activeChannelID || !userId || !message.id || !registry.isRegistered<NotifierProvider>())
+        co_return;
+    QPointer<NotifierController> self(this);
+    const std::optional<qint64> listType = m_activeChannelTypeId;
+    auto request = registry.find<NotifierProvider>()->patchResetUnreadMessage(
+        *m_activeChannelID, *userId, *message.id, message.content.value_or(QString()));
+    const bool ok = co_await std::move(request);
+    qCInfo(lcNotifier).noquote()
+        << QStringLiteral("is ok: %1 ").arg(ok ? QStringLiteral("true") : QStringLiteral("false"));
+    if (!self || !message.channelTypeId)
+        co_return;
+    PagedList<Subscribe> &list = pagesFor(listType);
+    const auto items = list.itemList();
+    if (!items) {
+        qCInfo(lcNotifier) << "The subscribes list is null";
+        co_return;
+    }
+    const auto it = std::find_if(items->begin(), items->end(),
+                                 [&](const auto &s) { return s && s->channelId == message.channelId; });
+    qCInfo(lcNotifier).noquote() << QStringLiteral("subscription: ") +
+                                        (it != items->end() ? text((*it)->channelId) : QString());
+    if (it == items->end()) {
+        qCInfo(lcNotifier).noquote() << QStringLiteral("No subscription found for channelId ") +
+                                            text(message.channelId);
+        co_return;
+    }
+    (*it)->unreadCount = 0;
+    (*it)->lastMessageId = message.id;
+    (*it)->lastReadMessageId = message.id;
+    (*it)->lastMessageContent = message.content;
+    list.notifyListeners();
+    showUnreadInTray();
 }
 
 QCoro::Task<std::optional<qint64>> NotifierController::updateUnreadCount(Message message) {
     qCInfo(lcNotifier) << "Update unread count...";
-    qCInfo(lcNotifier).noquote() << "channelId: "
-                                 << (message.channelId ? QString::number(*message.channelId)
-                                                       : QStringLiteral("null"));
-    qCInfo(lcNotifier).noquote() << "channelTypeId: "
-                                 << (message.channelTypeId ? QString::number(*message.channelTypeId)
-                                                           : QStringLiteral("null"));
+    qCInfo(lcNotifier).noquote() << QStringLiteral("channelId: ") + text(message.channelId);
+    qCInfo(lcNotifier).noquote() << QStringLiteral("channelTypeId: ") + text(message.channelTypeId);
     if (!message.channelTypeId)
         co_return std::nullopt;
     PagedList<Subscribe> &list = pagesFor(message.channelTypeId);
@@ -118,9 +279,8 @@ QCoro::Task<std::optional<qint64>> NotifierController::updateUnreadCount(Message
         return s && s->channelId == message.channelId;
     });
     if (it == items->end()) {
-        qCInfo(lcNotifier).noquote() << QStringLiteral("No subscription found for channelId %1")
-                                            .arg(message.channelId ? QString::number(*message.channelId)
-                                                                   : QStringLiteral("null"));
+        qCInfo(lcNotifier).noquote() << QStringLiteral("No subscription found for channelId ") +
+                                            text(message.channelId);
         list.refresh();
         co_return std::nullopt;
     }
@@ -140,4 +300,82 @@ QCoro::Task<std::optional<qint64>> NotifierController::updateUnreadCount(Message
     });
     list.setItemList(sorted);
     co_return entry->unreadCount;
+}
+
+void NotifierController::onSearchBox() {
+    if (!m_searchDebounce) {
+        m_searchDebounce = new QTimer(this);
+        m_searchDebounce->setSingleShot(true);
+        m_searchDebounce->setInterval(kSearchDebounceMs);
+        connect(m_searchDebounce, &QTimer::timeout, this, [this] {
+            m_internalChannelPages->refresh();
+            m_publicChannelPages->refresh();
+        });
+    }
+    m_searchDebounce->start(); // a running timer starts over
+}
+
+void NotifierController::refreshBoth() {
+    m_internalChannelPages->refresh();
+    m_publicChannelPages->refresh();
+}
+
+bool NotifierController::isToShowNewMessageWidget(const std::optional<QString> &messageId) const {
+    // Ids are compared as text, code unit by code unit, never as numbers.
+    return messageId && m_activeLastReadMessageId && *messageId > *m_activeLastReadMessageId;
+}
+
+bool NotifierController::isToShowNewMessageWidget(const QString &messageId) const {
+    return isToShowNewMessageWidget(messageId.isNull() ? std::nullopt : std::optional<QString>(messageId));
+}
+
+PagedList<Subscribe> &NotifierController::pagesFor(std::optional<qint64> channelTypeId) {
+    return ChannelType::selectsPublicList(channelTypeId) ? *m_publicChannelPages : *m_internalChannelPages;
+}
+
+void NotifierController::setItemNotifierActive(std::shared_ptr<Subscribe> item) {
+    m_itemNotifierActive = std::move(item);
+    Q_EMIT itemNotifierActiveChanged();
+}
+
+void NotifierController::setTotalCount(qint64 channelTypeId, std::optional<qint64> total) {
+    (ChannelType::selectsPublicList(channelTypeId) ? m_totalPublic : m_totalInternal) = total;
+    Q_EMIT totalsChanged();
+}
+
+void NotifierController::setPublicSectionExpanded(bool expanded) {
+    if (m_publicExpanded == expanded)
+        return;
+    m_publicExpanded = expanded;
+    Q_EMIT expandedChanged();
+}
+
+void NotifierController::setInternalSectionExpanded(bool expanded) {
+    if (m_internalExpanded == expanded)
+        return;
+    m_internalExpanded = expanded;
+    Q_EMIT expandedChanged();
+}
+
+void NotifierController::setSearchText(const QString &text) {
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    Q_EMIT searchTextChanged();
+}
+
+QVariant NotifierController::activeChannelIDValue() const {
+    return m_activeChannelID ? QVariant(*m_activeChannelID) : QVariant();
+}
+
+QVariant NotifierController::itemNotifierActiveValue() const {
+    return m_itemNotifierActive ? QVariant(m_itemNotifierActive->toJson().toVariantMap()) : QVariant();
+}
+
+QVariant NotifierController::totalCountPublicValue() const {
+    return m_totalPublic ? QVariant(*m_totalPublic) : QVariant();
+}
+
+QVariant NotifierController::totalCountInternalValue() const {
+    return m_totalInternal ? QVariant(*m_totalInternal) : QVariant();
 }

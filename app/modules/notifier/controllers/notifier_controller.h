@@ -5,32 +5,88 @@
 #include "data/message_model.h"
 #include "data/subscribe_model.h"
 
+#include <QPointer>
+
 #include <optional>
 
+class QTimer;
+class NotifierProvider;
+
 /// @brief The followed channels of the signed-in user, their unread state, and the open channel.
+///
+/// Two paged lists of shared Subscribe records (public and internal), each with the total the
+/// backend reports and an expand state; the search text both lists send; and the active channel,
+/// whose feed is open. Incoming notices raise a channel's unread count unless it is open; opening a
+/// channel clears it; leaving a channel tells the backend how far the user has read.
 class APP_EXPORT NotifierController : public Controller {
     Q_OBJECT
     Q_PROPERTY(QVariant activeChannelID READ activeChannelIDValue NOTIFY activeChannelChanged)
+    Q_PROPERTY(QString activeChannelName READ activeChannelNameValue NOTIFY activeChannelChanged)
+    Q_PROPERTY(int activeChannelTypeId READ activeChannelTypeIdValue NOTIFY activeChannelChanged)
     Q_PROPERTY(PagedListModel *publicChannelPages READ publicChannelPagesModel CONSTANT)
     Q_PROPERTY(PagedListModel *internalChannelPages READ internalChannelPagesModel CONSTANT)
     Q_PROPERTY(QVariant itemNotifierActive READ itemNotifierActiveValue NOTIFY itemNotifierActiveChanged)
+    Q_PROPERTY(QVariant totalCountPublicChannel READ totalCountPublicValue NOTIFY totalsChanged)
+    Q_PROPERTY(QVariant totalCountInternalChannel READ totalCountInternalValue NOTIFY totalsChanged)
+    Q_PROPERTY(bool publicSectionExpanded READ publicSectionExpanded WRITE setPublicSectionExpanded NOTIFY
+                   expandedChanged)
+    Q_PROPERTY(bool internalSectionExpanded READ internalSectionExpanded WRITE setInternalSectionExpanded
+                   NOTIFY expandedChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
 public:
     static constexpr int kPageSize = 10;
+    static constexpr int kSearchDebounceMs = 500;
 
     explicit NotifierController(QObject *parent = nullptr);
     ~NotifierController() override;
 
+    /// Attaches the page-request handlers; both sections start expanded.
+    void onInit() override;
+    /// Cancels a pending search reload.
+    void onClose() override;
+
     [[nodiscard]] std::optional<qint64> activeChannelID() const { return m_activeChannelID; }
     /// Sets the open channel's id (none: no channel is open).
     void updateActiveChannelID(std::optional<qint64> channelId);
-
-    /// Opens a channel: it becomes the active one, its unread count is cleared, its toasts go, and
-    /// the feed reloads for it.
-    QCoro::Task<> onTapNotifierChannel(std::shared_ptr<Subscribe> item, int index);
-    /// Opens the channel @p channelId of the type's list when that list holds it; otherwise reloads
-    /// the list.
-    void setActiveChannelID(qint64 channelId, qint64 channelTypeId);
     [[nodiscard]] std::optional<qint64> activeChannelTypeId() const { return m_activeChannelTypeId; }
+    [[nodiscard]] std::optional<QString> activeChannelName() const { return m_activeChannelName; }
+    [[nodiscard]] std::optional<QString> activeChannelTopic() const { return m_activeChannelTopic; }
+    [[nodiscard]] std::optional<QString> activeLastReadMessageId() const { return m_activeLastReadMessageId; }
+
+    /// Loads one page of followed public (type 1) or internal channels for page key @p pageKey.
+    QCoro::Task<PageResult<Subscribe>> _fetchPagePublicChannel(int pageKey);
+    QCoro::Task<PageResult<Subscribe>> _fetchPageInternalChannel(int pageKey);
+
+    /// Opens a channel: the channel being left is reported read up to its newest notice, then the
+    /// item becomes the active one, its unread count is cleared, its toasts go, and the feed reloads.
+    QCoro::Task<> onTapNotifierChannel(std::shared_ptr<Subscribe> item, int index);
+    /// The rows' tap: opens the entry at @p index of the list of @p channelTypeId.
+    Q_INVOKABLE void tapChannel(int channelTypeId, int index);
+    /// Opens the channel @p channelId of the type's list when that list holds it; otherwise reloads
+    /// the list (the active channel stays).
+    Q_INVOKABLE void setActiveChannelID(qint64 channelId, qint64 channelTypeId);
+    /// Opens the next channel, in screen order after the open one, that has unread notices; answers
+    /// whether there was one.
+    Q_INVOKABLE bool openNextUnreadChannel();
+
+    /// Tells the backend that the active channel is read up to @p message and clears the entry's
+    /// unread state (also when the backend call fails).
+    QCoro::Task<> resetUnreadMessage(Message message);
+
+    /// Applies an incoming notice to its channel's entry: one more unread notice unless the channel is
+    /// open, the latest notice's id, text and time, and the list re-sorted newest first. Answers the
+    /// entry's unread count; nothing when the channel is not in a loaded list (that list reloads).
+    QCoro::Task<std::optional<qint64>> updateUnreadCount(Message message);
+
+    /// The search box changed: both lists reload 500 ms after the last change.
+    Q_INVOKABLE void onSearchBox();
+    /// Pull to refresh: the internal list, then the public list, reload from page 1.
+    Q_INVOKABLE void refreshBoth();
+
+    /// Whether the feed row of message @p messageId shows the unread marker: its id sorts (as text)
+    /// after the open channel's last read notice.
+    [[nodiscard]] bool isToShowNewMessageWidget(const std::optional<QString> &messageId) const;
+    Q_INVOKABLE bool isToShowNewMessageWidget(const QString &messageId) const;
 
     [[nodiscard]] PagedList<Subscribe> &publicChannelPages() { return *m_publicChannelPages; }
     [[nodiscard]] PagedList<Subscribe> &internalChannelPages() { return *m_internalChannelPages; }
@@ -44,18 +100,38 @@ public:
     /// Tells the watchers that the open channel's entry changed in place.
     void rxRefreshItemActive() { Q_EMIT itemNotifierActiveChanged(); }
 
-    /// Applies an incoming notice to its channel's entry: one more unread notice unless the channel is
-    /// open, the latest notice's id, text and time, and the list re-sorted newest first. Answers the
-    /// entry's unread count; nothing when the channel is not in a loaded list.
-    QCoro::Task<std::optional<qint64>> updateUnreadCount(Message message);
+    [[nodiscard]] std::optional<qint64> totalCountPublicChannel() const { return m_totalPublic; }
+    [[nodiscard]] std::optional<qint64> totalCountInternalChannel() const { return m_totalInternal; }
+    /// The "total" of the latest page answer of that type (1 public, otherwise internal).
+    void setTotalCount(qint64 channelTypeId, std::optional<qint64> total);
+
+    [[nodiscard]] bool publicSectionExpanded() const { return m_publicExpanded; }
+    [[nodiscard]] bool internalSectionExpanded() const { return m_internalExpanded; }
+    void setPublicSectionExpanded(bool expanded);
+    void setInternalSectionExpanded(bool expanded);
+
+    [[nodiscard]] QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text);
 
 Q_SIGNALS:
     void activeChannelChanged();
     void itemNotifierActiveChanged();
+    void totalsChanged();
+    void expandedChanged();
+    void searchTextChanged();
 
 private:
+    QCoro::Task<PageResult<Subscribe>> fetchPage(qint64 channelTypeId, int pageKey);
+    /// Reloads both lists and the open feed after the broker connection came back.
+    void reloadAfterReconnect();
+    void showUnreadInTray();
+
     [[nodiscard]] QVariant activeChannelIDValue() const;
+    [[nodiscard]] QString activeChannelNameValue() const { return m_activeChannelName.value_or(QString()); }
+    [[nodiscard]] int activeChannelTypeIdValue() const { return int(m_activeChannelTypeId.value_or(0)); }
     [[nodiscard]] QVariant itemNotifierActiveValue() const;
+    [[nodiscard]] QVariant totalCountPublicValue() const;
+    [[nodiscard]] QVariant totalCountInternalValue() const;
     PagedListModel *publicChannelPagesModel() { return m_publicChannelPages; }
     PagedListModel *internalChannelPagesModel() { return m_internalChannelPages; }
 
@@ -67,4 +143,11 @@ private:
     std::shared_ptr<Subscribe> m_itemNotifierActive;
     PagedList<Subscribe> *m_publicChannelPages;
     PagedList<Subscribe> *m_internalChannelPages;
+    std::optional<qint64> m_totalPublic;
+    std::optional<qint64> m_totalInternal;
+    bool m_publicExpanded = true;
+    bool m_internalExpanded = true;
+    QString m_searchText;
+    QTimer *m_searchDebounce = nullptr;
+    bool m_brokerWasLost = false;
 };

@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Controls
+import Qt5Compat.GraphicalEffects
+import Ovu
+
+// One followed channel: avatar, name with follower count, facility tags, the latest notice, and the
+// unread count.
+AbstractButton {
+    id: row
+
+    required property var item
+    required property int index
+    property var controller
+
+    readonly property bool active: controller && item && controller.activeChannelID !== undefined
+                                   && controller.activeChannelID === item.channelId
+    readonly property int unread: item && item.unreadCount ? item.unreadCount : 0
+
+    objectName: "channelRow:" + (item ? item.channelId : "")
+    implicitHeight: content.implicitHeight + topPadding + bottomPadding
+    padding: 14
+    onClicked: if (controller) controller.tapChannel(item.channelTypeId === 1 ? 1 : 2, index)
+
+    background: Item {
+        RectangularGlow {
+            anchors.fill: card
+            anchors.topMargin: 2
+            glowRadius: 6
+            spread: 0.1
+            cornerRadius: card.radius + glowRadius
+            color: "#14000000"
+        }
+        Rectangle {
+            id: card
+            objectName: "rowCard"
+            anchors.fill: parent
+            radius: 12
+            color: row.active ? "#BBDEFB" : row.pressed ? "#E3F2FD" : "white"
+        }
+    }
+
+    // Anchors and positioners, not layouts: the rows are built while the list scrolls.
+    contentItem: Item {
+        id: content
+        implicitHeight: Math.max(avatar.height, details.implicitHeight)
+
+        AvatarWidget {
+            id: avatar
+            anchors.left: parent.left
+            anchors.top: parent.top
+            size: 52
+            source: UiUtils.channelAvatar(row.item.channelName ? row.item.channelName : "")
+        }
+        Column {
+            id: details
+            anchors.left: avatar.right
+            anchors.leftMargin: 12
+            anchors.right: badge.visible ? badge.left : parent.right
+            anchors.rightMargin: badge.visible ? 12 : 0
+            spacing: 6
+
+            Row {
+                width: parent.width
+                ThemedText {
+                    objectName: "channelName"
+                    width: Math.min(implicitWidth, parent.width - countText.implicitWidth)
+                    text: row.item.channelName ? row.item.channelName : "[channelName]"
+                    textStyle: Theme.titleSmall
+                    elide: Text.ElideRight
+                }
+                RollingNumber {
+                    id: countText
+                    objectName: "subscribeCount"
+                    anchors.baseline: parent.children[0].baseline
+                    value: row.item.subscribeCount ? row.item.subscribeCount : 0
+                    prefix: " ("
+                    suffix: ")"
+                    textStyle: Theme.labelMedium
+                }
+            }
+            Repeater {
+                model: row.item.hospnames ? row.item.hospnames : []
+                Rectangle {
+                    required property string modelData
+                    objectName: "hospitalTag"
+                    width: Math.min(tag.implicitWidth + 12, details.width)
+                    height: tag.implicitHeight + 4
+                    radius: 6
+                    color: Qt.rgba(0x20 / 255, 0x52 / 255, 0x95 / 255, 0.1)
+                    ThemedText {
+                        id: tag
+                        x: 6
+                        y: 2
+                        width: parent.width - 12
+                        text: parent.modelData
+                        textStyle: Theme.bodySmall
+                        color: Theme.primary
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+            Rectangle {
+                objectName: "lastMessage"
+                visible: row.item.lastMessageContent !== undefined && row.item.lastMessageContent !== null
+                width: parent.width
+                height: preview.implicitHeight + 12
+                radius: 8
+                color: "#F5F5F5"
+                ThemedText {
+                    id: preview
+                    x: 6
+                    y: 6
+                    width: parent.width - 12
+                    text: row.item.lastMessageContent ? UiUtils.cleanMarkdown(row.item.lastMessageContent) : ""
+                    textStyle: Theme.bodySmall
+                    maximumLineCount: 2
+                    wrapMode: Text.Wrap
+                    elide: Text.ElideRight
+                    lineHeight: 1.6
+                }
+            }
+        }
+        Rectangle {
+            id: badge
+            objectName: "unreadBadge"
+            visible: row.unread > 0
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(height, badgeText.implicitWidth + 16)
+            height: 26
+            radius: height / 2
+            color: "#23B63F"
+            RollingNumber {
+                id: badgeText
+                objectName: "unreadCount"
+                anchors.centerIn: parent
+                value: row.unread
+                textStyle: Theme.style(14, Font.Bold, "white")
+            }
+        }
+    }
+}

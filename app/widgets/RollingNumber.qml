@@ -1,0 +1,15 @@
+import QtQuick
+import Ovu
+
+// A whole number that rolls to its new value over 300 ms.
+ThemedText {
+    id: rolling
+
+    property int value: 0
+    property string prefix
+    property string suffix
+    property real shown: value
+
+    Behavior on shown { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+    text: prefix + Math.round(shown) + suffix
+}
