@@ -4,7 +4,9 @@
 
 #include "../tests/common/client_session.h"
 
+#include "modules/feed/controllers/feed_controller.h"
 #include "modules/home/controllers/home_controller.h"
+#include "modules/notifier/controllers/notifier_controller.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -126,6 +128,14 @@ int main(int argc, char *argv[]) {
                 QMetaObject::invokeMethod(popup, "open");
         });
         tour.shot(QStringLiteral("06-profile"));
+        tour.add(0, [] { Registry::global().find<NotifierController>()->tapChannel(2, 1); });
+        tour.shot(QStringLiteral("07-feed"));
+        tour.add(0, [] { Registry::global().find<FeedController>()->setIsShowSearchBox(true); });
+        tour.add(0, [window] {
+            if (QObject *menu = findNamed(window, QStringLiteral("feedHeaderMenu")))
+                QMetaObject::invokeMethod(menu, "open");
+        });
+        tour.shot(QStringLiteral("08-feed-menu-search"));
     }
     tour.run();
     const int code = QApplication::exec();

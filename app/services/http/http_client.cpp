@@ -36,9 +36,12 @@ QUrl resolve(const QString &base, const ApiRequest &request) {
     QUrl url(absolute ? request.path : base + request.path);
     if (!request.query.isEmpty()) {
         QUrlQuery query(url);
-        for (const auto &[key, value] : request.query)
-            query.addQueryItem(QString::fromUtf8(QUrl::toPercentEncoding(key)),
-                               QString::fromUtf8(QUrl::toPercentEncoding(value)));
+        for (const auto &[key, value] : request.query) {
+            QString encoded = QString::fromUtf8(QUrl::toPercentEncoding(value));
+            if (encoded.isNull())
+                encoded = QLatin1String(""); // an empty value still goes out as "key=", not a bare "key"
+            query.addQueryItem(QString::fromUtf8(QUrl::toPercentEncoding(key)), encoded);
+        }
         url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
     }
     return url;

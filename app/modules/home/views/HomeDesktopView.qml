@@ -12,6 +12,17 @@ Item {
 
     objectName: "homeDesktopView"
 
+    // Alt+Shift+Down: the next followed channel with unread notices.
+    Shortcut {
+        sequence: "Alt+Shift+Down"
+        context: Qt.WindowShortcut
+        onActivated: {
+            const notifier = AppServices.find("NotifierController")
+            if (notifier)
+                notifier.openNextUnreadChannel()
+        }
+    }
+
     WindowsTitleBarBoxCustom {
         id: titleBar
         anchors.left: parent.left

@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls
+import Ovu
+
+// The open channel's menu: four entries for a member, six for its creator.
+Popup {
+    id: menu
+
+    property var feed
+    property var notifier
+    property bool isCreator: false
+
+    objectName: "feedHeaderMenu"
+    padding: 6
+    modal: false
+    dim: false
+    enter: null
+    exit: null
+    onAboutToShow: {
+        // The creator test is made once, when the menu opens.
+        const active = notifier ? notifier.itemNotifierActive : null
+        const signIn = AppServices.find("SignInController")
+        const me = signIn && signIn.user ? signIn.user.googleUserId : undefined
+        isCreator = !!active && me !== undefined && active.creater === me
+    }
+
+    background: Rectangle {
+        radius: 12
+        color: "white"
+        border.color: "#E5E7EB"
+    }
+
+    component MenuEntry: AbstractButton {
+        id: entry
+        property string symbol
+        property url picture
+        property string label
+        objectName: "menuItem:" + label
+        width: 200
+        height: 40
+        hoverEnabled: true
+        background: Rectangle { radius: 8; color: entry.hovered ? "#F3F4F6" : "transparent" }
+        contentItem: Row {
+            leftPadding: 10
+            spacing: 10
+            Image {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: entry.picture.toString().length > 0
+                source: entry.picture
+                sourceSize: Qt.size(20, 20)
+            }
+            AppIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: entry.symbol.length > 0
+                symbol: entry.symbol
+                size: 20
+                color: Theme.primaryText
+            }
+            ThemedText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: entry.label
+                textStyle: Theme.bodyMedium
+            }
+        }
+    }
+
+    contentItem: Column {
+        MenuEntry {
+            picture: "qrc:/assets/images/megaphone.png"
+            label: "สร้างการแจ้งเตือน"
+            onClicked: menu.close()
+        }
+        MenuEntry {
+            symbol: "groups"
+            label: "รายชื่อสมาชิกกลุ่ม"
+            onClicked: menu.close()
+        }
+        MenuEntry {
+            symbol: "person_add"
+            label: "ส่งคำเชิญเข้ากลุ่ม"
+            onClicked: menu.close()
+        }
+        MenuEntry {
+            visible: menu.isCreator
+            symbol: "content_copy"
+            label: "คัดลอก Token"
+            onClicked: {
+                menu.close()
+                menu.feed.copyGroupTokenFromView()
+            }
+        }
+        MenuEntry {
+            symbol: "group_remove"
+            label: "เลิกติดตามกลุ่มนี้"
+            onClicked: menu.close()
+        }
+        MenuEntry {
+            visible: menu.isCreator
+            symbol: "cancel"
+            label: "ปิดการใช้งานกลุ่ม"
+            onClicked: menu.close()
+        }
+    }
+}

@@ -1,0 +1,145 @@
+import QtQuick
+import QtQuick.Controls
+import Ovu
+
+// One notice: the sender (or the channel), the Thai date, the Markdown text (selectable; links open
+// in the browser, web addresses only), the picture of an image notice, and the unread marker.
+Rectangle {
+    id: card
+
+    required property var message
+    property var notifier
+    property string imageBaseUrl
+
+    signal imageTapped(url source)
+
+    readonly property var sender: message ? message.senderInfo : null
+    readonly property bool senderKnown: sender !== null && sender !== undefined && !!sender.displayNameEn
+    readonly property string channelName: notifier ? notifier.activeChannelName : ""
+    readonly property bool isImage: message && message.contentType === "IMAGE"
+    readonly property bool hasPicture: isImage && typeof message.imagePath === "string" && message.imagePath.length > 0
+
+    objectName: "feedItem:" + (message ? message.id : "")
+    implicitHeight: body.implicitHeight + 32
+    radius: 12
+    color: "white"
+    border.color: "#EEEEEE"
+
+    Column {
+        id: body
+        x: 16
+        y: 16
+        width: parent.width - 32
+        spacing: 12
+
+        Row {
+            spacing: 12
+            width: parent.width
+            AvatarWidget {
+                size: 40
+                source: card.senderKnown ? UiUtils.personAvatar(card.sender.displayNameEn)
+                                         : UiUtils.channelAvatar(card.channelName)
+            }
+            Column {
+                width: parent.width - 52 - (badge.visible ? badge.width + 8 : 0)
+                ThemedText {
+                    objectName: "feedSender"
+                    width: parent.width
+                    text: card.sender && card.sender.displayNameTh ? card.sender.displayNameTh
+                          : (card.channelName ? card.channelName : "{username}")
+                    textStyle: Theme.titleSmall
+                    elide: Text.ElideRight
+                }
+                ThemedText {
+                    objectName: "feedDate"
+                    text: card.message && card.message.createdAt ? ThaiDates.formatThaiDate(card.message.createdAt) : ""
+                    textStyle: Theme.labelSmall
+                }
+            }
+        }
+
+        // The text: on a light grey panel for a text notice, plain above the picture of an image notice.
+        Rectangle {
+            width: parent.width
+            height: markdown.implicitHeight + (card.isImage ? 0 : 20)
+            radius: 8
+            color: card.isImage ? "transparent" : "#F5F5F5"
+            visible: !card.isImage || markdown.text.length > 0
+            TextEdit {
+                id: markdown
+                objectName: "feedContent"
+                x: card.isImage ? 0 : 10
+                y: card.isImage ? 0 : 10
+                width: parent.width - 2 * x
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.MarkdownText
+                text: card.message && card.message.content ? card.message.content : ""
+                font.family: Theme.family
+                font.pixelSize: 14
+                color: Theme.primaryText
+                selectionColor: "#BBDEFB"
+                selectedTextColor: Theme.primaryText
+                onLinkActivated: (link) => UiUtils.openLink(link)
+                HoverHandler {
+                    cursorShape: markdown.hoveredLink ? Qt.PointingHandCursor : Qt.IBeamCursor
+                }
+            }
+        }
+
+        Item {
+            objectName: "feedPicture"
+            visible: card.isImage
+            width: parent.width
+            height: visible ? (picture.status === Image.Ready
+                               ? Math.min(360, picture.implicitHeight * Math.min(1, width / Math.max(1, picture.implicitWidth)))
+                               : (picture.status === Image.Error || !card.hasPicture ? 48 : 180)) : 0
+            ShimmerPlaceholder {
+                anchors.fill: parent
+                radius: 8
+                visible: picture.status === Image.Loading
+            }
+            Image {
+                id: picture
+                anchors.fill: parent
+                source: card.hasPicture ? card.imageBaseUrl + "/" + card.message.imagePath : ""
+                fillMode: Image.PreserveAspectFit
+                asynchronous: true
+                visible: status === Image.Ready
+                TapHandler {
+                    onTapped: card.imageTapped(picture.source)
+                }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+            }
+            AppIcon {
+                objectName: "feedPictureError"
+                anchors.centerIn: parent
+                visible: picture.status === Image.Error || !card.hasPicture
+                symbol: "broken_image"
+                size: 32
+                color: Theme.error
+            }
+        }
+    }
+
+    Rectangle {
+        id: badge
+        objectName: "unreadMarker"
+        visible: card.notifier && card.message ? card.notifier.isToShowNewMessageWidget(card.message.id ? card.message.id : "") : false
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 10
+        width: badgeRow.implicitWidth + 16
+        height: 26
+        radius: 8
+        color: "#E3F2FD"
+        Row {
+            id: badgeRow
+            anchors.centerIn: parent
+            spacing: 4
+            AppIcon { symbol: "mark_email_unread"; size: 16; color: Theme.secondary }
+            ThemedText { text: "ยังไม่ได้อ่าน"; textStyle: Theme.bodySmall; color: Theme.secondary }
+        }
+    }
+}

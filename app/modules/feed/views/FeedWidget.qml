@@ -1,0 +1,146 @@
+import QtQuick
+import QtQuick.Controls
+import Ovu
+
+// The feed pane: a prompt while no channel is open; otherwise the channel's header over its notices,
+// newest first, with a date chip where the day changes. Pull down to reload.
+Item {
+    id: pane
+
+    property var feed
+    property var notifier
+    readonly property bool open: notifier && notifier.activeChannelID !== undefined && notifier.activeChannelID !== null
+    readonly property string imageBaseUrl: {
+        const endpoint = AppServices.find("Endpoint")
+        return endpoint ? endpoint.IMAGE_URL : ""
+    }
+
+    objectName: "feedWidget"
+
+    Rectangle {
+        id: panel
+        anchors.fill: parent
+        anchors.topMargin: 8
+        radius: 16
+        color: "white"
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: 16
+            color: "white"
+        }
+    }
+
+    Column {
+        objectName: "feedNoChannel"
+        visible: !pane.open
+        anchors.centerIn: panel
+        spacing: 16
+        Image {
+            anchors.horizontalCenter: parent.horizontalCenter
+            source: "qrc:/assets/images/chat_bubble.png"
+            sourceSize: Qt.size(120, 120)
+        }
+        ThemedText {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "เปิดกลุ่มข่าวสารเพื่ออ่านการแจ้งเตือน!"
+            textStyle: Theme.titleMedium
+        }
+    }
+
+    FeedContentHeaderWidget {
+        id: header
+        visible: pane.open
+        anchors.left: panel.left
+        anchors.right: panel.right
+        anchors.top: panel.top
+        height: pane.feed && pane.feed.isShowSearchBox ? 132 : 76
+        feed: pane.feed
+        notifier: pane.notifier
+    }
+
+    ListView {
+        id: list
+        objectName: "feedList"
+        visible: pane.open
+        anchors.left: panel.left
+        anchors.right: panel.right
+        anchors.top: header.bottom
+        anchors.bottom: panel.bottom
+        clip: true
+        model: pane.feed ? pane.feed.messagePages : null
+        spacing: 0
+        header: Item { width: 1; height: 12 }
+        boundsBehavior: Flickable.DragOverBounds
+        cacheBuffer: 800
+        ScrollBar.vertical: ScrollBar {}
+
+        onDragEnded: if (contentY < originY - 70 && pane.feed) pane.feed.messagePages.refresh()
+
+        delegate: Column {
+            id: entry
+            required property var item
+            required property int index
+            readonly property var next: (list.count, index + 1 < list.count ? list.model.itemAt(index + 1) : null)
+
+            width: list.width
+            topPadding: 6
+            bottomPadding: 6
+
+            FeedItemWidget {
+                x: 16
+                width: entry.width - 32
+                message: entry.item
+                notifier: pane.notifier
+                imageBaseUrl: pane.imageBaseUrl
+                onImageTapped: (source) => { preview.source = source; preview.open() }
+            }
+            Item {
+                width: entry.width
+                height: chip.visible ? chip.height + 16 : 0
+                Rectangle {
+                    id: chip
+                    objectName: "dateChip"
+                    visible: entry.next !== null && entry.item.createdAt && entry.next.createdAt
+                             && ThaiDates.isToShowDateFeedWidget(entry.item.createdAt, entry.next.createdAt)
+                    anchors.centerIn: parent
+                    width: chipText.implicitWidth + 24
+                    height: 26
+                    radius: 13
+                    color: "#EEEEEE"
+                    ThemedText {
+                        id: chipText
+                        anchors.centerIn: parent
+                        text: entry.next && entry.next.createdAt ? ThaiDates.formatThaiDateShowOnlyDate(entry.next.createdAt) : ""
+                        textStyle: Theme.bodySmall
+                    }
+                }
+            }
+        }
+
+        footer: Column {
+            width: list.width
+            topPadding: 8
+            bottomPadding: 40
+            FeedItemLoadingWidget {
+                x: 16
+                width: parent.width - 32
+                visible: pane.feed && pane.feed.messagePages.loading
+            }
+            PagedListStatus {
+                width: parent.width
+                model: pane.feed ? pane.feed.messagePages : null
+            }
+        }
+
+        Connections {
+            target: pane.feed
+            function onScrollToTop() { list.positionViewAtBeginning() }
+        }
+    }
+
+    FeedImagePreview {
+        id: preview
+    }
+}

@@ -1,0 +1,374 @@
+// The followed lists and the feed against a small HTTP fixture that answers pages of a chosen size:
+// page keys and numbers, the query order, the totals, the sections' expand states, the search pause,
+// the reset request, and what an incoming notice does to the lists.
+
+#include "../../common/test_backend.h"
+#include "../../common/test_support.h"
+
+#include "core/cipher.h"
+#include "core/preferences.h"
+#include "core/registry.h"
+#include "core/thai_date.h"
+#include "modules/feed/bindings/feed_binding.h"
+#include "modules/feed/controllers/feed_controller.h"
+#include "modules/notifier/bindings/notifier_binding.h"
+#include "modules/notifier/controllers/notifier_controller.h"
+#include "modules/sign_in/bindings/sign_in_binding.h"
+#include "modules/sign_in/controllers/sign_in_controller.h"
+#include "services/http/base_service_api.h"
+#include "services/http/endpoint.h"
+#include "services/overlay/overlay_service.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <ctime>
+
+// Local time is Bangkok's (UTC+7) in this test, as on the users' machines.
+static const bool kBangkok = [] {
+    qputenv("TZ", "Asia/Bangkok");
+    tzset();
+    return true;
+}();
+
+namespace {
+
+QByteArray subscribes(int count, int firstId, int total) {
+    QJsonArray data;
+    for (int i = 0; i < count; ++i)
+        data.append(QJsonObject{{QStringLiteral("channelId"), firstId + i},
+                                {QStringLiteral("channelName"), QStringLiteral("กลุ่ม %1").arg(firstId + i)},
+                                {QStringLiteral("channelTypeId"), 1},
+                                {QStringLiteral("unreadCount"), i % 3}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("total"), total}})
+        .toJson();
+}
+
+QByteArray messages(int count, int page) {
+    QJsonArray data;
+    for (int i = 0; i < count; ++i)
+        data.append(QJsonObject{
+            {QStringLiteral("id"), QStringLiteral("m%1-%2").arg(page).arg(i, 3, 10, QLatin1Char('0'))},
+            {QStringLiteral("content"), QStringLiteral("ข่าว")},
+            {QStringLiteral("channelId"), 5}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("total"), count}})
+        .toJson();
+}
+
+int queryInt(const TestBackend::Seen &seen, const char *key) {
+    return QUrlQuery(seen.query).queryItemValue(QLatin1String(key)).toInt();
+}
+
+std::shared_ptr<Subscribe> entry(qint64 channelId, qint64 typeId, std::optional<qint64> unread,
+                                 const char *at) {
+    auto s = std::make_shared<Subscribe>();
+    s->channelId = channelId;
+    s->channelTypeId = typeId;
+    s->unreadCount = unread;
+    s->createdAt = DateTime::parse(QLatin1String(at));
+    return s;
+}
+
+Message notice(qint64 channelId, qint64 typeId, const char *id, const char *at) {
+    Message m;
+    m.id = QLatin1String(id);
+    m.channelId = channelId;
+    m.channelTypeId = typeId;
+    m.content = QStringLiteral("ประกาศ");
+    m.createdAt = DateTime::parse(QLatin1String(at));
+    return m;
+}
+
+} // namespace
+
+class TestFollowedLists : public QObject {
+    Q_OBJECT
+
+    TestBackend m_backend;
+    QTemporaryDir m_dir;
+    int m_publicFirstPage = 0; // entries the fixture answers for the first public page
+    int m_status = 200;
+
+    NotifierController &notifier() { return *Registry::global().find<NotifierController>(); }
+    FeedController &feed() { return *Registry::global().find<FeedController>(); }
+    QList<TestBackend::Seen> subscribeRequests(int typeId) {
+        QList<TestBackend::Seen> out;
+        for (const auto &s : m_backend.seen(QStringLiteral("/api/v1/subscribes")))
+            if (queryInt(s, "channelTypeId") == typeId)
+                out << s;
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(kBangkok);
+        m_backend.on(QStringLiteral("/api/v1/subscribes"), [this](const QHttpServerRequest &request) {
+            const QUrlQuery query(request.url());
+            if (m_status != 200)
+                return TestBackend::Reply{m_status, "{\"message\":\"down\"}", "application/json"};
+            const int type = query.queryItemValue(QStringLiteral("channelTypeId")).toInt();
+            const int page = query.queryItemValue(QStringLiteral("page")).toInt();
+            const int count = type == 1 ? (page == 1 ? m_publicFirstPage : 3) : 2;
+            return TestBackend::json(subscribes(count, type * 100 + (page - 1) * 10, 37));
+        });
+        m_backend.on(QStringLiteral("/api/v1/messages"), [](const QHttpServerRequest &request) {
+            const int page = QUrlQuery(request.url()).queryItemValue(QStringLiteral("page")).toInt();
+            return TestBackend::json(messages(page == 1 ? 100 : 0, page));
+        });
+        m_backend.on(QStringLiteral("/api/v1/reset-unread-message"),
+                     [](const QHttpServerRequest &) { return TestBackend::json("{\"data\":{}}"); });
+    }
+
+    void init() {
+        Registry::global().clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_backend.requests.clear();
+        m_status = 200;
+        AppConfig c = exampleConfig();
+        c.backendScheme = QStringLiteral("http");
+        c.backendHost = QStringLiteral("127.0.0.1");
+        c.backendPort = m_backend.port();
+        AppConfig::setGlobal(c);
+        SessionCipher::setGlobal(SessionCipher(c.cipherKey, c.cipherIv));
+        Preferences::setGlobal(std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json"))));
+        Registry &registry = Registry::global();
+        registry.put(new Endpoint());
+        registry.put(new BaseServiceApi());
+        SignInBinding::dependencies();
+        GoogleUser me;
+        me.googleUserId = 7;
+        registry.find<SignInController>()->setUser(me);
+        NotifierBinding::dependencies();
+        FeedBinding::dependencies();
+    }
+
+    // The page key is the number of entries loaded; a page of ten goes on at key 10 (page 2), a shorter
+    // page ends the list, an empty first page ends it and closes the section.
+    void followedPaging_data() {
+        QTest::addColumn<int>("firstPage");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("nextKey"); // -1: no next page
+        QTest::addColumn<bool>("expanded");
+        QTest::newRow("exactly ten") << 10 << int(PagedListModel::Ongoing) << 10 << true;
+        QTest::newRow("nine") << 9 << int(PagedListModel::Completed) << -1 << true;
+        QTest::newRow("empty") << 0 << int(PagedListModel::Empty) << -1 << false;
+    }
+    void followedPaging() {
+        QFETCH(int, firstPage);
+        QFETCH(int, status);
+        QFETCH(int, nextKey);
+        QFETCH(bool, expanded);
+        m_publicFirstPage = firstPage;
+        PagedList<Subscribe> &list = notifier().publicChannelPages();
+        list.loadNextPage();
+        QTRY_COMPARE(int(list.status()), status);
+        QCOMPARE(list.nextPageKey().value_or(-1), nextKey);
+        QCOMPARE(notifier().publicSectionExpanded(), expanded);
+        QCOMPARE(notifier().totalCountPublicChannel(), std::optional<qint64>(37));
+        const auto seen = subscribeRequests(1);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().query,
+                 QStringLiteral("googleUserId=7&channelTypeId=1&page=1&pageSize=10&search="));
+        if (nextKey < 0)
+            return;
+        list.loadNextPage();
+        QTRY_COMPARE(subscribeRequests(1).size(), 2);
+        QCOMPARE(queryInt(subscribeRequests(1).last(), "page"), 2);
+        QTRY_COMPARE(list.rowCount(), 13);
+        QCOMPARE(int(list.status()), int(PagedListModel::Completed));
+    }
+
+    // A failed page shows the list's error; the section closes and the totals keep their values.
+    void failedPageKeepsTotals() {
+        m_publicFirstPage = 4;
+        PagedList<Subscribe> &list = notifier().publicChannelPages();
+        list.loadNextPage();
+        QTRY_COMPARE(int(list.status()), int(PagedListModel::Completed));
+        m_status = 500;
+        list.refresh();
+        // The backend client shows its error dialog and goes on once it is closed.
+        QTRY_COMPARE(OverlayService::global().count(), 1);
+        OverlayService::global().closeTopmost();
+        QTRY_COMPARE(int(list.status()), int(PagedListModel::FirstPageError));
+        QVERIFY(!list.error().isEmpty());
+        QCOMPARE(notifier().totalCountPublicChannel(), std::optional<qint64>(37));
+        QVERIFY(!notifier().publicSectionExpanded());
+    }
+
+    // One hundred notices go on at page 2; the empty page 2 ends the feed.
+    void feedPaging() {
+        notifier().updateActiveChannelID(5);
+        PagedList<Message> &list = feed().messagePages();
+        list.loadNextPage();
+        QTRY_COMPARE(list.rowCount(), 100);
+        QCOMPARE(list.nextPageKey(), std::optional<int>(100));
+        list.loadNextPage();
+        QTRY_COMPARE(int(list.status()), int(PagedListModel::Completed));
+        const auto seen = m_backend.seen(QStringLiteral("/api/v1/messages"));
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.last().query, QStringLiteral("userId=7&channelId=5&page=2&pageSize=100&search="));
+    }
+
+    void feedWaitsForAChannel() {
+        PagedList<Message> &list = feed().messagePages();
+        list.loadNextPage();
+        QTest::qWait(200);
+        QVERIFY(m_backend.seen(QStringLiteral("/api/v1/messages")).isEmpty());
+        QCOMPARE(int(list.status()), int(PagedListModel::LoadingFirstPage));
+    }
+
+    // Typing five characters within the pause reloads each list once, with the whole text.
+    void searchPause() {
+        m_publicFirstPage = 2;
+        notifier().publicChannelPages().loadNextPage();
+        notifier().internalChannelPages().loadNextPage();
+        QTRY_COMPARE(m_backend.seen(QStringLiteral("/api/v1/subscribes")).size(), 2);
+        QString text;
+        for (const QString &letter : {QStringLiteral("ก"), QStringLiteral("ล"), QStringLiteral("ุ"),
+                                      QStringLiteral("่"), QStringLiteral("ม")}) {
+            text += letter;
+            notifier().setSearchText(text);
+            notifier().onSearchBox();
+            QTest::qWait(100);
+        }
+        QCOMPARE(m_backend.seen(QStringLiteral("/api/v1/subscribes")).size(), 2); // nothing yet
+        QTRY_COMPARE(m_backend.seen(QStringLiteral("/api/v1/subscribes")).size(), 4);
+        QTest::qWait(700);
+        QCOMPARE(subscribeRequests(1).size(), 2);
+        QCOMPARE(subscribeRequests(2).size(), 2);
+        QCOMPARE(QUrlQuery(subscribeRequests(1).last().query).queryItemValue(QStringLiteral("search")), text);
+
+        // The feed likewise.
+        notifier().updateActiveChannelID(5);
+        feed().messagePages().loadNextPage();
+        QTRY_COMPARE(m_backend.seen(QStringLiteral("/api/v1/messages")).size(), 1);
+        for (const QString &t : {QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc")}) {
+            feed().setSearchText(t);
+            feed().onSearchBox();
+            QTest::qWait(60);
+        }
+        QTRY_COMPARE(m_backend.seen(QStringLiteral("/api/v1/messages")).size(), 2);
+        QTest::qWait(700);
+        QCOMPARE(m_backend.seen(QStringLiteral("/api/v1/messages")).size(), 2);
+        QCOMPARE(QUrlQuery(m_backend.seen(QStringLiteral("/api/v1/messages")).last().query)
+                     .queryItemValue(QStringLiteral("search")),
+                 QStringLiteral("abc"));
+    }
+
+    // The reset names the channel and the user in the address and the notice in an ordered body.
+    void resetRequest() {
+        auto item = entry(5, 2, 4, "2025-01-05T02:07:00Z");
+        notifier().internalChannelPages().setItemList({item});
+        QVERIFY(awaitTask(this, [&]() -> QCoro::Task<bool> {
+            co_await notifier().onTapNotifierChannel(item, 0);
+            co_return true;
+        }()));
+        Message newest = notice(5, 2, "m9", "2025-01-05T03:00:00Z");
+        newest.content = QStringLiteral("ล่าสุด");
+        QVERIFY(awaitTask(this, [&]() -> QCoro::Task<bool> {
+            co_await notifier().resetUnreadMessage(newest);
+            co_return true;
+        }()));
+        const auto seen = m_backend.seen(QStringLiteral("/api/v1/reset-unread-message"));
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().method, QByteArray("PATCH"));
+        QCOMPARE(seen.first().query, QStringLiteral("channelId=5&googleUserId=7"));
+        QCOMPARE(
+            seen.first().body,
+            QStringLiteral("{\"lastMessageId\":\"m9\",\"lastMessageContent\":\"ล่าสุด\",\"unreadCount\":0}")
+                .toUtf8());
+        QCOMPARE(item->unreadCount, std::optional<qint64>(0));
+        QCOMPARE(item->lastReadMessageId, std::optional<QString>(QStringLiteral("m9")));
+    }
+
+    // Notices raise the count of a channel that is not open, move it to the top, and leave the open
+    // channel's count alone; a type-2 notice is looked up in the internal list only.
+    void incomingNotices() {
+        auto a = entry(1, 2, std::nullopt, "2025-01-01T00:00:00Z");
+        auto b = entry(2, 2, 3, "2025-01-03T00:00:00Z");
+        auto open = entry(3, 2, 0, "2025-01-02T00:00:00Z");
+        auto publicTwin = entry(1, 1, 0, "2025-01-01T00:00:00Z");
+        notifier().internalChannelPages().setItemList({b, open, a});
+        notifier().publicChannelPages().setItemList({publicTwin});
+        notifier().updateActiveChannelID(3);
+
+        for (const char *id : {"n1", "n2"})
+            QCOMPARE(awaitTask(this, notifier().updateUnreadCount(notice(1, 2, id, "2025-01-04T00:00:00Z"))),
+                     std::optional<std::optional<qint64>>(id[1] == '1' ? 1 : 2));
+        QCOMPARE(notifier().internalChannelPages().items().first(), a);
+        QCOMPARE(a->unreadCount, std::optional<qint64>(2));
+        QCOMPARE(publicTwin->unreadCount, std::optional<qint64>(0));
+
+        QCOMPARE(awaitTask(this, notifier().updateUnreadCount(notice(3, 2, "n3", "2025-01-05T00:00:00Z"))),
+                 std::optional<std::optional<qint64>>(0));
+        QCOMPARE(notifier().internalChannelPages().items().first(), open);
+        QCOMPARE(open->lastMessageId, std::optional<QString>(QStringLiteral("n3")));
+    }
+
+    void newMessageMarker_data() {
+        QTest::addColumn<QString>("lastRead"); // null: the channel had none
+        QTest::addColumn<QString>("messageId");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("newer") << QStringLiteral("6760a1b2000000000000000a")
+                               << QStringLiteral("6760a1b2000000000000000b") << true;
+        QTest::newRow("same") << QStringLiteral("6760a1b2000000000000000a")
+                              << QStringLiteral("6760a1b2000000000000000a") << false;
+        QTest::newRow("older") << QStringLiteral("6760a1b2000000000000000a")
+                               << QStringLiteral("6760a1b20000000000000009") << false;
+        QTest::newRow("text, not number") << QStringLiteral("9") << QStringLiteral("10") << false;
+        QTest::newRow("nothing read") << QString() << QStringLiteral("6760a1b2000000000000000b") << false;
+    }
+    void newMessageMarker() {
+        QFETCH(QString, lastRead);
+        QFETCH(QString, messageId);
+        QFETCH(bool, shown);
+        auto item = entry(9, 1, 0, "2025-01-05T02:07:00Z");
+        if (!lastRead.isNull())
+            item->lastReadMessageId = lastRead;
+        notifier().publicChannelPages().setItemList({item});
+        QVERIFY(awaitTask(this, [&]() -> QCoro::Task<bool> {
+            co_await notifier().onTapNotifierChannel(item, 0);
+            co_return true;
+        }()));
+        QCOMPARE(notifier().isToShowNewMessageWidget(messageId), shown);
+    }
+
+    void thaiDates() {
+        QCOMPARE(formatThaiDate(QStringLiteral("2025-01-05T02:07:00Z")),
+                 QStringLiteral("5 ม.ค. 2568 • 9.07 น."));
+        QCOMPARE(formatThaiDateShowOnlyDate(QStringLiteral("2025-01-05T02:07:00Z")),
+                 QStringLiteral("5 ม.ค. 2568"));
+        QCOMPARE(formatThaiDate(QStringLiteral("2024-12-31T17:00:00Z")),
+                 QStringLiteral("1 ม.ค. 2568 • 0.00 น."));
+        QCOMPARE(formatThaiDate(QStringLiteral("not a date")), QString());
+    }
+
+    void dateChips_data() {
+        QTest::addColumn<QString>("first");  // newest first: item i
+        QTest::addColumn<QString>("second"); // item i + 1
+        QTest::addColumn<bool>("chip");
+        // 00:01 and 23:59 Bangkok time on neighbouring days.
+        QTest::newRow("day changes at midnight") << "2025-03-02T17:01:00Z"
+                                                 << "2025-03-02T16:59:00Z" << true;
+        QTest::newRow("same local day") << "2025-03-02T16:59:00Z"
+                                        << "2025-03-02T01:00:00Z" << false;
+        QTest::newRow("same UTC day, next local day") << "2025-03-02T23:00:00Z"
+                                                      << "2025-03-02T10:00:00Z" << true;
+        QTest::newRow("older first") << "2025-03-01T10:00:00Z"
+                                     << "2025-03-03T10:00:00Z" << false;
+        QTest::newRow("missing") << "2025-03-03T10:00:00Z"
+                                 << "" << false;
+    }
+    void dateChips() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, chip);
+        QCOMPARE(isToShowDateFeedWidget(DateTime::parse(first), DateTime::parse(second)), chip);
+    }
+};
+
+QTEST_MAIN(TestFollowedLists)
+#include "tst_followed_lists.moc"
