@@ -47,7 +47,10 @@ bool RequestContext::hasQuery(const QString &key) const {
 }
 
 QString RequestContext::queryText(const QString &key) const {
-    return m_query.queryItemValue(key, QUrl::FullyDecoded);
+    const QString value = m_query.queryItemValue(key, QUrl::FullyDecoded);
+    // "search=" and a missing "search" both mean no filter: never a null text, which SQL would bind
+    // as NULL (and NULL matches nothing).
+    return value.isNull() ? QLatin1String("") : value;
 }
 
 QString RequestContext::requiredQueryText(const QString &key) const {

@@ -368,7 +368,8 @@ void fill(BackendStore &store) {
     // 500 notices spread over 60 days, oldest first, so their ids sort in posting order.
     const int total = 500;
     for (int n = 0; n < total; ++n) {
-        const int c = (n * 7 + n / 5) % int(channelIds.size());
+        // 7 and 12 share no factor: consecutive notices go round every channel.
+        const int c = (n * 7 + n / 12) % int(channelIds.size());
         BackendStore::NewNotice notice;
         notice.channelId = channelIds.at(c);
         notice.sender = userIds.at(channelSeeds().at(c).creater);

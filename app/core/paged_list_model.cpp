@@ -42,19 +42,21 @@ void PagedListModel::requestPage(int pageKey) {
 
 void PagedListModel::refresh() {
     ++m_generation; // answers to earlier requests are now stale
-    clearItems();
     const bool hadItems = m_hasItemList;
     m_hasItemList = false;
     m_nextKey = 0;
     m_error.reset();
     m_failedKey.reset();
-    m_requestInFlight = false;
+    // The first page is asked for below: a view that reacts to the reset by fetching more must
+    // not start a second request of the same page meanwhile.
+    m_requestInFlight = m_requested;
+    clearItems();
     if (hadItems)
         Q_EMIT countChanged();
     Q_EMIT itemsChanged();
     Q_EMIT statusChanged();
     if (m_requested)
-        requestPage(0);
+        startRequest(0, m_generation);
 }
 
 void PagedListModel::retryLastFailedRequest() {

@@ -88,6 +88,11 @@ public:
             20000);
     }
 
+    /// Everything the backend printed so far (one line per request: "Method /path -> status").
+    QByteArray output() {
+        m_output += m_process.readAllStandardOutput();
+        return m_output;
+    }
     [[nodiscard]] QString url() const { return m_url; }
     [[nodiscard]] int port() const { return QUrl(m_url).port(); }
     /// The client's configuration for this backend (from the documented example), as JSON.

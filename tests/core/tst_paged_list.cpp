@@ -156,6 +156,26 @@ private Q_SLOTS:
         QCOMPARE(source.pagesAsked, (QList<int>{1, 1}));
     }
 
+    // A view that asks for more as soon as the list is reset (as list views do) must not make the
+    // refresh request the first page twice, which would show every entry twice.
+    void refreshWithAnEagerView() {
+        FakeSource source(25);
+        source.delayMs = 20;
+        PagedList<Row> list;
+        attach(list, source);
+        QObject::connect(&list, &QAbstractItemModel::modelReset, &list, [&list] {
+            if (list.canFetchMore())
+                list.fetchMore();
+        });
+        list.fetchMore();
+        QTRY_COMPARE(list.rowCount(), 10);
+        list.refresh();
+        QTRY_COMPARE(list.status(), PagedListModel::Ongoing);
+        QTest::qWait(60);
+        QCOMPARE(list.rowCount(), 10);
+        QCOMPARE(source.pagesAsked, (QList<int>{1, 1}));
+    }
+
     void changesInPlaceAndInsertsNotify() {
         FakeSource source(3);
         PagedList<Row> list;

@@ -1,0 +1,269 @@
+// The followed channels and the feed end to end: a signed-in client in this process against a
+// private reference backend and the broker, with a real notification server for the toasts.
+
+#include "../../common/client_session.h"
+#include "../../common/desktop_session.h"
+#include "../../common/dev_backend.h"
+#include "../../common/quick_helpers.h"
+#include "../../common/test_support.h"
+
+#include "modules/feed/controllers/feed_controller.h"
+#include "modules/notifier/controllers/notifier_controller.h"
+#include "services/desktop/tray_service.h"
+#include "services/stomp/stomp_client.h"
+#include "services/stomp/stomp_foreground.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+constexpr qint64 kMe = 2;           // ธนากร วัฒนกุล
+constexpr qint64 kProbeChannel = 3; // public, created by someone else
+} // namespace
+
+class TestNotifierEndToEnd : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<DesktopSession> m_desktop;
+    DevBackend m_backend;
+    client_session::Client m_client;
+    QQuickWindow *m_window = nullptr;
+
+    NotifierController &notifier() { return *Registry::global().find<NotifierController>(); }
+    FeedController &feed() { return *Registry::global().find<FeedController>(); }
+    QString token() { return Registry::global().find<Endpoint>()->jwt(); }
+    QQuickItem *item(const QString &name) const { return findVisibleItem(m_window, name); }
+
+    int post(qint64 channelId, const QString &content) {
+        return m_backend
+            .dev("POST", QStringLiteral("/dev/notices"),
+                 QJsonObject{{QStringLiteral("channelId"), channelId}, {QStringLiteral("content"), content}})
+            .status;
+    }
+    /// The backend's own view of one followed channel of the signed-in user.
+    QJsonObject backendEntry(qint64 typeId, qint64 channelId) {
+        const auto page = m_backend.get(
+            QStringLiteral("/subscribes?googleUserId=%1&channelTypeId=%2&page=1&pageSize=10&search=")
+                .arg(kMe)
+                .arg(typeId),
+            token());
+        for (const QJsonValue &v : page.json.value(QStringLiteral("data")).toArray())
+            if (v.toObject().value(QStringLiteral("channelId")).toInteger() == channelId)
+                return v.toObject();
+        return {};
+    }
+    std::shared_ptr<Subscribe> entryOf(PagedList<Subscribe> &list, qint64 channelId) {
+        for (const auto &s : list.items())
+            if (s->channelId == channelId)
+                return s;
+        return nullptr;
+    }
+    int patches() { return int(m_backend.output().count("Patch /api/v1/reset-unread-message -> 200")); }
+    void tap(QQuickItem *target) {
+        QVERIFY(target);
+        // Rows below the fold: scroll the followed-channel screen to them first.
+        QQuickItem *flick = item(QStringLiteral("notifierFlickable"));
+        if (flick && flick->isAncestorOf(target)) {
+            auto *content = flick->property("contentItem").value<QQuickItem *>();
+            const qreal y = target->mapToItem(content, QPointF()).y();
+            const qreal top = flick->property("contentY").toReal();
+            if (y < top || y + target->height() > top + flick->height()) {
+                flick->setProperty("contentY", qMax<qreal>(0, y - 20));
+                QTest::qWait(50);
+            }
+        }
+        QTest::mouseClick(m_window, Qt::LeftButton, {},
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_home.isValid());
+        m_desktop = std::make_unique<DesktopSession>();
+        QVERIFY2(m_desktop->start(), "Xvfb, dbus-daemon or dunst could not be started");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_desktop->busAddress().toUtf8());
+        qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("share")).toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
+        QVERIFY(m_backend.start());
+        QVERIFY(m_backend.waitForBroker());
+        const QString configPath = m_home.filePath(QStringLiteral("client.json"));
+        QFile file(configPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(m_backend.clientConfig()).toJson());
+        file.close();
+        const QString data = m_home.filePath(QStringLiteral("data"));
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(m_client.start(AppConfig::load(configPath), m_backend.url(), kMe, data));
+        m_window = m_client.window();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(notifier().publicChannelPages().hasItemList() &&
+                                     notifier().internalChannelPages().hasItemList(),
+                                 10000);
+
+        // The broker client subscribes after the first frame; a notice sent before the broker holds
+        // the subscription is not delivered. Send to the probe channel until one arrives.
+        QTRY_VERIFY_WITH_TIMEOUT(stompForegroundClient().state() == StompClient::State::Connected, 15000);
+        bool arrived = false;
+        for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
+            const auto probe = entryOf(notifier().publicChannelPages(), kProbeChannel);
+            QVERIFY(probe);
+            const qint64 before = probe->unreadCount.value_or(0);
+            QCOMPARE(post(kProbeChannel, QStringLiteral("probe")), 201);
+            arrived = QTest::qWaitFor([&] { return probe->unreadCount.value_or(0) > before; }, 1500);
+        }
+        QVERIFY(arrived);
+    }
+    void cleanupTestCase() { m_client.stop(); }
+
+    // Both sections show what the backend holds for this person, with its totals.
+    void listsLoadWithTheBackendsTotals() {
+        for (const qint64 type : {1, 2}) {
+            const auto page = m_backend.get(
+                QStringLiteral("/subscribes?googleUserId=%1&channelTypeId=%2&page=1&pageSize=10&search=")
+                    .arg(kMe)
+                    .arg(type),
+                token());
+            const qint64 total = page.json.value(QStringLiteral("total")).toInteger();
+            QVERIFY(total > 0);
+            const auto shown =
+                type == 1 ? notifier().totalCountPublicChannel() : notifier().totalCountInternalChannel();
+            QCOMPARE(shown, std::optional<qint64>(total));
+            PagedList<Subscribe> &list = notifier().pagesFor(type);
+            QCOMPARE(qint64(list.rowCount()), total);
+            for (const auto &s : list.items())
+                QTRY_VERIFY(item(QStringLiteral("channelRow:%1").arg(*s->channelId)));
+        }
+        QVERIFY(item(QStringLiteral("sectionTitle"))
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("กลุ่มภายในองค์กร (")));
+    }
+
+    // A notice from another person raises the channel's count, moves its row to the top of its
+    // section, shows a toast and keeps an alert record.
+    void noticeForAnotherChannel() {
+        PagedList<Subscribe> &internal = notifier().internalChannelPages();
+        const auto last = internal.items().last();
+        const qint64 channelId = *last->channelId;
+        QVERIFY(internal.items().first()->channelId != channelId);
+        const qint64 before = last->unreadCount.value_or(0);
+        const int toasts = int(m_desktop->toasts().size());
+
+        QCOMPARE(post(channelId, QStringLiteral("**ด่วน** ขอเลือดกรุ๊ป O")), 201);
+        QTRY_COMPARE_WITH_TIMEOUT(internal.items().first()->channelId, std::optional<qint64>(channelId),
+                                  10000);
+        QCOMPARE(internal.items().first()->unreadCount, std::optional<qint64>(before + 1));
+        QTRY_VERIFY(item(QStringLiteral("channelRow:%1").arg(channelId)));
+        QQuickItem *badge = findVisibleItem(item(QStringLiteral("channelRow:%1").arg(channelId)),
+                                            QStringLiteral("unreadBadge"));
+        QVERIFY(badge);
+        const auto shown = [&] {
+            const QStringList all = m_desktop->toasts();
+            return std::any_of(all.begin() + std::min<qsizetype>(toasts, all.size()), all.end(),
+                               [](const QString &t) { return t.contains(QStringLiteral("ขอเลือดกรุ๊ป O")); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 5000);
+        const auto record = boxAlerts()->get(alertKey(kMe, "new_feed", channelId));
+        QVERIFY(record);
+        QCOMPARE(record->alertType, QStringLiteral("NEW_FEED"));
+        QCOMPARE(record->unreadCount, std::optional<qint64>(before + 1));
+        QVERIFY(TrayService::global().unreadCount() > 0);
+        // The backend counts it too.
+        QCOMPARE(backendEntry(2, channelId).value(QStringLiteral("unreadCount")).toInteger(), before + 1);
+    }
+
+    // Opening the channel clears its badge and loads its notices newest first, with date chips and
+    // the unread marker; a notice for the open channel lands at the top without a badge.
+    void openingAChannelAndItsFeed() {
+        PagedList<Subscribe> &internal = notifier().internalChannelPages();
+        const auto top = internal.items().first();
+        const qint64 channelId = *top->channelId;
+        QVERIFY(top->unreadCount.value_or(0) > 0);
+        tap(item(QStringLiteral("channelRow:%1").arg(channelId)));
+        QTRY_COMPARE(notifier().activeChannelID(), std::optional<qint64>(channelId));
+        QCOMPARE(top->unreadCount, std::optional<qint64>(0));
+        QVERIFY(!findVisibleItem(item(QStringLiteral("channelRow:%1").arg(channelId)),
+                                 QStringLiteral("unreadBadge")));
+
+        PagedList<Message> &messages = feed().messagePages();
+        QTRY_VERIFY_WITH_TIMEOUT(messages.rowCount() > 2, 10000);
+        for (int i = 1; i < messages.rowCount(); ++i)
+            QVERIFY(*messages.items().at(i - 1)->createdAt >= *messages.items().at(i)->createdAt);
+        QCOMPARE(item(QStringLiteral("feedTitle"))
+                     ->property("text")
+                     .toString()
+                     .section(QStringLiteral(" ("), 0, 0),
+                 *top->channelName);
+        QTRY_VERIFY(item(QStringLiteral("feedItem:") + *messages.items().first()->id));
+        QVERIFY(item(QStringLiteral("dateChip")));     // the seeded notices span several days
+        QVERIFY(item(QStringLiteral("unreadMarker"))); // the new notice is past the last one read
+
+        // A notice for the open channel: at the top of the feed, no badge.
+        const int rows = messages.rowCount();
+        QCOMPARE(post(channelId, QStringLiteral("เพิ่มเติม: ห้อง 3")), 201);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.rowCount(), rows + 1, 10000);
+        QCOMPARE(*messages.items().first()->content, QStringLiteral("เพิ่มเติม: ห้อง 3"));
+        QCOMPARE(top->unreadCount, std::optional<qint64>(0));
+        QTRY_VERIFY(item(QStringLiteral("feedItem:") + *messages.items().first()->id));
+    }
+
+    // Opening another channel tells the backend, once, how far the first was read: its newest notice.
+    void openingAnotherChannelReportsTheFirst() {
+        const qint64 first = *notifier().activeChannelID();
+        const QString newest = *feed().messagePages().items().first()->id;
+        const int before = patches();
+        PagedList<Subscribe> &publicList = notifier().publicChannelPages();
+        const auto other = publicList.items().first();
+        tap(item(QStringLiteral("channelRow:%1").arg(*other->channelId)));
+        QTRY_COMPARE(notifier().activeChannelID(), other->channelId);
+        QTRY_COMPARE(patches(), before + 1);
+        QTest::qWait(300);
+        QCOMPARE(patches(), before + 1);
+        const QJsonObject entry = backendEntry(2, first);
+        QCOMPARE(entry.value(QStringLiteral("lastReadMessageId")).toString(), newest);
+        QCOMPARE(entry.value(QStringLiteral("unreadCount")).toInteger(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(feed().messagePages().rowCount() > 0, 10000);
+        QCOMPARE(feed().messagePages().items().first()->channelId, other->channelId);
+    }
+
+    // Back leaves the channel: the pane shows its prompt and the reset goes out.
+    void backLeavesTheChannel() {
+        const int before = patches();
+        tap(item(QStringLiteral("feedBack")));
+        QTRY_VERIFY(!notifier().activeChannelID());
+        QTRY_VERIFY(item(QStringLiteral("feedNoChannel")));
+        QTRY_COMPARE(patches(), before + 1);
+    }
+
+    // The jump to the next channel with unread notices, and the reload after the broker connection
+    // came back.
+    void nextUnreadAndReconnect() {
+        QVERIFY(!notifier().activeChannelID());
+        QCOMPARE(post(1, QStringLiteral("ประชุมทีม")), 201);
+        QTRY_VERIFY_WITH_TIMEOUT(entryOf(notifier().internalChannelPages(), 1)->unreadCount.value_or(0) > 0,
+                                 10000);
+        // Screen order: internal section, then public; the first entry with unread notices.
+        std::shared_ptr<Subscribe> expected;
+        for (PagedList<Subscribe> *list :
+             {&notifier().internalChannelPages(), &notifier().publicChannelPages()})
+            for (const auto &s : list->items())
+                if (!expected && s->unreadCount.value_or(0) > 0)
+                    expected = s;
+        QVERIFY(expected);
+        QVERIFY(notifier().openNextUnreadChannel());
+        QTRY_COMPARE(notifier().activeChannelID(), expected->channelId);
+        QCOMPARE(expected->unreadCount, std::optional<qint64>(0));
+
+        const int before = int(m_backend.output().count("Get /api/v1/subscribes"));
+        Q_EMIT stompForegroundClient().connectionLost(QStringLiteral("test"));
+        Q_EMIT stompForegroundClient().connected();
+        QTRY_COMPARE(int(m_backend.output().count("Get /api/v1/subscribes")), before + 2);
+    }
+};
+
+QTEST_MAIN(TestNotifierEndToEnd)
+#include "tst_notifier_e2e.moc"
