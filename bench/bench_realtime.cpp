@@ -9,6 +9,7 @@
 #include "services/stomp/stomp_frame.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -121,6 +122,56 @@ void BM_DispatchNotice(benchmark::State &state) {
     closeBoxAlerts();
 }
 BENCHMARK(BM_DispatchNotice)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+/// A page of @p count notices as the backend sends it.
+QByteArray noticePage(int count) {
+    QJsonArray data;
+    for (int i = 0; i < count; ++i)
+        data.append(QJsonObject{
+            {"id", QStringLiteral("6760a1b2%1").arg(i, 16, 16, QLatin1Char('0'))},
+            {"title", "ประกาศโรงพยาบาล"},
+            {"content", "**แจ้งปิดปรับปรุงระบบ** ระบบ HIS จะปิดปรับปรุงคืนนี้ เวลา 22.00–02.00 น.\n\nกรุณาบันทึกข้อมูล"},
+            {"imagePath", QJsonValue()},
+            {"contentType", "TEXT"},
+            {"channelId", 5},
+            {"channelTopic", "topic/ward-5"},
+            {"channelTypeId", 2},
+            {"sender", 1},
+            {"receiver", QJsonArray()},
+            {"isDeleted", false},
+            {"createdAt", "2026-12-16T08:00:00.000Z"},
+            {"updatedAt", "2026-12-16T08:00:00.000Z"},
+            {"senderInfo", QJsonObject{{"googleUserId", 1},
+                                       {"displayNameTh", "กัลยา ศรีสุข"},
+                                       {"displayNameEn", "Kanlaya Srisuk"},
+                                       {"uid", "moph-0001"}}}});
+    return QJsonDocument(QJsonObject{{"data", data}, {"total", count}}).toJson(QJsonDocument::Compact);
+}
+
+// The floor: decoding the JSON of a 100-notice page, nothing more.
+void BM_FeedPageJsonOnly(benchmark::State &state) {
+    const QByteArray body = noticePage(100);
+    for (auto _ : state) {
+        const QJsonDocument doc = QJsonDocument::fromJson(body);
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_FeedPageJsonOnly)->Unit(benchmark::kMicrosecond);
+
+// A 100-notice page from the response's bytes to records in the feed's paged list.
+void BM_FeedPageToModel(benchmark::State &state) {
+    const QByteArray body = noticePage(100);
+    for (auto _ : state) {
+        const QJsonDocument doc = QJsonDocument::fromJson(body);
+        const Fetched<Message> page = Fetched<Message>::read(doc.object().value(QStringLiteral("data")));
+        PagedList<Message> list;
+        list.setItemList(page.value);
+        benchmark::DoNotOptimize(list.rowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_FeedPageToModel)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
