@@ -72,14 +72,18 @@ QString UiUtils::cleanMarkdown(const QString &text) {
     return ::cleanMarkdown(text);
 }
 
-bool UiUtils::openLink(const QString &link) {
+bool UiUtils::isWebLink(const QString &link) {
     const QUrl url(link, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty()) {
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+bool UiUtils::openLink(const QString &link) {
+    if (!isWebLink(link)) {
         qCWarning(lcMain).noquote() << "A notice link that is not a web address was not opened:"
-                                    << url.scheme();
+                                    << QUrl(link).scheme();
         return false;
     }
-    return QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
 }

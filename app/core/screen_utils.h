@@ -60,4 +60,6 @@ public:
     Q_INVOKABLE static QString cleanMarkdown(const QString &text);
     /// Opens a link of a notice in the default browser: http and https only. Answers whether it did.
     Q_INVOKABLE static bool openLink(const QString &link);
+    /// Whether @p link is a web address with a host (the only links a notice may open).
+    [[nodiscard]] static bool isWebLink(const QString &link);
 };

@@ -165,6 +165,27 @@ Window {
         QCOMPARE(root->property("presses").toInt(), 2);
     }
 
+    // Links in notices open in the browser only when they are web addresses.
+    void webLinks_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("web");
+        QTest::newRow("https") << QStringLiteral("https://example.org/hand-hygiene") << true;
+        QTest::newRow("http, upper case") << QStringLiteral("HTTP://example.org/a?b=c") << true;
+        QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
+        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false;
+        QTest::newRow("mailto") << QStringLiteral("mailto:ward@example.org") << false;
+        QTest::newRow("no host") << QStringLiteral("http:///path") << false;
+        QTest::newRow("relative") << QStringLiteral("/etc/passwd") << false;
+        QTest::newRow("custom scheme") << QStringLiteral("ms-settings:privacy") << false;
+    }
+    void webLinks() {
+        QFETCH(QString, link);
+        QFETCH(bool, web);
+        QCOMPARE(UiUtils::isWebLink(link), web);
+        if (!web)
+            QVERIFY(!UiUtils::openLink(link)); // refused before anything is started
+    }
+
     // An avatar that loads shows the picture; one that cannot be loaded shows the red error icon.
     void avatarLoadsOrShowsItsError() {
         QQmlEngine engine;

@@ -13,6 +13,8 @@
 #include "services/stomp/stomp_client.h"
 #include "services/stomp/stomp_foreground.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTest>
@@ -237,6 +239,46 @@ private Q_SLOTS:
         QTRY_VERIFY(!notifier().activeChannelID());
         QTRY_VERIFY(item(QStringLiteral("feedNoChannel")));
         QTRY_COMPARE(patches(), before + 1);
+    }
+
+    // The header menu: four entries for a member, six for the creator; the creator copies the
+    // group token (one request however often the entry is pressed while it runs).
+    void headerMenuAndGroupToken() {
+        const auto countEntries = [this] {
+            int n = 0;
+            for (const char *label : {"สร้างการแจ้งเตือน", "รายชื่อสมาชิกกลุ่ม", "ส่งคำเชิญเข้ากลุ่ม", "คัดลอก Token",
+                                      "เลิกติดตามกลุ่มนี้", "ปิดการใช้งานกลุ่ม"})
+                n += item(QStringLiteral("menuItem:") + QString::fromUtf8(label)) ? 1 : 0;
+            return n;
+        };
+        const auto openMenu = [this](qint64 channelId) {
+            notifier().setActiveChannelID(channelId, 2);
+            QTRY_COMPARE(notifier().activeChannelID(), std::optional<qint64>(channelId));
+            QTRY_VERIFY(item(QStringLiteral("feedMenuButton")));
+            tap(item(QStringLiteral("feedMenuButton")));
+        };
+        openMenu(1); // created by someone else
+        QTRY_COMPARE(countEntries(), 4);
+        tap(item(QStringLiteral("menuItem:สร้างการแจ้งเตือน")));
+        QTRY_COMPARE(countEntries(), 0);
+
+        openMenu(5); // "ICU สายธารา", created by this person
+        QTRY_COMPARE(countEntries(), 6);
+        const int before = int(m_backend.output().count("Post /api/v1/group-tokens"));
+        QGuiApplication::clipboard()->clear();
+        tap(item(QStringLiteral("menuItem:คัดลอก Token")));
+        feed().copyGroupTokenFromView(); // a second press while the first runs does nothing
+        QTRY_VERIFY(!QGuiApplication::clipboard()->text().isEmpty());
+        QCOMPARE(int(m_backend.output().count("Post /api/v1/group-tokens")), before + 1);
+        const auto answer = m_backend.call("POST", QStringLiteral("/group-tokens"),
+                                           QJsonObject{{QStringLiteral("channelId"), 5}}, token());
+        QCOMPARE(
+            QGuiApplication::clipboard()->text(),
+            answer.json.value(QStringLiteral("data")).toObject().value(QStringLiteral("token")).toString());
+        QTRY_VERIFY(item(QStringLiteral("snackbar")));
+        QVERIFY(!feed().isCopyingToken());
+        QCOMPARE(countEntries(), 0); // the menu closed
+        feed().feedViewGetBack();
     }
 
     // The jump to the next channel with unread notices, and the reload after the broker connection
