@@ -59,6 +59,9 @@ public:
         return static_cast<T *>(findObject(typeid(T), T::staticMetaObject.className()));
     }
 
+    /// The instance of T when T is registered (created on first use); null otherwise.
+    template <class T> T *findIfRegistered() { return isRegistered<T>() ? find<T>() : nullptr; }
+
     template <class T> [[nodiscard]] bool isRegistered() const {
         return m_entries.contains(std::type_index(typeid(T)));
     }

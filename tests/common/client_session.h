@@ -21,7 +21,9 @@
 #include "services/http/endpoint.h"
 #include "startup.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -105,6 +107,19 @@ public:
         registry.setFrameWindow(m_window);
         showWhenReady(m_window);
         return m_window != nullptr;
+    }
+
+    /// Writes @p clientConfig into @p homeDir and starts from it, the data in homeDir/data.
+    bool start(const QJsonObject &clientConfig, const QString &devServerUrl, std::optional<qint64> userId,
+               const QDir &homeDir) {
+        const QString configPath = homeDir.filePath(QStringLiteral("client.json"));
+        QFile file(configPath);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(QJsonDocument(clientConfig).toJson());
+        file.close();
+        const QString data = homeDir.filePath(QStringLiteral("data"));
+        return QDir().mkpath(data) && start(AppConfig::load(configPath), devServerUrl, userId, data);
     }
 
     [[nodiscard]] QQuickWindow *window() const { return m_window; }

@@ -41,8 +41,7 @@ std::optional<qint64> storedUserId() {
 }
 
 template <class T> T *registered() {
-    Registry &registry = Registry::global();
-    return registry.isRegistered<T>() ? registry.find<T>() : nullptr;
+    return Registry::global().findIfRegistered<T>();
 }
 
 /// What follows every stored alert: the inbox re-reads the store and the side bar lights its dot.

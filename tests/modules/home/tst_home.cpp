@@ -62,11 +62,6 @@ private Q_SLOTS:
         qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
         QVERIFY(m_backend.start());
         QVERIFY(m_backend.waitForBroker());
-        const QString configPath = m_home.filePath(QStringLiteral("client.json"));
-        QFile file(configPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(m_backend.clientConfig()).toJson());
-        file.close();
         // Unread alerts of two people are in the store before the shell exists.
         const QString data = m_home.filePath(QStringLiteral("data"));
         QVERIFY(QDir().mkpath(data));
@@ -74,7 +69,7 @@ private Q_SLOTS:
         QVERIFY(boxAlerts()->put(QStringLiteral("a1"), unreadAlert(QStringLiteral("a1"), 2)));
         QVERIFY(boxAlerts()->put(QStringLiteral("a2"), unreadAlert(QStringLiteral("a2"), 5)));
 
-        QVERIFY(m_client.start(AppConfig::load(configPath), m_backend.url(), 2, data));
+        QVERIFY(m_client.start(m_backend.clientConfig(), m_backend.url(), 2, QDir(m_home.path())));
         m_window = m_client.window();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         QTRY_VERIFY(item(QStringLiteral("homeView")));

@@ -92,14 +92,7 @@ private Q_SLOTS:
         qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
         QVERIFY(m_backend.start());
         QVERIFY(m_backend.waitForBroker());
-        const QString configPath = m_home.filePath(QStringLiteral("client.json"));
-        QFile file(configPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(m_backend.clientConfig()).toJson());
-        file.close();
-        const QString data = m_home.filePath(QStringLiteral("data"));
-        QVERIFY(QDir().mkpath(data));
-        QVERIFY(m_client.start(AppConfig::load(configPath), m_backend.url(), kMe, data));
+        QVERIFY(m_client.start(m_backend.clientConfig(), m_backend.url(), kMe, QDir(m_home.path())));
         m_window = m_client.window();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
         QTRY_VERIFY_WITH_TIMEOUT(notifier().publicChannelPages().hasItemList() &&

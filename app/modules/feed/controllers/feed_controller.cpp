@@ -17,21 +17,15 @@ Q_LOGGING_CATEGORY(lcFeed, "FeedController")
 namespace {
 
 NotifierController *notifier() {
-    Registry &registry = Registry::global();
-    return registry.isRegistered<NotifierController>() ? registry.find<NotifierController>() : nullptr;
-}
-
-std::optional<qint64> signedInUserId() {
-    Registry &registry = Registry::global();
-    if (!registry.isRegistered<SignInController>())
-        return std::nullopt;
-    const std::optional<GoogleUser> &user = registry.find<SignInController>()->user();
-    return user ? user->googleUserId : std::nullopt;
+    return Registry::global().findIfRegistered<NotifierController>();
 }
 
 FeedProvider *provider() {
-    Registry &registry = Registry::global();
-    return registry.isRegistered<FeedProvider>() ? registry.find<FeedProvider>() : nullptr;
+    return Registry::global().findIfRegistered<FeedProvider>();
+}
+
+std::optional<qint64> signedInUserId() {
+    return SignInController::signedInUserId();
 }
 
 } // namespace

@@ -25,16 +25,11 @@ QString text(std::optional<qint64> value) {
 }
 
 std::optional<qint64> signedInUserId() {
-    Registry &registry = Registry::global();
-    if (!registry.isRegistered<SignInController>())
-        return std::nullopt;
-    const std::optional<GoogleUser> &user = registry.find<SignInController>()->user();
-    return user ? user->googleUserId : std::nullopt;
+    return SignInController::signedInUserId();
 }
 
 FeedController *registeredFeed() {
-    Registry &registry = Registry::global();
-    return registry.isRegistered<FeedController>() ? registry.find<FeedController>() : nullptr;
+    return Registry::global().findIfRegistered<FeedController>();
 }
 
 } // namespace

@@ -294,3 +294,8 @@ QCoro::Task<void> SignInController::runLoginTest() {
                                 << (response.statusCode ? QString::number(*response.statusCode)
                                                         : QStringLiteral("null"));
 }
+
+std::optional<qint64> SignInController::signedInUserId() {
+    const SignInController *signIn = Registry::global().findIfRegistered<SignInController>();
+    return signIn && signIn->user() ? signIn->user()->googleUserId : std::nullopt;
+}

@@ -31,6 +31,9 @@ public:
     void onReady() override;
 
     [[nodiscard]] const std::optional<GoogleUser> &user() const { return m_user; }
+    /// The signed-in user's googleUserId; nothing when nobody is signed in (or no sign-in controller
+    /// is registered).
+    [[nodiscard]] static std::optional<qint64> signedInUserId();
     void setUser(std::optional<GoogleUser> user);
     /// The user as a map of its JSON keys for the views; null when nobody is signed in.
     [[nodiscard]] QVariant userValue() const;
