@@ -3,6 +3,7 @@
 //                     feed: the longest frame and the longest stall of the event loop (a 2 ms beat)
 //   bench_ui memory   resident memory with 100 followed channels and 1,000 notices on screen
 //   bench_ui empty    resident memory of an empty Qt Quick window (the baseline)
+// BENCH_SCREENS=x|n|f|nf chooses which screens are shown (default nf) to see where the time goes.
 // Run through bench/run.sh, which prints the ratios.
 #include "core/preferences.h"
 #include "core/qml_engine.h"
@@ -93,8 +94,16 @@ std::unique_ptr<QQuickWindow> showScreens(QQmlEngine &engine, int notices) {
         s->createdAt = DateTime(QDateTime::currentDateTimeUtc().addSecs(-i * 60));
         channels << s;
     }
+    // No backend here: the lists hold what is set below and end there.
+    const auto ended = [](int) -> QCoro::Task<PageResult<Subscribe>> {
+        co_return PageResult<Subscribe>::lastPage({});
+    };
+    notifier.publicChannelPages().setFetcher(ended);
+    notifier.internalChannelPages().setFetcher(ended);
     notifier.publicChannelPages().setItemList(channels);
     notifier.internalChannelPages().setItemList({});
+    notifier.publicChannelPages().loadNextPage();
+    notifier.internalChannelPages().loadNextPage();
     notifier.updateActiveChannelID(0);
     QList<std::shared_ptr<Message>> feed;
     for (int i = 0; i < notices; ++i) {
@@ -106,13 +115,22 @@ std::unique_ptr<QQuickWindow> showScreens(QQmlEngine &engine, int notices) {
         m->createdAt = DateTime(QDateTime::currentDateTimeUtc().addSecs(-i * 3600));
         feed << m;
     }
-    registry.find<FeedController>()->messagePages().setItemList(feed);
+    PagedList<Message> &messages = registry.find<FeedController>()->messagePages();
+    messages.setFetcher(
+        [](int) -> QCoro::Task<PageResult<Message>> { co_return PageResult<Message>::lastPage({}); });
+    messages.setItemList(feed);
+    messages.loadNextPage();
 
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Ovu\nWindow { width: 1040; height: 800; visible: true\n"
-                      "  NotifierView { width: 420; height: parent.height }\n"
-                      "  FeedView { x: 420; width: 620; height: parent.height } }\n",
-                      QUrl(QStringLiteral("qrc:/bench/screens.qml")));
+    // BENCH_SCREENS picks the screens: n (followed channels), f (feed), both by default, x neither.
+    const QByteArray which = qEnvironmentVariableIsSet("BENCH_SCREENS") ? qgetenv("BENCH_SCREENS") : "nf";
+    component.setData(
+        "import QtQuick\nimport Ovu\nWindow { width: 1040; height: 800; visible: true\n" +
+            QByteArray(which.contains('n') ? "  NotifierView { width: 420; height: parent.height }\n" : "") +
+            QByteArray(which.contains('f') ? "  FeedView { x: 420; width: 620; height: parent.height }"
+                                           : "") +
+            " }\n",
+        QUrl(QStringLiteral("qrc:/bench/screens.qml")));
     auto window = std::unique_ptr<QQuickWindow>(qobject_cast<QQuickWindow *>(component.create()));
     if (!window)
         std::fprintf(stderr, "bench_ui: %s\n", qPrintable(component.errorString()));

@@ -164,6 +164,20 @@ public:
         Q_EMIT statusChanged();
     }
 
+    /// Moves the entry at @p from to @p to (both positions in the list as it is) and tells the views
+    /// that it changed: they move its row instead of building the list again.
+    void moveItem(int from, int to) {
+        if (from < 0 || from >= m_items.size() || to < 0 || to >= m_items.size())
+            return;
+        if (from != to) {
+            beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+            m_items.move(from, to);
+            endMoveRows();
+        }
+        Q_EMIT dataChanged(index(to), index(to));
+        Q_EMIT itemsChanged();
+    }
+
     void insert(int position, std::shared_ptr<T> item) {
         if (!hasItemList())
             markItemList();

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 TrayService &TrayService::global() {
     static auto *service = new TrayService(); // lives until the process ends
@@ -28,7 +29,8 @@ void TrayService::setup() {
     connect(exit, &QAction::triggered, this, [this] { Q_EMIT trayMenuItemClick(QLatin1String(kExitApp)); });
 
     m_icon = new QSystemTrayIcon(this);
-    refreshIcon();
+    m_icon->setToolTip(toolTip());
+    drawIcon(); // the tray shows no icon without a picture
     // The menu opens through trayIconRightMouseDown's listener, as the left click shows the window.
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
@@ -95,6 +97,25 @@ void TrayService::setConnected(bool connected) {
 void TrayService::refreshIcon() {
     if (!m_icon)
         return;
+    m_icon->setToolTip(toolTip());
+    if (m_redrawPending)
+        return;
+    m_redrawPending = true;
+    QTimer::singleShot(kIconRedrawDelayMs, this, [this] {
+        m_redrawPending = false;
+        drawIcon();
+    });
+}
+
+void TrayService::drawIcon() {
+    if (!m_icon)
+        return;
+    const QString badgeText =
+        m_unread <= 0 ? QString() : (m_unread > 99 ? QStringLiteral("99+") : QString::number(m_unread));
+    const QString shown = (m_connected ? QStringLiteral("on:") : QStringLiteral("off:")) + badgeText;
+    if (shown == m_drawn)
+        return; // the picture would be the same
+    m_drawn = shown;
     // The app icon, grey while disconnected, with a red badge for the unread total.
     QImage image = QIcon(QStringLiteral(":/assets/images/AppIcon.svg")).pixmap(64, 64).toImage();
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -119,9 +140,7 @@ void TrayService::refreshIcon() {
         font.setPixelSize(m_unread > 99 ? 14 : 20);
         painter.setFont(font);
         painter.setPen(Qt::white);
-        painter.drawText(badge, Qt::AlignCenter,
-                         m_unread > 99 ? QStringLiteral("99+") : QString::number(m_unread));
+        painter.drawText(badge, Qt::AlignCenter, badgeText);
     }
     m_icon->setIcon(QIcon(QPixmap::fromImage(image)));
-    m_icon->setToolTip(toolTip());
 }

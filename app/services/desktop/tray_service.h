@@ -47,13 +47,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    static constexpr int kIconRedrawDelayMs = 50;
+
     TrayService() = default;
 
+    /// Redraws the icon once the current burst of changes is over (notices can arrive by the
+    /// hundred a second; the icon shows the last total).
     void refreshIcon();
+    void drawIcon();
 
     QPointer<QSystemTrayIcon> m_icon;
     int m_unread = 0;
     bool m_connected = true;
+    bool m_redrawPending = false;
+    QString m_drawn; // what the drawn icon shows: state and badge text
     QPointer<QMenu> m_menu;
 };
 

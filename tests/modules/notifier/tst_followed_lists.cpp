@@ -21,6 +21,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -295,11 +296,16 @@ private Q_SLOTS:
         notifier().publicChannelPages().setItemList({publicTwin});
         notifier().updateActiveChannelID(3);
 
+        // The row moves; the list is not rebuilt.
+        QSignalSpy resets(&notifier().internalChannelPages(), &QAbstractItemModel::modelReset);
+        QSignalSpy moves(&notifier().internalChannelPages(), &QAbstractItemModel::rowsMoved);
         for (const char *id : {"n1", "n2"})
             QCOMPARE(awaitTask(this, notifier().updateUnreadCount(notice(1, 2, id, "2025-01-04T00:00:00Z"))),
                      std::optional<std::optional<qint64>>(id[1] == '1' ? 1 : 2));
         QCOMPARE(notifier().internalChannelPages().items().first(), a);
         QCOMPARE(a->unreadCount, std::optional<qint64>(2));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(moves.count(), 1); // the second notice finds it at the top already
         QCOMPARE(publicTwin->unreadCount, std::optional<qint64>(0));
 
         QCOMPARE(awaitTask(this, notifier().updateUnreadCount(notice(3, 2, "n3", "2025-01-05T00:00:00Z"))),

@@ -137,7 +137,8 @@ private Q_SLOTS:
             notifier.internalChannelPages().setItemList({entry(3)});
             QCOMPARE(tray.unreadCount(), 5);
             QVERIFY(tray.icon()->toolTip().contains(QStringLiteral("ยังไม่ได้อ่าน 5 รายการ")));
-            QVERIFY(tray.icon()->icon().pixmap(64).cacheKey() != plainIcon);
+            // The picture is redrawn once the burst of changes is over.
+            QTRY_VERIFY(tray.icon()->icon().pixmap(64).cacheKey() != plainIcon);
         }
         QCOMPARE(tray.unreadCount(), 0); // signed out: no count
 

@@ -293,7 +293,18 @@ QCoro::Task<std::optional<qint64>> NotifierController::updateUnreadCount(Message
             return a->createdAt.has_value() && !b->createdAt.has_value();
         return *a->createdAt > *b->createdAt;
     });
-    list.setItemList(sorted);
+    // Usually only this entry changes place (to the top): the views move one row instead of
+    // rebuilding every row, which matters when notices arrive by the hundred.
+    const int from = int(it - items->begin());
+    const int to = int(sorted.indexOf(entry));
+    QList<std::shared_ptr<Subscribe>> others = *items;
+    others.removeAt(from);
+    QList<std::shared_ptr<Subscribe>> sortedOthers = sorted;
+    sortedOthers.removeAt(to);
+    if (others == sortedOthers)
+        list.moveItem(from, to);
+    else
+        list.setItemList(sorted);
     co_return entry->unreadCount;
 }
 
