@@ -15,6 +15,8 @@ AbstractButton {
     readonly property bool active: controller && item && controller.activeChannelID !== undefined
                                    && controller.activeChannelID === item.channelId
     readonly property int unread: item && item.unreadCount ? item.unreadCount : 0
+    readonly property string hospitals: item && item.hospnames ? item.hospnames.join("\n") : ""
+    readonly property string preview: item && item.lastMessageContent ? UiUtils.cleanMarkdown(item.lastMessageContent) : ""
 
     objectName: "channelRow:" + (item ? item.channelId : "")
     implicitHeight: content.implicitHeight + topPadding + bottomPadding
@@ -79,7 +81,8 @@ AbstractButton {
                 }
             }
             Repeater {
-                model: row.item.hospnames ? row.item.hospnames : []
+                // Through a text, so an update of the row that keeps its facilities keeps their tags.
+                model: row.hospitals.length > 0 ? row.hospitals.split("\n") : []
                 Rectangle {
                     required property string modelData
                     objectName: "hospitalTag"
@@ -111,7 +114,7 @@ AbstractButton {
                     x: 6
                     y: 6
                     width: parent.width - 12
-                    text: row.item.lastMessageContent ? UiUtils.cleanMarkdown(row.item.lastMessageContent) : ""
+                    text: row.preview
                     textStyle: Theme.bodySmall
                     maximumLineCount: 2
                     wrapMode: Text.Wrap
