@@ -12,7 +12,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" --target ovu-tour ovu-devserver >/dev/null
 
 run_dir="$(mktemp -d /tmp/ovu-tour.XXXXXX)"
-trap './scripts/stack stop "$run_dir" >/dev/null 2>&1 || true; rm -rf "$run_dir"' EXIT
+trap './scripts/stack stop "$run_dir/stack" >/dev/null 2>&1 || true; rm -rf "$run_dir"' EXIT
 trap 'exit 130' INT TERM
 eval "$(OVU_DEVSERVER="$BUILD_DIR/devserver/ovu-devserver" ./scripts/stack start "$run_dir/stack")"
 
