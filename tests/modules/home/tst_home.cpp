@@ -59,6 +59,7 @@ private Q_SLOTS:
         QVERIFY(m_home.isValid());
         qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
         qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("share")).toUtf8());
         qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
         QVERIFY(m_backend.start());
         QVERIFY(m_backend.waitForBroker());
