@@ -37,6 +37,15 @@
 
 namespace client_session {
 
+/// Points the client's configuration, data, cache and runtime folders into @p home, so a test never
+/// writes into the developer's own.
+inline void usePrivateFolders(const QDir &home) {
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("share")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
+}
+
 /// The user record of a sign-in answer for @p userId, as the backend sent it (raw JSON text).
 inline QByteArray fetchSessionUser(const QString &devServerUrl, qint64 userId) {
     QNetworkAccessManager manager;

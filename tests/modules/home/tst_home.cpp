@@ -57,10 +57,7 @@ class TestHome : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_home.isValid());
-        qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("share")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
+        client_session::usePrivateFolders(QDir(m_home.path()));
         QVERIFY(m_backend.start());
         QVERIFY(m_backend.waitForBroker());
         // Unread alerts of two people are in the store before the shell exists.

@@ -86,10 +86,7 @@ private Q_SLOTS:
         m_desktop = std::make_unique<DesktopSession>();
         QVERIFY2(m_desktop->start(), "Xvfb, dbus-daemon or dunst could not be started");
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_desktop->busAddress().toUtf8());
-        qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
-        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("share")).toUtf8());
-        qputenv("XDG_RUNTIME_DIR", m_home.path().toUtf8());
+        client_session::usePrivateFolders(QDir(m_home.path()));
         QVERIFY(m_backend.start());
         QVERIFY(m_backend.waitForBroker());
         QVERIFY(m_client.start(m_backend.clientConfig(), m_backend.url(), kMe, QDir(m_home.path())));

@@ -24,10 +24,6 @@ FeedProvider *provider() {
     return Registry::global().findIfRegistered<FeedProvider>();
 }
 
-std::optional<qint64> signedInUserId() {
-    return SignInController::signedInUserId();
-}
-
 } // namespace
 
 FeedController::FeedController(QObject *parent)
@@ -42,15 +38,11 @@ void FeedController::onInit() {
 void FeedController::onClose() {
     if (m_searchDebounce)
         m_searchDebounce->stop();
-    NotifierController *notifierController = notifier();
-    if (!notifierController || m_messagePages->items().isEmpty() || !m_messagePages->items().constFirst())
-        return;
-    // The reset goes out on its own: the request copies what it needs, and the followed-channel
-    // controller checks that it still exists when the answer comes.
-    notifierController->resetUnreadMessage(*m_messagePages->items().constFirst());
-    notifierController->updateActiveChannelID(std::nullopt);
-    notifierController->internalChannelPages().notifyListeners();
-    notifierController->publicChannelPages().notifyListeners();
+    // With notices loaded, the open channel is left as the back button leaves it. The reset goes out
+    // on its own: the request copies what it needs, and the followed-channel controller checks that
+    // it still exists when the answer comes.
+    if (!m_messagePages->items().isEmpty() && m_messagePages->items().constFirst())
+        feedViewGetBack();
 }
 
 QCoro::Task<PageResult<Message>> FeedController::_fetchPage(int pageKey) {
@@ -60,7 +52,7 @@ QCoro::Task<PageResult<Message>> FeedController::_fetchPage(int pageKey) {
         co_return PageResult<Message>::nothing();
     const int page = PagedListModel::pageNumber(pageKey, kPageSize);
     const qint64 channelId = *notifierController->activeChannelID();
-    const std::optional<qint64> userId = signedInUserId();
+    const std::optional<qint64> userId = SignInController::signedInUserId();
     FeedProvider *feedProvider = provider();
     PageResult<Message> result;
     if (!userId) {
@@ -139,7 +131,7 @@ QCoro::Task<> FeedController::romoveChannelGroup() {
         notifierController ? notifierController->activeChannelID() : std::nullopt;
     qCInfo(lcFeed).noquote() << QStringLiteral("Remove channel group [channeleID:%1] ... ")
                                     .arg(channelId ? QString::number(*channelId) : QStringLiteral("null"));
-    const std::optional<qint64> userId = signedInUserId();
+    const std::optional<qint64> userId = SignInController::signedInUserId();
     FeedProvider *feedProvider = provider();
     if (!channelId || !userId || !feedProvider)
         co_return;

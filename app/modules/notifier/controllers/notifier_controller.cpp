@@ -24,10 +24,6 @@ QString text(std::optional<qint64> value) {
     return value ? QString::number(*value) : QStringLiteral("null");
 }
 
-std::optional<qint64> signedInUserId() {
-    return SignInController::signedInUserId();
-}
-
 FeedController *registeredFeed() {
     return Registry::global().findIfRegistered<FeedController>();
 }
@@ -102,7 +98,7 @@ QCoro::Task<PageResult<Subscribe>> NotifierController::fetchPage(qint64 channelT
     QPointer<NotifierController> self(this);
     const int page = PagedListModel::pageNumber(pageKey, kPageSize);
     PageResult<Subscribe> result;
-    const std::optional<qint64> userId = signedInUserId();
+    const std::optional<qint64> userId = SignInController::signedInUserId();
     Registry &registry = Registry::global();
     if (!userId) {
         result = PageResult<Subscribe>::failure(QStringLiteral("nobody is signed in"));
@@ -223,7 +219,7 @@ QCoro::Task<> NotifierController::resetUnreadMessage(Message message) {
     qCInfo(lcNotifier) << "Reset unread message controller...";
     qCInfo(lcNotifier).noquote() << QStringLiteral("Active channel id: ") + text(m_activeChannelID);
     qCInfo(lcNotifier).noquote() << QStringLiteral("Active channel type id: ") + text(m_activeChannelTypeId);
-    const std::optional<qint64> userId = signedInUserId();
+    const std::optional<qint64> userId = SignInController::signedInUserId();
     Registry &registry = Registry::global();
     if (!m_activeChannelID || !userId || !message.id || !registry.isRegistered<NotifierProvider>())
         co_return;
@@ -313,10 +309,7 @@ void NotifierController::onSearchBox() {
         m_searchDebounce = new QTimer(this);
         m_searchDebounce->setSingleShot(true);
         m_searchDebounce->setInterval(kSearchDebounceMs);
-        connect(m_searchDebounce, &QTimer::timeout, this, [this] {
-            m_internalChannelPages->refresh();
-            m_publicChannelPages->refresh();
-        });
+        connect(m_searchDebounce, &QTimer::timeout, this, &NotifierController::refreshBoth);
     }
     m_searchDebounce->start(); // a running timer starts over
 }

@@ -50,6 +50,24 @@ std::optional<QJsonObject> successBody(const ApiResponse &response, const char *
     return body;
 }
 
+/// The "access_token" under "data" of a successful answer of @p call; with @p numberToo, a number
+/// is taken as its text. Nothing, with a log line, when there is none.
+std::optional<QString> accessToken(const QJsonObject &body, const char *call, bool numberToo) {
+    const QJsonValue token =
+        body.value(QStringLiteral("data")).toObject().value(QStringLiteral("access_token"));
+    QString text;
+    if (token.isString())
+        text = token.toString();
+    else if (numberToo && token.isDouble())
+        text = QString::number(token.toInteger());
+    if (text.isEmpty()) {
+        qCWarning(lcSignIn).noquote()
+            << QStringLiteral("error: %1: the answer has no access_token").arg(QLatin1String(call));
+        return std::nullopt;
+    }
+    return text;
+}
+
 } // namespace
 
 ProviderSignInController::ProviderSignInController(QObject *parent)
@@ -76,15 +94,7 @@ QCoro::Task<std::optional<QString>> ProviderSignInController::getMophTokenProvid
     const ApiResponse response =
         co_await client.send(ApiRequest::post(joined(m_mophBaseUrl, "/api/v1/token"), body));
     const auto ok = successBody(response, "status_code", "MOPH token");
-    if (!ok)
-        co_return std::nullopt;
-    const QJsonValue token =
-        ok->value(QStringLiteral("data")).toObject().value(QStringLiteral("access_token"));
-    if (!token.isString() || token.toString().isEmpty()) {
-        qCWarning(lcSignIn) << "error: MOPH token: the answer has no access_token";
-        co_return std::nullopt;
-    }
-    co_return token.toString();
+    co_return ok ? accessToken(*ok, "MOPH token", false) : std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>>
@@ -98,21 +108,8 @@ ProviderSignInController::getProviderToken(QString mophAccessToken) const {
     const ApiResponse response =
         co_await client.send(ApiRequest::post(joined(m_providerIdBaseUrl, "/api/v1/services/token"), body));
     const auto ok = successBody(response, "status", "Provider ID token");
-    if (!ok)
-        co_return std::nullopt;
-    const QJsonValue token =
-        ok->value(QStringLiteral("data")).toObject().value(QStringLiteral("access_token"));
     // Taken as text, whatever JSON type it came as.
-    QString text;
-    if (token.isString())
-        text = token.toString();
-    else if (token.isDouble())
-        text = QString::number(token.toInteger());
-    if (text.isEmpty()) {
-        qCWarning(lcSignIn) << "error: Provider ID token: the answer has no access_token";
-        co_return std::nullopt;
-    }
-    co_return text;
+    co_return ok ? accessToken(*ok, "Provider ID token", true) : std::nullopt;
 }
 
 QCoro::Task<std::optional<ProviderAcount>>
