@@ -18,6 +18,7 @@
 #include "services/updater/updater_controller.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -111,6 +112,9 @@ int ovuAppMain(int argc, char *argv[]) {
     // 1. The toolkit first, so platform services can be called before the first screen exists. The
     // sign-in browser shares OpenGL contexts with the windows, which must be asked for before.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The bundled Thai font reaches the sign-in browser and every other part of the process too.
+    useBundledFontsEverywhere(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                                  .filePath(QStringLiteral("ovu_notification_services")));
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("OVU"));
     QApplication::setOrganizationDomain(QStringLiteral("com.ovu"));

@@ -135,6 +135,14 @@ Reply DevServer::dispatch(const QHttpServerRequest &request) {
                 context.caller = m_store->sessionUser(QString::fromLatin1(header.mid(7)));
                 if (!context.caller)
                     return Reply::error(401, QStringLiteral("the bearer token is unknown or expired"));
+                if (m_refreshArmed) {
+                    // A renewal answer carries the new token and performs nothing: the client sends
+                    // the same request again with the new token, and that one is performed, once.
+                    m_refreshArmed = false;
+                    const QJsonObject renewal{
+                        {QStringLiteral("refreshToken"), m_store->issueSessionToken(*context.caller)}};
+                    return Reply::json(QJsonObject{{QStringLiteral("data"), renewal}}, 200);
+                }
             }
             Reply reply = route.handler(context);
             publishOutbox();
@@ -163,16 +171,8 @@ void DevServer::publishOutbox() {
         m_publisher->publish(p.topic, p.body);
 }
 
-Reply DevServer::backendReply(RequestContext &context, const ApiAnswer &answer) {
-    ApiAnswer out = answer;
-    const QJsonValue data = out.body.value(QStringLiteral("data"));
-    if (m_refreshArmed && context.caller && (out.status == 200 || out.status == 201) && data.isObject()) {
-        QJsonObject renewed = data.toObject();
-        renewed.insert(QStringLiteral("refreshToken"), m_store->issueSessionToken(*context.caller));
-        out.body.insert(QStringLiteral("data"), renewed);
-        m_refreshArmed = false;
-    }
-    return Reply::from(out);
+Reply DevServer::backendReply(RequestContext &, const ApiAnswer &answer) {
+    return Reply::from(answer);
 }
 
 // Avatars, update host and pictures -------------------------------------------------------------

@@ -77,7 +77,7 @@ private:
     void on(QHttpServerRequest::Method method, const QString &pattern, bool needsToken, Handler handler);
     void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     Reply dispatch(const QHttpServerRequest &request);
-    /// A backend answer, with data.refreshToken when the renewal is armed.
+    /// A backend answer as the client receives it.
     Reply backendReply(RequestContext &context, const ApiAnswer &answer);
 
     void addBackendRoutes();

@@ -14,7 +14,7 @@ PACKAGES=(
   qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
   qml6-module-qtquick-dialogs qt6-5compat-dev
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins
-  xvfb xauth dbus dbus-x11 dunst trayer procps
+  xvfb xauth dbus dbus-x11 dunst trayer procps fontconfig fonts-thai-tlwg
   rabbitmq-server erlang-base
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 )

@@ -2,6 +2,7 @@
 
 #include "json_fields.h"
 #include "logging.h"
+#include "private_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -41,6 +42,7 @@ void Preferences::load() {
     QFile file(m_path);
     if (!file.exists())
         return;
+    privateFiles::restrict(m_path); // the session and token are in it
     QString problem;
     if (!file.open(QIODevice::ReadOnly)) {
         problem = file.errorString();
@@ -73,6 +75,13 @@ bool Preferences::write(const QJsonObject &values) {
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcPreferences).noquote()
             << "Cannot write the preferences file" << m_path << file.errorString();
+        return false;
+    }
+    // The new file replaces the old one by a rename: it must be private before it is written to.
+    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+        qCWarning(lcPreferences).noquote()
+            << "Cannot make the preferences file private" << m_path << file.errorString();
+        file.cancelWriting();
         return false;
     }
     file.write(QJsonDocument(values).toJson(QJsonDocument::Indented));

@@ -1,18 +1,85 @@
 #include "qml_engine.h"
 
+#include "app_config.h"
 #include "logging.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
+#include <QNetworkReply>
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
+#include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
+
+/// The answer to a request for a host we did not configure: an access error, delivered like any
+/// network failure (the picture shows its error state), with nothing sent anywhere.
+class RefusedReply final : public QNetworkReply {
+public:
+    RefusedReply(QNetworkAccessManager::Operation operation, const QNetworkRequest &request, QObject *parent)
+        : QNetworkReply(parent) {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(operation);
+        QNetworkReply::open(QIODevice::ReadOnly);
+        setError(ContentAccessDenied, QStringLiteral("host not allowed"));
+        setFinished(true);
+        QTimer::singleShot(0, this, [this] {
+            Q_EMIT errorOccurred(ContentAccessDenied);
+            Q_EMIT finished();
+        });
+    }
+    void abort() override {}
+    qint64 bytesAvailable() const override { return 0; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+};
+
+/// The network of the screens: pictures and avatars from the hosts the deployment names (backend
+/// and picture server, avatar service, sign-out animation) and local files; any other host is
+/// refused, so text from the network (a notice's Markdown picture, a name) cannot make the client
+/// tell an outside host who reads what and when.
+class ScreenNetwork final : public QNetworkAccessManager {
+public:
+    explicit ScreenNetwork(QObject *parent)
+        : QNetworkAccessManager(parent) {}
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
+                                 QIODevice *data) override {
+        if (!isAllowedUrl(request.url())) {
+            logRefusedOnce(request.url());
+            return new RefusedReply(operation, request, this);
+        }
+        return QNetworkAccessManager::createRequest(operation, request, data);
+    }
+
+private:
+    static void logRefusedOnce(const QUrl &url) {
+        // create() runs on the engine's loader threads too: the set of hosts said is shared.
+        static QMutex mutex;
+        static QSet<QString> said;
+        const QString origin = url.scheme() + QStringLiteral("://") + url.host() +
+                               (url.port() >= 0 ? QStringLiteral(":%1").arg(url.port()) : QString());
+        const QMutexLocker lock(&mutex);
+        if (said.size() < 1000 && !said.contains(origin)) {
+            said.insert(origin);
+            qCWarning(lcMain).noquote()
+                << "A picture from a host that is not configured was refused:" << origin;
+        }
+    }
+};
 
 /// Network pictures of the screens (avatars, notice pictures) go through a disk cache, so a channel
 /// list drawn again after a restart shows its avatars without asking the avatar service again.
@@ -20,12 +87,13 @@ namespace {
 class CachingNetworkFactory final : public QQmlNetworkAccessManagerFactory {
 public:
     QNetworkAccessManager *create(QObject *parent) override {
-        auto *manager = new QNetworkAccessManager(parent);
+        auto *manager = new ScreenNetwork(parent);
         auto *cache = new QNetworkDiskCache(manager);
         cache->setCacheDirectory(imageCacheDirectory());
         cache->setMaximumCacheSize(kCacheBytes);
         manager->setCache(cache);
-        manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // A configured host may not send the screens on to another one.
+        manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         return manager;
     }
 
@@ -49,7 +117,35 @@ void loadAppFonts() {
     QGuiApplication::setFont(font);
 }
 
+int defaultPort(const QString &scheme) {
+    return scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b) {
+    const QString scheme = a.scheme().toLower();
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort(scheme)) == b.port(defaultPort(scheme));
+}
+
 } // namespace
+
+bool isAllowedUrl(const QUrl &url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("qrc") || scheme == QLatin1String("file") || scheme == QLatin1String("data"))
+        return true;
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    const AppConfig &config = AppConfig::global();
+    QUrl backend;
+    backend.setScheme(config.backendScheme);
+    backend.setHost(config.backendHost);
+    backend.setPort(config.backendPort);
+    for (const QUrl &allowed : {backend, config.avatarBaseUrl, config.signOutAnimationUrl}) {
+        if (!allowed.host().isEmpty() && sameOrigin(url, allowed))
+            return true;
+    }
+    return false;
+}
 
 QString imageCacheDirectory() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
@@ -61,6 +157,44 @@ void prepareQmlEngine(QQmlEngine &engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // The engine takes ownership of the factory.
     engine.setNetworkAccessManagerFactory(new CachingNetworkFactory);
+}
+
+QString useBundledFontsEverywhere(const QString &folder) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder)
+    return {};
+#else
+    const QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("fonts")))
+        return {};
+    for (const char *name : {"Regular", "Medium", "SemiBold", "Bold"}) {
+        const QString file = QStringLiteral("Sarabun-%1.ttf").arg(QLatin1String(name));
+        const QString target = dir.filePath(QStringLiteral("fonts/") + file);
+        QFile source(QStringLiteral(":/assets/fonts/") + file);
+        if (QFileInfo(target).size() == source.size())
+            continue;
+        QFile::remove(target);
+        if (!source.copy(target))
+            return {};
+    }
+    // The user's own configuration (or the system's) first, then our folder.
+    const QByteArray current = qgetenv("FONTCONFIG_FILE");
+    const QString base =
+        current.isEmpty() ? QStringLiteral("/etc/fonts/fonts.conf") : QString::fromLocal8Bit(current);
+    const QString config = dir.filePath(QStringLiteral("fonts.conf"));
+    if (base == config)
+        return config; // already ours (a restart within the same environment)
+    const QString text =
+        QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                       "<fontconfig>\n  <include ignore_missing=\"yes\">%1</include>\n  <dir>%2</dir>\n"
+                       "</fontconfig>\n")
+            .arg(base.toHtmlEscaped(), dir.filePath(QStringLiteral("fonts")).toHtmlEscaped());
+    QSaveFile file(config);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        return {};
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(config));
+    return config;
+#endif
 }
 
 QUrl mainWindowUrl() {

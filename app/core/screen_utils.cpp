@@ -7,7 +7,10 @@
 
 #include <QDesktopServices>
 
+#include <QCache>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTextDocument>
 
 DeviceSize deviceSizeFor(double width) {
     if (width < 479)
@@ -69,7 +72,25 @@ QUrl UiUtils::personAvatar(const QString &displayNameEn) {
 }
 
 QString UiUtils::cleanMarkdown(const QString &text) {
-    return ::cleanMarkdown(text);
+    return ::cleanMarkdown(text.left(kPreviewSourceChars));
+}
+
+QString UiUtils::noticeHtml(const QString &markdown, int maxChars) {
+    // A feed shows the same notices again as it scrolls: their conversions are kept for a while.
+    static QCache<QString, QString> converted(200);
+    const QString source = markdown.left(std::max(0, maxChars));
+    if (const QString *hit = converted.object(source))
+        return *hit;
+    QTextDocument document;
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(14);
+    document.setDefaultFont(font);
+    document.setMarkdown(source, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
+                                                                 QTextDocument::MarkdownNoHTML));
+    auto *html = new QString(document.toHtml());
+    const QString result = *html;
+    converted.insert(source, html, 1);
+    return result;
 }
 
 bool UiUtils::isWebLink(const QString &link) {

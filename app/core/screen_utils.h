@@ -56,8 +56,15 @@ public:
     Q_INVOKABLE static QUrl channelAvatar(const QString &channelName);
     /// The avatar picture of a person (the English display name).
     Q_INVOKABLE static QUrl personAvatar(const QString &displayNameEn);
-    /// Notice text without its Markdown marks (the followed-channel previews).
+    /// Notice text without its Markdown marks (the followed-channel previews), from at most the first
+    /// kPreviewSourceChars characters of @p text.
     Q_INVOKABLE static QString cleanMarkdown(const QString &text);
+    /// A notice's Markdown as rich text for the feed, from at most the first @p maxChars characters:
+    /// HTML written inside the notice is shown as text, never interpreted.
+    Q_INVOKABLE static QString noticeHtml(const QString &markdown, int maxChars);
+
+    /// The part of a notice a list preview is made from: two lines never need more.
+    static constexpr qsizetype kPreviewSourceChars = 600;
     /// Opens a link of a notice in the default browser: http and https only. Answers whether it did.
     Q_INVOKABLE static bool openLink(const QString &link);
     /// Whether @p link is a web address with a host (the only links a notice may open).

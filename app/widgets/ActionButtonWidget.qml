@@ -64,6 +64,7 @@ Button {
     contentItem: Item {
         implicitHeight: label.implicitHeight
         Label {
+            textFormat: Text.PlainText
             id: label
             objectName: "actionButtonLabel"
             anchors.fill: parent

@@ -32,6 +32,7 @@ Flow {
                 color: chip.isSelected ? chips.selectedFill : chips.unselectedFill
             }
             contentItem: Label {
+                textFormat: Text.PlainText
                 id: text
                 text: chip.modelData
                 color: chip.isSelected ? chips.selectedText : chips.unselectedText

@@ -11,6 +11,7 @@ Page {
     background: Rectangle { color: "white" }
 
     Label {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: page.heading
         font.pixelSize: 24

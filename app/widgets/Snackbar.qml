@@ -41,6 +41,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 2
             Label {
+                textFormat: Text.PlainText
                 objectName: "snackbarTitle"
                 Layout.fillWidth: true
                 text: bar.title
@@ -49,6 +50,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "snackbarMessage"
                 Layout.fillWidth: true
                 text: bar.message

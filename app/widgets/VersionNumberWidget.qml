@@ -3,6 +3,7 @@ import QtQuick.Controls
 
 // "Version <version> (<build number>)" of the running client.
 Label {
+    textFormat: Text.PlainText
     property string version
     property string buildNumber
 

@@ -36,6 +36,7 @@ Rectangle {
             Layout.preferredHeight: 20
         }
         Label {
+            textFormat: Text.PlainText
             text: bar.title
             color: "#1f2937"
             font.pixelSize: 13

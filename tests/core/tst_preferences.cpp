@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <QTest>
+#include <sys/stat.h>
 
 class TestPreferences : public QObject {
     Q_OBJECT
@@ -107,6 +109,20 @@ private Q_SLOTS:
         QVERIFY(!p.setString(QStringLiteral("user"), QStringLiteral("x")));
         QVERIFY(!p.getString(QStringLiteral("user")));
         QCOMPARE(log.count(QStringLiteral("Cannot write the preferences file")), 1);
+    }
+
+    // The file holds the encrypted session and token: only its owner may read it, whatever the umask,
+    // and a file an older version left readable becomes private on the next start.
+    void theFileIsPrivate() {
+        const mode_t old = ::umask(022);
+        const QString file = path();
+        Preferences(file).setString(QStringLiteral("jwt"), QStringLiteral("x"));
+        QCOMPARE(QFile::permissions(file) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(QFile::setPermissions(file, QFile::permissions(file) | QFile::ReadOther | QFile::ReadGroup));
+        Preferences reopened(file);
+        QCOMPARE(QFile::permissions(file) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(reopened.getString(QStringLiteral("jwt")), QStringLiteral("x"));
+        ::umask(old);
     }
 
     void topicRules_data() {

@@ -572,31 +572,31 @@ private Q_SLOTS:
         QCOMPARE(m_backend.digest(), before);
     }
 
-    void armedRenewalRidesOnTheNextObjectAnswer() {
+    // An armed renewal answers the next signed-in call with the new token alone and performs nothing;
+    // the same call sent again with the new token is performed once.
+    void armedRenewalAnswersWithTheTokenAndPerformsNothing() {
         const QString jwt = token(kThanakorn);
         QCOMPARE(m_backend.dev("POST", QStringLiteral("/dev/refresh-token")).status, 200);
-        // A page (data is a list) carries no token; the renewal waits for an answer with an object.
-        const auto page = m_backend.get(
-            QStringLiteral("/subscribes?googleUserId=%1&channelTypeId=1&page=1&pageSize=10&search=")
-                .arg(kThanakorn),
-            jwt);
-        QCOMPARE(page.status, 200);
-        QVERIFY(page.json[QStringLiteral("data")].isArray());
-        const auto token =
-            m_backend.call("POST", QStringLiteral("/group-tokens"),
-                           QJsonObject{{QStringLiteral("channelId"), 5}}, jwt); // his ICU channel
-        QVERIFY(token.status == 200 || token.status == 201);
-        const QString renewed = data(token)[QStringLiteral("refreshToken")].toString();
+        const QString before = m_backend.digest();
+        const QJsonObject notice{{QStringLiteral("content"), QStringLiteral("ครั้งเดียว")},
+                                 {QStringLiteral("channelId"), 5}, // his ICU channel
+                                 {QStringLiteral("sender"), kThanakorn}};
+        const auto renewal = m_backend.call("POST", QStringLiteral("/push-notify-in-app"), notice, jwt);
+        QCOMPARE(renewal.status, 200);
+        QCOMPARE(data(renewal).keys(), QStringList{QStringLiteral("refreshToken")});
+        const QString renewed = data(renewal)[QStringLiteral("refreshToken")].toString();
         QVERIFY(!renewed.isEmpty() && renewed != jwt);
+        QCOMPARE(m_backend.digest(), before); // nothing was posted
+
+        const auto posted = m_backend.call("POST", QStringLiteral("/push-notify-in-app"), notice, renewed);
+        QCOMPARE(posted.status, 201);
+        QVERIFY(!data(posted).contains(QStringLiteral("refreshToken")));
+        QVERIFY(m_backend.digest() != before);
+        // A page answers as usual once the renewal is spent.
         QCOMPARE(
             m_backend.get(QStringLiteral("/hospcodes?userId=%1&page=1&pageSize=10").arg(kThanakorn), renewed)
                 .status,
             200);
-        const auto again = m_backend.call("POST", QStringLiteral("/group-tokens"),
-                                          QJsonObject{{QStringLiteral("channelId"), 5}}, jwt);
-        QCOMPARE(again.status, 200);
-        QVERIFY(!data(again).contains(QStringLiteral("refreshToken")));
-        QCOMPARE(data(again)[QStringLiteral("token")], data(token)[QStringLiteral("token")]);
     }
 
     void feedPagesNewestFirstWithSearch() {

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(AlertBoxHive)
 
@@ -103,6 +104,39 @@ private Q_SLOTS:
         bytes += char(12); // a field number this reader does not know
         bytes += QByteArray("\x03\x05\x00\x00\x00\x00\x00\x00\x00", 9);
         QCOMPARE(AlertBoxHive::decode(bytes), full());
+    }
+
+    // The store and its WAL and shared-memory files are readable by their owner only, whatever the
+    // umask; a store an older version left readable becomes private when it is opened.
+    void theFilesArePrivate() {
+        const mode_t old = ::umask(022);
+        const QString dir = freshDir();
+        const QStringList files{dir + QStringLiteral("/alertBox.sqlite"),
+                                dir + QStringLiteral("/alertBox.sqlite-wal"),
+                                dir + QStringLiteral("/alertBox.sqlite-shm")};
+        const auto ownerOnly = [&] {
+            for (const QString &f : files) {
+                if (!QFile::exists(f) ||
+                    (QFile::permissions(f) & 0x7077) != (QFile::ReadOwner | QFile::WriteOwner))
+                    return false;
+            }
+            return true;
+        };
+        {
+            auto box = AlertBox::open(dir);
+            QVERIFY(box && box->put(QStringLiteral("k"), full()));
+            QVERIFY(ownerOnly());
+        }
+        for (const QString &f : files)
+            QFile::setPermissions(f,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::remove(files[1]); // gone at a clean close; made again with the database's permissions
+        QFile::remove(files[2]);
+        auto box = AlertBox::open(dir);
+        QVERIFY(box && box->put(QStringLiteral("k2"), full()));
+        QVERIFY(box->get(QStringLiteral("k")));
+        QVERIFY(ownerOnly());
+        ::umask(old);
     }
 
     void keysOrderReplaceAndPutAt() {

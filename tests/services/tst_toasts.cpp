@@ -2,6 +2,7 @@
 #include "core/registry.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
+#include "services/notifications/desktop_notifications.h"
 #include "services/notifications/show_notification.h"
 
 #include "core/app_config.h"
@@ -11,6 +12,7 @@
 #include "../common/test_backend.h"
 #include "../common/test_support.h"
 
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,9 +31,7 @@ class TestToasts : public QObject {
         return m_session->ctl({QStringLiteral("count"), QStringLiteral("displayed")}).trimmed();
     }
 
-    /// Shows one toast on an empty screen and clicks it, as a person would. dunst 1.9 performs only
-    /// the first action a server is asked for, so each click test runs in a process of its own
-    /// (see tests/CMakeLists.txt).
+    /// Shows one toast on an empty screen and clicks it, as a person would.
     void clickOnlyToast(const std::function<void()> &showIt) {
         m_session->ctl({QStringLiteral("close-all")});
         QTRY_COMPARE_WITH_TIMEOUT(displayed(), QByteArray("0"), 5000);
@@ -39,6 +39,27 @@ class TestToasts : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(displayed(), QByteArray("1"), 5000);
         QTest::qWait(300); // on screen, not just queued
         m_session->ctl({QStringLiteral("action")});
+    }
+
+    /// Waits until the client handed every toast to the server.
+    static bool waitIdle(int ms = 10000) {
+        return QTest::qWaitFor([] { return DesktopNotifications::global().pending() == 0; }, ms);
+    }
+
+    /// A followed-channel list with @p channels, for the clicks to open.
+    static NotifierController *notifierWith(const QList<qint64> &channels) {
+        Registry &registry = Registry::global();
+        registry.lazyPut<NotifierController>();
+        QList<std::shared_ptr<Subscribe>> entries;
+        for (const qint64 id : channels) {
+            auto entry = std::make_shared<Subscribe>();
+            entry->channelId = id;
+            entry->channelTypeId = 1;
+            entry->unreadCount = 3;
+            entries << entry;
+        }
+        registry.find<NotifierController>()->publicChannelPages().setItemList(entries);
+        return registry.find<NotifierController>();
     }
 
 private Q_SLOTS:
@@ -114,27 +135,81 @@ private Q_SLOTS:
         Preferences::global()->setBool(QStringLiteral("notifications_enabled"), true);
     }
 
-    void clickOpensTheChannel() {
+    // Every toast of a run carries its click, not only the first one.
+    void everyToastOpensItsOwnPlace() {
+        NotifierController *notifier = notifierWith({6, 7});
         Registry &registry = Registry::global();
-        registry.lazyPut<NotifierController>();
-        auto entry = std::make_shared<Subscribe>();
-        entry->channelId = 6;
-        entry->channelTypeId = 1;
-        registry.find<NotifierController>()->publicChannelPages().setItemList({entry});
-        clickOnlyToast([this] { show(QStringLiteral("ข่าว"), QStringLiteral("body"), 6, 1); });
-        QVERIFY(QTest::qWaitFor([&] { return registry.find<NotifierController>()->activeChannelID() == 6; },
-                                5000));
-        QCOMPARE(entry->unreadCount, 0);
+        registry.lazyPut<HomeController>();
+        clickOnlyToast([this] { show(QStringLiteral("ข่าว"), QStringLiteral("first"), 6, 1); });
+        QTRY_COMPARE_WITH_TIMEOUT(notifier->activeChannelID(), std::optional<qint64>(6), 5000);
+        QCOMPARE(notifier->publicChannelPages().items().at(0)->unreadCount, 0);
+
+        clickOnlyToast([this] { show(QStringLiteral("ข่าว"), QStringLiteral("second"), 7, 1); });
+        QTRY_COMPARE_WITH_TIMEOUT(notifier->activeChannelID(), std::optional<qint64>(7), 5000);
+
+        clickOnlyToast([this] { show(QStringLiteral("คำเชิญเข้ากลุ่ม"), QStringLiteral("third"), 0, 2, true); });
+        QTRY_COMPARE_WITH_TIMEOUT(registry.find<HomeController>()->navBottomSelectedIndex(), 2, 5000);
+        QCOMPARE(notifier->activeChannelID(), std::optional<qint64>(7));
         registry.clear();
     }
 
-    void clickOpensTheAlertPage() {
-        Registry &registry = Registry::global();
-        registry.lazyPut<HomeController>();
-        clickOnlyToast([this] { show(QStringLiteral("คำเชิญเข้ากลุ่ม"), QStringLiteral("invite"), 0, 2, true); });
-        QVERIFY(QTest::qWaitFor(
-            [&] { return registry.find<HomeController>()->navBottomSelectedIndex() == 2; }, 5000));
-        registry.clear();
+    // A click on an older toast acts on its own channel, not on the newest toast's.
+    void anOlderToastKeepsItsChannel() {
+        NotifierController *notifier = notifierWith({8, 9});
+        QList<qint64> opened;
+        connect(notifier, &NotifierController::activeChannelChanged, this, [&] {
+            if (notifier->activeChannelID())
+                opened << *notifier->activeChannelID();
+        });
+        show(QStringLiteral("เก่า"), QStringLiteral("older"), 8, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), QByteArray("1"), 5000);
+        show(QStringLiteral("ใหม่"), QStringLiteral("newer"), 9, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), QByteArray("2"), 5000);
+        QTest::qWait(300);
+        // A click closes its toast: the other one moves to the top.
+        m_session->ctl({QStringLiteral("action"), QStringLiteral("0")});
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), QByteArray("1"), 5000);
+        m_session->ctl({QStringLiteral("action"), QStringLiteral("0")});
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 2, 5000);
+        std::sort(opened.begin(), opened.end());
+        QCOMPARE(opened, (QList<qint64>{8, 9}));
+        Registry::global().clear();
+    }
+
+    // A burst of notices far faster than the server answers: the client stays up, queues at most one
+    // toast per channel and ends with the newest notice of each channel on screen.
+    void aBurstEndsWithTheNewestToastOfEachChannel() {
+        constexpr int kChannels = 12, kNotices = 3000;
+        const qint64 shownBefore = DesktopNotifications::global().shownCount();
+        QLoggingCategory::setFilterRules(QStringLiteral("NOTIFICATION.info=false")); // three lines a toast
+        for (int i = 0; i < kNotices; ++i) {
+            show(QStringLiteral("burst-%1").arg(i % kChannels), QStringLiteral("notice %1").arg(i),
+                 200 + i % kChannels, 1);
+            QVERIFY(DesktopNotifications::global().pending() <= kChannels);
+            if (i % 30 == 29)
+                QTest::qWait(10); // about 3,000 a second, with the event loop running between
+        }
+        QVERIFY(waitIdle(30000));
+        QLoggingCategory::setFilterRules(QString());
+        const qint64 shown = DesktopNotifications::global().shownCount() - shownBefore;
+        QVERIFY2(shown >= kChannels && shown < kNotices, qPrintable(QString::number(shown)));
+        // The last toast the server showed for each channel is that channel's newest notice.
+        const auto newestOnScreen = [&] {
+            QHash<QString, QString> last;
+            for (const QString &line : m_session->toasts()) {
+                const QStringList f = line.split(QLatin1Char('\t'));
+                if (f.value(1).startsWith(QLatin1String("burst-")))
+                    last.insert(f.value(1), f.value(2));
+            }
+            for (int c = 0; c < kChannels; ++c) {
+                const int newest = kNotices - kChannels + c;
+                if (last.value(QStringLiteral("burst-%1").arg(c)) != QStringLiteral("notice %1").arg(newest))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(newestOnScreen(), 10000);
     }
 };
 

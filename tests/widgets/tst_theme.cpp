@@ -5,10 +5,12 @@
 #include "../common/quick_helpers.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestTheme : public QObject {
@@ -184,6 +186,31 @@ Window {
         QCOMPARE(UiUtils::isWebLink(link), web);
         if (!web)
             QVERIFY(!UiUtils::openLink(link)); // refused before anything is started
+    }
+
+    // The bundled Thai font is a font of the whole process through fontconfig: the sign-in browser,
+    // which reads no Qt fonts, finds it even on a machine without a Thai system font.
+    void bundledFontsReachFontconfig() {
+        QTemporaryDir dir;
+        const QByteArray before = qgetenv("FONTCONFIG_FILE");
+        const QString config = useBundledFontsEverywhere(dir.path());
+        QVERIFY(!config.isEmpty());
+        QCOMPARE(qgetenv("FONTCONFIG_FILE"), QFile::encodeName(config));
+        QProcess list;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FONTCONFIG_FILE"), config);
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+        list.setProcessEnvironment(env);
+        list.start(QStringLiteral("fc-list"), {QStringLiteral(":lang=th"), QStringLiteral("family")});
+        QVERIFY(list.waitForFinished(30000));
+        QVERIFY2(list.readAllStandardOutput().contains("Sarabun"),
+                 "Sarabun is not a Thai font of fontconfig");
+        // A second call keeps the same configuration instead of including itself.
+        QCOMPARE(useBundledFontsEverywhere(dir.path()), config);
+        if (before.isNull())
+            qunsetenv("FONTCONFIG_FILE");
+        else
+            qputenv("FONTCONFIG_FILE", before);
     }
 
     // An avatar that loads shows the picture; one that cannot be loaded shows the red error icon.

@@ -1,6 +1,7 @@
 #include "alert_box_hive.h"
 
 #include "core/logging.h"
+#include "core/private_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +17,14 @@ std::unique_ptr<AlertBox> &openStore() {
 }
 
 sqlite3 *openDatabase(const QString &path, QString &problem) {
+    // SQLite gives the journal files the database file's permissions: an owner-only database keeps
+    // its WAL and shared memory owner-only too. Files of older versions are made private here.
+    if (!privateFiles::create(path)) {
+        problem = QStringLiteral("cannot create the file");
+        return nullptr;
+    }
+    for (const char *suffix : {"-wal", "-shm"})
+        privateFiles::restrict(path + QLatin1String(suffix));
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {

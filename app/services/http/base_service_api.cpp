@@ -76,7 +76,13 @@ QCoro::Task<> BaseServiceApi::showDialogApi(ApiResponse response) {
     properties.insert(QStringLiteral("statusCode"),
                       response.statusCode ? QString::number(*response.statusCode) : QStringLiteral("null"));
     properties.insert(QStringLiteral("statusText"), response.statusText);
-    co_await OverlayService::global().dialog(QStringLiteral("ApiErrorDialog"), properties);
+    // Calls that fail alike while the backend is down say so once, not once per call.
+    OverlayService &overlays = OverlayService::global();
+    if (overlays.isDialogOpen(QStringLiteral("ApiErrorDialog"), properties)) {
+        qCInfo(lcApi) << "The same error is already shown; no second dialog";
+        co_return;
+    }
+    co_await overlays.dialog(QStringLiteral("ApiErrorDialog"), properties);
 }
 
 QCoro::Task<> BaseServiceApi::updateAuthToken(QString token) {

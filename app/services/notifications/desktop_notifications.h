@@ -3,43 +3,59 @@
 #include "core/export.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
-#include <QSet>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
+#include <deque>
 #include <functional>
+#include <optional>
 
 /// @brief The desktop's toast service: freedesktop Notifications over D-Bus on Linux (the platform's
 /// toasts on Windows). One toast per group: a new toast of a group replaces the one before.
+///
+/// Toasts are handed to the server one at a time, in the order they were asked for: a toast must
+/// know the id of its group's previous toast to replace it. While the server is busy, a newer toast
+/// of a group takes the place of the older one still waiting, so a burst of notices queues at most
+/// one toast per group and the screen ends with the newest of each.
 class APP_EXPORT DesktopNotifications : public QObject {
     Q_OBJECT
 public:
+    /// "activated" for a click on the toast, "dismissed" when it was closed otherwise.
+    using EventHandler = std::function<void(const QString &eventType)>;
+
     struct Toast {
         QString group; ///< tag and group: the channel id as text
         QString title;
-        QString body;      ///< plain text
-        QString iconPath;  ///< the application's icon, shown as the toast's logo
-        QString imagePath; ///< a picture shown inside the toast; empty for none
+        QString body;         ///< plain text
+        QString iconPath;     ///< the application's icon, shown as the toast's logo
+        QString imagePath;    ///< a picture shown inside the toast; empty for none
+        EventHandler onEvent; ///< this toast's own clicks and dismissals
     };
-    /// "activated" for a click on the toast, "dismissed" when it was closed otherwise.
-    using ActivationHandler = std::function<void(const QString &eventType)>;
 
     static DesktopNotifications &global();
 
     /// The name toasts are shown under.
     static constexpr auto kApplicationName = "OVU Notification Services";
+    /// Event handlers kept for toasts that may still be clicked (the oldest are forgotten first).
+    static constexpr int kRememberedToasts = 256;
 
-    QCoro::Task<bool> show(Toast toast);
-    /// The one handler of clicks; a new one replaces the old.
-    void setActivationHandler(ActivationHandler handler) { m_handler = std::move(handler); }
+    /// Queues @p toast; it is shown once the toasts before it were handed over.
+    void show(Toast toast);
     void removeGroup(const QString &group);
     /// The server's capabilities (asked once).
     QCoro::Task<QStringList> capabilities();
 
+    /// Toasts waiting to be handed to the server.
+    [[nodiscard]] int pending() const { return int(m_queue.size()); }
+    /// Toasts the server accepted in this run.
+    [[nodiscard]] qint64 shownCount() const { return m_shownCount; }
+
 Q_SIGNALS:
-    void notifyDone();
+    /// The queue ran empty: every toast asked for was handed over (or failed).
+    void idle();
 
 private Q_SLOTS:
     void onActionInvoked(uint id, const QString &action);
@@ -47,11 +63,15 @@ private Q_SLOTS:
 
 private:
     DesktopNotifications();
-    QCoro::Task<bool> notify(Toast toast);
+    QCoro::Task<> drain();
+    QCoro::Task<bool> notify(const Toast &toast);
+    void remember(uint id, EventHandler handler);
 
-    ActivationHandler m_handler;
+    std::deque<Toast> m_queue;
+    bool m_draining = false;
     QHash<QString, uint> m_groups; // group → the id of its toast on screen
     std::optional<QStringList> m_capabilities;
-    bool m_notifying = false;
-    QSet<uint> m_shown; // ids of this run's toasts
+    QHash<uint, EventHandler> m_handlers; // the toasts of this run that may still be clicked
+    std::deque<uint> m_handlerOrder;      // their ids, oldest first
+    qint64 m_shownCount = 0;
 };

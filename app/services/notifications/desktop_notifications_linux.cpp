@@ -6,10 +6,7 @@
 #include <QDBusInterface>
 #include <QDBusPendingReply>
 
-#include <algorithm>
-
 #include <qcoro/qcorodbuspendingreply.h>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
@@ -35,23 +32,15 @@ QCoro::Task<QStringList> DesktopNotifications::capabilities() {
         QDBusInterface iface(kService, kPath, kInterface, QDBusConnection::sessionBus());
         const QDBusPendingReply<QStringList> reply = iface.asyncCall(QStringLiteral("GetCapabilities"));
         co_await reply;
-        m_capabilities = reply.isValid() ? reply.value() : QStringList();
+        if (!m_capabilities) // another caller may have asked meanwhile
+            m_capabilities = reply.isValid() ? reply.value() : QStringList();
     }
-    co_return *m_capabilities;
+    // A copy: handing the member itself to co_return would move it out of the cache.
+    QStringList caps = *m_capabilities;
+    co_return caps;
 }
 
-QCoro::Task<bool> DesktopNotifications::show(Toast toast) {
-    // One Notify at a time: a toast must know the id of its group's previous toast to replace it.
-    while (m_notifying)
-        co_await qCoro(this, &DesktopNotifications::notifyDone);
-    m_notifying = true;
-    const bool shown = co_await notify(std::move(toast));
-    m_notifying = false;
-    Q_EMIT notifyDone();
-    co_return shown;
-}
-
-QCoro::Task<bool> DesktopNotifications::notify(Toast toast) {
+QCoro::Task<bool> DesktopNotifications::notify(const Toast &toast) {
     const QStringList caps = co_await capabilities();
     QString body = toast.body;
     if (caps.contains(QStringLiteral("body-markup")))
@@ -74,9 +63,7 @@ QCoro::Task<bool> DesktopNotifications::notify(Toast toast) {
         co_return false;
     }
     m_groups.insert(toast.group, reply.value());
-    if (m_shown.size() > 10000)
-        m_shown.clear();
-    m_shown.insert(reply.value());
+    remember(reply.value(), toast.onEvent);
     co_return true;
 }
 
@@ -90,11 +77,12 @@ void DesktopNotifications::removeGroup(const QString &group) {
 }
 
 void DesktopNotifications::onActionInvoked(uint id, const QString &action) {
-    // The server may report the close before the click: our ids outlive their group entry.
-    if (action != QLatin1String("default") || !m_shown.contains(id))
+    // The server may report the close before the click: a toast's handler outlives its group entry.
+    if (action != QLatin1String("default"))
         return;
-    if (m_handler)
-        m_handler(QStringLiteral("activated"));
+    const EventHandler handler = m_handlers.value(id);
+    if (handler)
+        handler(QStringLiteral("activated"));
 }
 
 void DesktopNotifications::onClosed(uint id, uint reason) {
@@ -102,9 +90,10 @@ void DesktopNotifications::onClosed(uint id, uint reason) {
     for (auto it = m_groups.begin(); it != m_groups.end(); ++it) {
         if (*it == id) {
             m_groups.erase(it);
-            if (m_handler)
-                m_handler(QStringLiteral("dismissed"));
-            return;
+            break;
         }
     }
+    const EventHandler handler = m_handlers.value(id);
+    if (handler)
+        handler(QStringLiteral("dismissed"));
 }

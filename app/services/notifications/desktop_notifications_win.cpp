@@ -25,9 +25,13 @@ DesktopNotifications &DesktopNotifications::global() {
 }
 
 DesktopNotifications::DesktopNotifications() {
+    // Windows reports a click on the latest message only: it goes to the latest toast's handler.
     connect(&trayIcon(), &QSystemTrayIcon::messageClicked, this, [this] {
-        if (m_handler)
-            m_handler(QStringLiteral("activated"));
+        if (!m_handlerOrder.empty()) {
+            const EventHandler handler = m_handlers.value(m_handlerOrder.back());
+            if (handler)
+                handler(QStringLiteral("activated"));
+        }
     });
 }
 
@@ -35,11 +39,7 @@ QCoro::Task<QStringList> DesktopNotifications::capabilities() {
     co_return QStringList{QStringLiteral("actions"), QStringLiteral("body")};
 }
 
-QCoro::Task<bool> DesktopNotifications::show(Toast toast) {
-    co_return co_await notify(std::move(toast));
-}
-
-QCoro::Task<bool> DesktopNotifications::notify(Toast toast) {
+QCoro::Task<bool> DesktopNotifications::notify(const Toast &toast) {
     QSystemTrayIcon &tray = trayIcon();
     if (!tray.isVisible())
         tray.show();
@@ -47,6 +47,8 @@ QCoro::Task<bool> DesktopNotifications::notify(Toast toast) {
     const QIcon icon(toast.imagePath.isEmpty() ? toast.iconPath : toast.imagePath);
     tray.showMessage(toast.title, toast.body, icon);
     m_groups.insert(toast.group, 0);
+    static uint messages = 0; // the tray's messages have no ids: number them
+    remember(++messages, toast.onEvent);
     co_return true;
 }
 

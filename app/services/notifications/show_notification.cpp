@@ -24,6 +24,10 @@
 Q_LOGGING_CATEGORY(lcToast, "NOTIFICATION")
 
 namespace {
+constexpr qsizetype kToastSourceChars = 2000;
+}
+
+namespace {
 
 QString supportFolder() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -76,7 +80,7 @@ QCoro::Task<QString> getImageBytes(QString url) {
 }
 
 QString getAssetImagePath() {
-    // The icon is drawn from our SVG once per run; the file is rewritten for every toast.
+    // The icon is drawn from our SVG once per run.
     static const QImage icon = [] {
         QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
@@ -86,7 +90,12 @@ QString getAssetImagePath() {
         return image;
     }();
     // Written whole and then renamed: a notification server reading the file never sees half of it.
+    // Once per run, and again only when the file went away: a burst of notices encodes no pictures.
     const QString path = supportFolder() + QStringLiteral("/AppIcon.png.png");
+    static bool written = false;
+    if (written && QFile::exists(path))
+        return path;
+    written = true;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !icon.save(&file, "PNG") || !file.commit())
         qCWarning(lcToast).noquote() << "Cannot write the toast icon" << path;
@@ -113,7 +122,8 @@ QCoro::Task<> showNotification(QString title, QString body, QString contentType,
     DesktopNotifications::Toast toast;
     toast.group = channelId ? QString::number(*channelId) : QStringLiteral("null");
     toast.title = title;
-    toast.body = cleanMarkdown(body);
+    // A toast shows a few lines: a long notice is cut before its marks are cleaned.
+    toast.body = cleanMarkdown(body.left(kToastSourceChars));
     toast.iconPath = getAssetImagePath();
     qCInfo(lcToast).noquote() << QStringLiteral("Image path windows:") + toast.iconPath;
     if (contentType == QLatin1String("IMAGE") && imagePath) {
@@ -125,11 +135,8 @@ QCoro::Task<> showNotification(QString title, QString body, QString contentType,
             co_return; // the picture could not be fetched or written
     }
 
-    DesktopNotifications &service = DesktopNotifications::global();
-    if (!co_await service.show(toast))
-        co_return;
-    // One handler for the service: a click on any toast uses the values of the latest one.
-    service.setActivationHandler([channelId, channelTypeId, isAlert](const QString &eventType) {
+    // Each toast acts on its own channel and kind when clicked, however many toasts came after it.
+    toast.onEvent = [channelId, channelTypeId, isAlert](const QString &eventType) {
         qCInfo(lcToast).noquote() << QStringLiteral("Notificaiton windows event type: %1 ").arg(eventType);
         if (eventType != QLatin1String("activated"))
             return;
@@ -150,5 +157,6 @@ QCoro::Task<> showNotification(QString title, QString body, QString contentType,
             notifier->setActiveChannelID(*channelId, *channelTypeId);
             removeNotificationGroup(QString::number(*channelId));
         }
-    });
+    };
+    DesktopNotifications::global().show(std::move(toast));
 }

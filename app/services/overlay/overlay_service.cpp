@@ -3,7 +3,16 @@
 #include <QJSEngine>
 #include <QTimer>
 
-#include <qcoro/qcorosignal.h>
+/// Waits for one dialog's result. The waiter is resumed exactly once, from the event loop, by the
+/// close of its own dialog: a signal awaited in a loop could be delivered twice to a waiter that
+/// had already moved on.
+struct OverlayService::DialogResult {
+    OverlayService *service;
+    int id;
+    bool await_ready() const noexcept { return service->m_dialogResults.contains(id); }
+    void await_suspend(std::coroutine_handle<> waiter) { service->m_dialogWaiters.insert(id, waiter); }
+    QVariant await_resume() { return service->m_dialogResults.take(id); }
+};
 
 OverlayService &OverlayService::global() {
     static OverlayService *service = new OverlayService();
@@ -32,10 +41,9 @@ QCoro::Task<QVariant> OverlayService::dialog(const QString &name, const QVariant
     entry.name = name;
     entry.properties = properties;
     const int id = add(entry);
-    // Wait for this dialog's own close (it may already have happened, from a slot of opened).
-    while (!m_dialogResults.contains(id))
-        co_await qCoro(this, &OverlayService::closed);
-    co_return m_dialogResults.take(id);
+    // It may already be closed, from a slot of opened.
+    QVariant result = co_await DialogResult{this, id};
+    co_return result;
 }
 
 int OverlayService::snackbar(const QString &title, const QString &message, const SnackbarStyle &style,
@@ -67,8 +75,12 @@ void OverlayService::close(int id, const QVariant &result) {
         endRemoveRows();
         if (entry.timer)
             entry.timer->deleteLater();
-        if (entry.kind == QLatin1String("dialog"))
+        if (entry.kind == QLatin1String("dialog")) {
             m_dialogResults.insert(id, result);
+            if (const std::coroutine_handle<> waiter = m_dialogWaiters.take(id))
+                QMetaObject::invokeMethod(
+                    this, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+        }
         Q_EMIT countChanged();
         Q_EMIT closed(id, result);
         return;
@@ -78,6 +90,17 @@ void OverlayService::close(int id, const QVariant &result) {
 void OverlayService::closeTopmost() {
     if (!m_entries.isEmpty())
         close(m_entries.last().id);
+}
+
+bool OverlayService::dialogOpen() const {
+    return std::any_of(m_entries.cbegin(), m_entries.cend(),
+                       [](const Entry &e) { return e.kind == QLatin1String("dialog"); });
+}
+
+bool OverlayService::isDialogOpen(const QString &name, const QVariantMap &properties) const {
+    return std::any_of(m_entries.cbegin(), m_entries.cend(), [&](const Entry &e) {
+        return e.kind == QLatin1String("dialog") && e.name == name && e.properties == properties;
+    });
 }
 
 QList<QVariantMap> OverlayService::entries() const {

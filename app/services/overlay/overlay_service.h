@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <coroutine>
+
 class QQmlEngine;
 class QJSEngine;
 class QTimer;
@@ -40,6 +42,8 @@ class APP_EXPORT OverlayService : public QAbstractListModel {
     QML_NAMED_ELEMENT(Overlays)
     QML_SINGLETON
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    /// A dialog is open: the screens behind its barrier pause their animations.
+    Q_PROPERTY(bool dialogOpen READ dialogOpen NOTIFY countChanged)
 public:
     enum Roles {
         IdRole = Qt::UserRole + 1, ///< the overlay's number
@@ -63,6 +67,9 @@ public:
     Q_INVOKABLE void closeTopmost();
 
     [[nodiscard]] int count() const { return int(m_entries.size()); }
+    [[nodiscard]] bool dialogOpen() const;
+    /// Whether the dialog @p name with exactly @p properties is open.
+    [[nodiscard]] bool isDialogOpen(const QString &name, const QVariantMap &properties) const;
     /// The open overlays, oldest first: kind, name and properties (tests read and answer them).
     [[nodiscard]] QList<QVariantMap> entries() const;
 
@@ -86,7 +93,10 @@ private:
     };
     int add(Entry entry);
 
+    struct DialogResult;
+
     QList<Entry> m_entries;
-    QHash<int, QVariant> m_dialogResults; // closed dialogs whose result is not yet taken
+    QHash<int, QVariant> m_dialogResults;                // closed dialogs whose result is not yet taken
+    QHash<int, std::coroutine_handle<>> m_dialogWaiters; // open dialogs' waiting coroutines
     int m_nextId = 1;
 };

@@ -2,16 +2,19 @@
 
 #include "core/logging.h"
 
+#include "web_socket_stream.h"
+
 #include <QHash>
 #include <QNetworkRequest>
-#include <QWebSocket>
 
 struct StompClient::Connection {
-    std::unique_ptr<QWebSocket, void (*)(QWebSocket *)> socket{nullptr, [](QWebSocket *s) {
-                                                                   s->disconnect();
-                                                                   s->abort();
-                                                                   s->deleteLater();
-                                                               }};
+    std::unique_ptr<WebSocketStream, void (*)(WebSocketStream *)> socket{nullptr, [](WebSocketStream *s) {
+                                                                             // A finished stream calls no
+                                                                             // handler again.
+                                                                             s->disconnect();
+                                                                             s->abort();
+                                                                             s->deleteLater();
+                                                                         }};
     StompParser parser;
     bool stompConnected = false;
     bool errorReported = false;
@@ -72,17 +75,15 @@ void StompClient::attempt() {
     m_connection = std::make_unique<Connection>();
     m_connection->parser = StompParser(m_settings.limits);
     Connection *c = m_connection.get();
-    c->socket.reset(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest));
-    QWebSocket *socket = c->socket.get();
+    c->socket.reset(new WebSocketStream());
+    WebSocketStream *socket = c->socket.get();
 
-    connect(socket, &QWebSocket::connected, this, [this, c] { onSocketConnected(c); });
-    connect(socket, &QWebSocket::textMessageReceived, this,
-            [this, c](const QString &text) { onBytes(c, text.toUtf8()); });
-    connect(socket, &QWebSocket::binaryMessageReceived, this,
-            [this, c](const QByteArray &bytes) { onBytes(c, bytes); });
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+    connect(socket, &WebSocketStream::connected, this, [this, c] { onSocketConnected(c); });
+    // Text and binary messages alike: the bytes go to the frame parser as they arrive.
+    socket->setPayloadHandler([this, c](QByteArrayView bytes) { onBytes(c, bytes); });
+    connect(socket, &WebSocketStream::errorOccurred, this,
             [this, c](QAbstractSocket::SocketError) { reportSocketError(c); });
-    connect(socket, &QWebSocket::disconnected, this, [this, c] {
+    connect(socket, &WebSocketStream::disconnected, this, [this, c] {
         // A refused connection may report its close before its error: report the error first.
         if (c->socket->error() != QAbstractSocket::UnknownSocketError)
             reportSocketError(c);
@@ -133,9 +134,19 @@ void StompClient::onBytes(Connection *c, QByteArrayView bytes) {
         c->heartBeatIn.start(); // anything received proves the broker alive
     if (!c->parser.feed(bytes)) {
         qCWarning(lcStomp).noquote() << "Protocol error from the broker:" << c->parser.error();
-        c->socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("STOMP protocol error"));
+        c->socket->close(1002, QStringLiteral("STOMP protocol error"));
         onSocketClosed(c, QStringLiteral("protocol error: ") + c->parser.error());
         return;
+    }
+    for (const StompParser::Dropped &dropped : c->parser.takeDropped()) {
+        qCWarning(lcStomp).noquote()
+            << QStringLiteral("A %1 frame of %2 bytes%3 is over the limit of %4 bytes and was dropped")
+                   .arg(QString::fromLatin1(dropped.command))
+                   .arg(dropped.bytes)
+                   .arg(dropped.destination.isEmpty()
+                            ? QString()
+                            : QStringLiteral(" from ") + QString::fromUtf8(dropped.destination))
+                   .arg(m_settings.limits.maxFrameBytes);
     }
     const QList<StompFrame> frames = c->parser.takeFrames();
     for (const StompFrame &frame : frames) {
@@ -238,16 +249,15 @@ void StompClient::deactivate() {
     c->heartBeatOut.stop();
     c->heartBeatIn.stop();
     c->connectTimeout.stop();
-    QWebSocket *socket = c->socket.release();
+    WebSocketStream *socket = c->socket.release();
     socket->disconnect(this);
     socket->sendBinaryMessage(bye.serialize());
     Q_EMIT disconnectSent(QString::fromLatin1(receipt));
-    auto *parser = new StompParser(m_settings.limits);
-    auto finish = [socket, parser] {
+    auto parser = std::make_shared<StompParser>(m_settings.limits);
+    auto finish = [socket] {
         socket->disconnect();
         socket->close();
         socket->deleteLater();
-        delete parser;
     };
     auto finished = std::make_shared<bool>(false);
     auto once = [finish, finished] {
@@ -256,22 +266,14 @@ void StompClient::deactivate() {
             finish();
         }
     };
-    connect(socket, &QWebSocket::binaryMessageReceived, socket,
-            [parser, receipt, once](const QByteArray &bytes) {
-                if (parser->feed(bytes)) {
-                    for (const auto &f : parser->takeFrames())
-                        if (f.command == "RECEIPT" && f.header("receipt-id") == receipt)
-                            once();
-                }
-            });
-    connect(socket, &QWebSocket::textMessageReceived, socket, [parser, receipt, once](const QString &text) {
-        if (parser->feed(text.toUtf8())) {
+    socket->setPayloadHandler([parser, receipt, once](QByteArrayView bytes) {
+        if (parser->feed(bytes)) {
             for (const auto &f : parser->takeFrames())
                 if (f.command == "RECEIPT" && f.header("receipt-id") == receipt)
-                    once();
+                    return once();
         }
     });
-    connect(socket, &QWebSocket::disconnected, socket, once);
+    connect(socket, &WebSocketStream::disconnected, socket, once);
     QTimer::singleShot(m_settings.disconnectTimeoutMs, socket, once);
 }
 

@@ -11,8 +11,6 @@
 #include <functional>
 #include <memory>
 
-class QWebSocket;
-
 /// @brief Settings of a STOMP connection over WebSocket.
 struct APP_EXPORT StompSettings {
     QUrl url;

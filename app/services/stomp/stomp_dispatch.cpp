@@ -359,6 +359,8 @@ void handleStompMessage(const StompFrame &frame, const QString &topic) {
             if (!doc.isObject() || !json::isInteger(id) || !json::isInteger(count))
                 throw std::runtime_error(
                     "a subscriber count needs the integers \"channelId\" and \"subscribeCount\"");
+            if (count.toInteger() < 0)
+                throw std::runtime_error("a subscriber count cannot be negative");
             _handleSubscribeCount(id.toInteger(), count.toInteger());
         } else if (fixed == Topic::ALERT_NOTIFICATION) {
             qCInfo(lcStomp) << "Handling alert notification topic";

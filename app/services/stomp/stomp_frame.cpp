@@ -138,6 +138,12 @@ bool StompParser::fail(const QString &why) {
 bool StompParser::feed(QByteArrayView bytes) {
     if (hasError())
         return false;
+    // The bytes of a dropped frame are skipped straight from the input, never copied.
+    while (!bytes.isEmpty() && (m_state == State::SkipCounted || m_state == State::SkipToNul)) {
+        bytes = bytes.sliced(skip(bytes));
+        if (hasError())
+            return false;
+    }
     m_buffer.append(bytes.data(), bytes.size());
     const bool ok = parse();
     if (ok)
@@ -149,9 +155,46 @@ QList<StompFrame> StompParser::takeFrames() {
     return std::exchange(m_frames, {});
 }
 
+QList<StompParser::Dropped> StompParser::takeDropped() {
+    return std::exchange(m_dropped, {});
+}
+
+void StompParser::startSkipping(State state, qsizetype knownBytes) {
+    m_dropped.append({m_frame.command, m_frame.header("destination"), knownBytes});
+    m_frame = {};
+    m_state = state;
+}
+
+qsizetype StompParser::skip(QByteArrayView bytes) {
+    if (m_state == State::SkipCounted) {
+        const qsizetype n = std::min(bytes.size(), m_skipRemaining);
+        m_skipRemaining -= n;
+        if (m_skipRemaining == 0) {
+            if (n == 0 || bytes[n - 1] != '\0') {
+                fail(QStringLiteral("no NUL after the counted body"));
+                return bytes.size();
+            }
+            m_state = State::Command;
+        }
+        return n;
+    }
+    const auto *nul = static_cast<const char *>(std::memchr(bytes.data(), '\0', size_t(bytes.size())));
+    if (!nul) {
+        m_dropped.last().bytes += bytes.size();
+        return bytes.size();
+    }
+    const qsizetype n = nul - bytes.data() + 1;
+    m_dropped.last().bytes += n - 1;
+    m_state = State::Command;
+    return n;
+}
+
 void StompParser::compact() {
     // Drop what is parsed once it is at least half the buffer: every byte moves O(1) times.
-    const qsizetype drop = m_state == State::Command ? m_pos : m_frameStart;
+    const qsizetype drop =
+        m_state == State::Command || m_state == State::SkipCounted || m_state == State::SkipToNul
+            ? m_pos
+            : m_frameStart;
     if (drop > 0 && (drop == m_buffer.size() || drop * 2 >= m_buffer.size())) {
         m_buffer.remove(0, drop);
         m_pos -= drop;
@@ -209,8 +252,13 @@ bool StompParser::startBody() {
             return fail(QStringLiteral("content-length is not a length"));
         length = length * 10 + (c - '0');
     }
-    if (length > m_limits.maxFrameBytes)
-        return fail(QStringLiteral("content-length %1 is over the frame limit").arg(length));
+    const qsizetype headerBytes = m_pos - m_frameStart;
+    if (length > m_limits.maxFrameBytes - headerBytes) {
+        // Too large to keep: its body is skipped as it arrives.
+        startSkipping(State::SkipCounted, headerBytes + length);
+        m_skipRemaining = length + 1;
+        return true;
+    }
     m_contentLength = length;
     return true;
 }
@@ -265,8 +313,10 @@ bool StompParser::parse() {
             }
             if (!startBody())
                 return false;
-            m_nulScan = m_pos;
-            m_state = State::Body;
+            if (m_state == State::Headers) {
+                m_nulScan = m_pos;
+                m_state = State::Body;
+            }
             break;
         }
         case State::Body: {
@@ -283,8 +333,12 @@ bool StompParser::parse() {
                     static_cast<const char *>(std::memchr(from, '\0', size_t(m_buffer.size() - m_nulScan)));
                 if (!nul) {
                     m_nulScan = m_buffer.size();
-                    if (m_buffer.size() - m_frameStart > m_limits.maxFrameBytes)
-                        return fail(QStringLiteral("a frame over the size limit"));
+                    if (m_buffer.size() - m_frameStart > m_limits.maxFrameBytes) {
+                        // Too large to keep: the rest of it is skipped up to its NUL.
+                        startSkipping(State::SkipToNul, m_buffer.size() - m_frameStart);
+                        m_pos = m_buffer.size();
+                        m_frameStart = m_pos;
+                    }
                     return true;
                 }
                 bodyEnd = nul - m_buffer.constData();
@@ -298,6 +352,16 @@ bool StompParser::parse() {
             m_frameStart = m_pos;
             m_state = State::Command;
             compact();
+            break;
+        }
+        case State::SkipCounted:
+        case State::SkipToNul: {
+            m_pos += skip(QByteArrayView(m_buffer).sliced(m_pos));
+            if (hasError())
+                return false;
+            m_frameStart = m_pos;
+            if (m_state != State::Command)
+                return true; // the whole buffer belonged to the dropped frame
             break;
         }
         }

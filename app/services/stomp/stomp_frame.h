@@ -26,14 +26,25 @@ struct APP_EXPORT StompFrame {
 /// @brief Turns the bytes of a STOMP connection into frames, whatever their chunking: a frame may
 /// arrive in pieces and one chunk may carry several frames and end-of-line heart-beats.
 ///
-/// Bad input (an unknown command, a malformed header or escape, a content-length that is not a
-/// number, a body not closed by NUL, a frame or header count over the limits) is a protocol error:
-/// the parser stops and the connection must be closed. Its memory stays bounded by the limits.
+/// A frame whose body takes it over the size limit is dropped: its bytes are skipped as they arrive,
+/// never kept, and takeDropped() names it, so one oversized message costs neither memory nor the
+/// connection. Bad input (an unknown command, a malformed header or escape, a content-length that
+/// is not a number, a body not closed by NUL, headers over the size limit, too many headers) is a
+/// protocol error: the parser stops and the connection must be closed. Its memory stays bounded by
+/// the limits.
 class APP_EXPORT StompParser {
 public:
     struct Limits {
-        qsizetype maxFrameBytes = 4 * 1024 * 1024; ///< headers and body of one frame
+        /// Headers and body of one frame. Real notices are a few kilobytes, and the backend takes no
+        /// more than 64 KiB of notice: a quarter of a megabyte leaves room and bounds what one costs.
+        qsizetype maxFrameBytes = 256 * 1024;
         int maxHeaders = 64;
+    };
+    /// A frame skipped for its size.
+    struct Dropped {
+        QByteArray command;
+        QByteArray destination; ///< its destination header, when it had one
+        qsizetype bytes = 0;    ///< its size, as far as it was known when it was dropped
     };
 
     StompParser();
@@ -43,6 +54,8 @@ public:
     bool feed(QByteArrayView bytes);
     /// The frames completed so far, oldest first; the parser forgets them.
     [[nodiscard]] QList<StompFrame> takeFrames();
+    /// The frames dropped for their size so far, oldest first; the parser forgets them.
+    [[nodiscard]] QList<Dropped> takeDropped();
     /// End-of-line heart-beats seen so far.
     [[nodiscard]] qint64 heartBeats() const { return m_heartBeats; }
     [[nodiscard]] bool hasError() const { return !m_error.isEmpty(); }
@@ -51,7 +64,7 @@ public:
     [[nodiscard]] qsizetype pendingBytes() const { return m_buffer.size() - m_pos; }
 
 private:
-    enum class State { Command, Headers, Body };
+    enum class State { Command, Headers, Body, SkipCounted, SkipToNul };
 
     bool fail(const QString &why);
     bool parse();
@@ -59,6 +72,9 @@ private:
     bool takeLine(QByteArrayView &line);
     bool addHeaderLine(QByteArrayView line);
     bool startBody();
+    void startSkipping(State state, qsizetype knownBytes);
+    /// Skips bytes of a dropped frame from @p bytes; answers how many it consumed.
+    qsizetype skip(QByteArrayView bytes);
     void compact();
 
     Limits m_limits;
@@ -70,6 +86,8 @@ private:
     StompFrame m_frame;
     qsizetype m_contentLength = -1;
     QList<StompFrame> m_frames;
+    QList<Dropped> m_dropped;
+    qsizetype m_skipRemaining = 0; // SkipCounted: body bytes and the NUL still to skip
     qint64 m_heartBeats = 0;
     QString m_error;
 };

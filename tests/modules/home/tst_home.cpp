@@ -9,6 +9,8 @@
 
 #include "modules/alert/controllers/alert_controller.h"
 #include "modules/home/controllers/home_controller.h"
+#include "modules/notifier/controllers/notifier_controller.h"
+#include "services/overlay/overlay_service.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -169,6 +171,38 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_window->isVisible());
         QCOMPARE(Router::global().currentRoute(), QStringLiteral("/home"));
         m_window->show();
+    }
+
+    // Both followed lists fail alike: one error dialog, not one per call, and while it is open the
+    // window draws nothing (no loading animation runs behind the barrier).
+    void failedLoadsShowOneDialogAndTheWindowRests() {
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QCOMPARE(m_backend
+                     .dev("POST", QStringLiteral("/dev/fail-next"),
+                          QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/subscribes")},
+                                      {QStringLiteral("status"), 503},
+                                      {QStringLiteral("count"), 2}})
+                     .status,
+                 200);
+        OverlayService &overlays = OverlayService::global();
+        Registry::global().find<NotifierController>()->refreshBoth();
+        QTRY_VERIFY_WITH_TIMEOUT(overlays.dialogOpen(), 5000);
+        QTest::qWait(1500); // the second failure's dialog would be open by now
+        int dialogs = 0;
+        for (const QVariantMap &entry : overlays.entries())
+            dialogs += entry.value(QStringLiteral("name")) == QLatin1String("ApiErrorDialog") ? 1 : 0;
+        QCOMPARE(dialogs, 1);
+
+        QTest::qWait(500); // the dialog's opening transition ends
+        int frames = 0;
+        const auto counter = connect(m_window, &QQuickWindow::frameSwapped, this, [&] { ++frames; });
+        QTest::qWait(1000);
+        disconnect(counter);
+        QVERIFY2(frames <= 2, qPrintable(QString::number(frames)));
+
+        overlays.closeTopmost();
+        QTRY_VERIFY(!overlays.dialogOpen());
+        Registry::global().find<NotifierController>()->refreshBoth();
     }
 };
 

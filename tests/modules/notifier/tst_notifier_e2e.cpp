@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,6 +82,9 @@ class TestNotifierEndToEnd : public QObject {
     }
 
 private Q_SLOTS:
+    // A script error of a view is a fault of that view, even when the screen still looks right.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError"))); }
+
     void initTestCase() {
         QVERIFY(m_home.isValid());
         m_desktop = std::make_unique<DesktopSession>();

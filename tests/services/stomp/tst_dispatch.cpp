@@ -260,17 +260,26 @@ private Q_SLOTS:
         QTest::newRow("count not an integer")
             << "topic/subscribe-count" << QByteArray(R"({"channelId":"6","subscribeCount":1})")
             << "needs the integers";
+        QTest::newRow("count below zero")
+            << "topic/subscribe-count" << QByteArray(R"({"channelId":6,"subscribeCount":-3})")
+            << "a subscriber count cannot be negative";
     }
     void badBodiesAreDropped() {
         QFETCH(QString, topic);
         QFETCH(QByteArray, body);
         QFETCH(QString, logged);
+        registry().lazyPut<ChannelController>();
+        auto channel = std::make_shared<Channel>();
+        channel->channelId = 6;
+        registry().find<ChannelController>()->internalDirectoryPages().setItemList({channel});
         LogCapture log;
         handleStompMessage(frame(body), topic);
         QVERIFY2(log.count(logged) >= 1, qPrintable(log.text()));
         QCOMPARE(box().count(), 0);
         QCOMPARE(notifier().publicChannelPages().items().at(1)->unreadCount, 2);
         QCOMPARE(Preferences::global()->getStringList(QStringLiteral("topics"))->size(), 2);
+        QCOMPARE(channel->subscribeCount, std::nullopt);
+        QCOMPARE(notifier().publicChannelPages().items().at(1)->subscribeCount, std::nullopt);
     }
 };
 

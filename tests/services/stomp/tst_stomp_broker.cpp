@@ -85,6 +85,36 @@ private Q_SLOTS:
                                  5000);
     }
 
+    // One bad message from one publisher must not close the connection of every subscriber: a body
+    // that is not UTF-8 and a body over the frame limit are dropped with a log line each, and the
+    // next message arrives on the same connection.
+    void badBodiesKeepTheConnection() {
+        const QString topic = QStringLiteral("topic/hostile");
+        StompClient &client = stompForegroundClient();
+        QSignalSpy subscribed(&client, &StompClient::subscribed);
+        QSignalSpy lost(&client, &StompClient::connectionLost);
+        LogCapture log;
+        stompWebSocketActivateForeground(QStringList{topic});
+        QVERIFY(waitFor(subscribed, 3, 15000));
+        TestPublisher publisher(m_broker);
+        QVERIFY(publisher.isReady());
+        QVERIFY(publisher.publish(topic, "{\"title\":\"\xff\xfe\"}"));
+        const QByteArray huge =
+            "{\"content\":\"" + QByteArray(client.settings().limits.maxFrameBytes + 1000, 'x') + "\"}";
+        QVERIFY(publisher.publish(topic, huge));
+        QVERIFY(publisher.publish(topic, R"({"title":"after"})"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("Received message from ") + topic +
+                                           QStringLiteral(": {\"title\":\"after\"}")) == 1,
+                                 10000);
+        QCOMPARE(log.count(QStringLiteral("is not UTF-8")), 1);
+        QCOMPARE(log.count(QStringLiteral("is over the limit of %1 bytes and was dropped")
+                               .arg(client.settings().limits.maxFrameBytes)),
+                 1);
+        QVERIFY2(log.text().contains(QStringLiteral("from /topic/hostile")), qPrintable(log.text()));
+        QCOMPARE(lost.size(), 0);
+        QCOMPARE(client.state(), StompClient::State::Connected);
+    }
+
     void reactivationReplacesTheConnection() {
         StompClient &client = stompForegroundClient();
         QSignalSpy connected(&client, &StompClient::connected);

@@ -88,8 +88,8 @@ private Q_SLOTS:
             << msg("content-length:-1\n", "x") << QByteArrayList{} << 0 << true;
         QTest::newRow("content-length overflowing")
             << msg("content-length:99999999999999999999999\n", "x") << QByteArrayList{} << 0 << true;
-        QTest::newRow("content-length over the limit")
-            << msg("content-length:5000000\n", "x") << QByteArrayList{} << 0 << true;
+        QTest::newRow("content-length over the limit is skipped, not kept")
+            << msg("content-length:5000000\n", "x") << QByteArrayList{} << 0 << false;
         QTest::newRow("unknown command") << QByteArray("HELLO\n\n") + '\0' << QByteArrayList{} << 0 << true;
         QTest::newRow("lower-case command")
             << QByteArray("message\n\n") + '\0' << QByteArrayList{} << 0 << true;
@@ -146,16 +146,63 @@ private Q_SLOTS:
         QCOMPARE(parser.takeFrames().first().header("subscription"), QByteArray("sub-3"));
     }
 
-    void frameSizeLimitHoldsWhileWaiting() {
-        StompParser parser(StompParser::Limits{1024, 64});
-        QVERIFY(parser.feed("MESSAGE\nsubscription:sub-0\n\n"));
-        const QByteArray chunk(300, 'x');
-        bool ok = true;
-        for (int i = 0; i < 10 && ok; ++i)
-            ok = parser.feed(chunk); // no NUL ever comes
-        QVERIFY(!ok);
-        QVERIFY(parser.error().contains(QStringLiteral("size limit")));
-        QCOMPARE(parser.pendingBytes(), 0);
+    // A frame over the size limit is dropped and named; the frames around it arrive, whatever the
+    // chunking, and a dropped frame that breaks the protocol still fails.
+    void oversizedFramesAreDropped_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArrayList>("frames");
+        QTest::addColumn<QByteArrayList>("dropped"); // "COMMAND destination bytes"
+        QTest::addColumn<bool>("fails");
+        const QByteArray big(2000, 'x');
+        const QByteArray before = msg("a:1\n", "before"), after = msg("a:2\n", "after");
+        const QByteArrayList both{"MESSAGE a=1 [before]", "MESSAGE a=2 [after]"};
+        QTest::newRow("counted") << before + msg("destination:/topic/x\ncontent-length:2000\n", big) + after
+                                 << both << QByteArrayList{"MESSAGE /topic/x 2050"}
+                                 << false; // 50 header bytes and the body
+        QTest::newRow("counted, NUL inside")
+            << before + msg("content-length:2000\n", big.left(500) + '\0' + big.left(1499)) + after << both
+            << QByteArrayList{"MESSAGE  2029"} << false;
+        QTest::newRow("uncounted") << before + msg("destination:/topic/y\n", big) + after << both
+                                   << QByteArrayList{"MESSAGE /topic/y 2030"} << false;
+        QTest::newRow("counted, no NUL after the body")
+            << before + "MESSAGE\ncontent-length:2000\n\n" + big + "z" + after
+            << QByteArrayList{"MESSAGE a=1 [before]"} << QByteArrayList{"MESSAGE  2029"} << true;
+        QTest::newRow("headers over the limit are a protocol error")
+            << before + msg("h:" + big + "\n", "") + after << QByteArrayList{"MESSAGE a=1 [before]"}
+            << QByteArrayList{} << true;
+    }
+    void oversizedFramesAreDropped() {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArrayList, frames);
+        QFETCH(QByteArrayList, dropped);
+        QFETCH(bool, fails);
+        const StompParser::Limits limits{1024, 64};
+        for (qsizetype cut = 0; cut < input.size(); cut += (cut < 64 || cut > input.size() - 64) ? 1 : 7) {
+            StompParser parser(limits);
+            QByteArrayList seenFrames, seenDropped;
+            bool failed = false;
+            qsizetype maxPending = 0;
+            for (const QByteArrayView part :
+                 {QByteArrayView(input).first(cut), QByteArrayView(input).sliced(cut)}) {
+                // Small pieces, as a socket hands them on.
+                for (qsizetype at = 0; at < part.size() && !failed; at += 300) {
+                    failed = !parser.feed(part.sliced(at, std::min<qsizetype>(300, part.size() - at)));
+                    maxPending = std::max(maxPending, parser.pendingBytes());
+                }
+            }
+            for (const auto &f : parser.takeFrames())
+                seenFrames << describe(f);
+            for (const auto &d : parser.takeDropped())
+                seenDropped << d.command + ' ' + d.destination + ' ' + QByteArray::number(d.bytes);
+            const QString where = QStringLiteral("split at %1").arg(cut);
+            QVERIFY2(seenFrames == frames,
+                     qPrintable(where + QLatin1String(": ") + QString::fromUtf8(seenFrames.join('|'))));
+            QVERIFY2(seenDropped == dropped,
+                     qPrintable(where + QLatin1String(": ") + QString::fromUtf8(seenDropped.join('|'))));
+            QVERIFY2(failed == fails, qPrintable(where));
+            // What the parser keeps stays within the limit and one piece of input.
+            QVERIFY2(maxPending <= limits.maxFrameBytes + 300, qPrintable(where));
+        }
     }
 
     void serializeRoundTrip_data() {

@@ -18,6 +18,11 @@ Rectangle {
     readonly property string channelName: notifier ? notifier.activeChannelName : ""
     readonly property bool isImage: message && message.contentType === "IMAGE"
     readonly property bool hasPicture: isImage && typeof message.imagePath === "string" && message.imagePath.length > 0
+    // A long notice is laid out a part at a time: each "read more" adds the next part.
+    readonly property int partChars: 4000
+    property int shownChars: partChars
+    readonly property string content: message && message.content ? message.content : ""
+    readonly property bool cut: content.length > shownChars
 
     objectName: "feedItem:" + (message ? message.id : "")
     implicitHeight: body.implicitHeight + 32
@@ -61,10 +66,10 @@ Rectangle {
         // The text: on a light grey panel for a text notice, plain above the picture of an image notice.
         Rectangle {
             width: parent.width
-            height: markdown.implicitHeight + (card.isImage ? 0 : 20)
+            height: markdown.implicitHeight + (card.isImage ? 0 : 20) + (more.visible ? more.height : 0)
             radius: 8
             color: card.isImage ? "transparent" : "#F5F5F5"
-            visible: !card.isImage || markdown.text.length > 0
+            visible: !card.isImage || card.content.length > 0
             TextEdit {
                 id: markdown
                 objectName: "feedContent"
@@ -74,8 +79,9 @@ Rectangle {
                 readOnly: true
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
-                textFormat: TextEdit.MarkdownText
-                text: card.message && card.message.content ? card.message.content : ""
+                // The notice's Markdown, converted with HTML inside it shown as text.
+                textFormat: TextEdit.RichText
+                text: UiUtils.noticeHtml(card.content, card.shownChars)
                 font.family: Theme.family
                 font.pixelSize: 14
                 color: Theme.primaryText
@@ -85,6 +91,20 @@ Rectangle {
                 HoverHandler {
                     cursorShape: markdown.hoveredLink ? Qt.PointingHandCursor : Qt.IBeamCursor
                 }
+            }
+            ThemedText {
+                id: more
+                objectName: "feedReadMore"
+                visible: card.cut
+                anchors.top: markdown.bottom
+                x: markdown.x
+                topPadding: 4
+                bottomPadding: 4
+                text: "อ่านเพิ่มเติม"
+                textStyle: Theme.labelMedium
+                color: Theme.secondary
+                TapHandler { onTapped: card.shownChars += card.partChars }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
             }
         }
 

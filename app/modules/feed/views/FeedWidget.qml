@@ -82,7 +82,8 @@ Item {
             id: entry
             required property var item
             required property int index
-            readonly property var next: (list.count, index + 1 < list.count ? list.model.itemAt(index + 1) : null)
+            // The notice below this one; nothing while the list is being reset under the delegate.
+            readonly property var next: (list.count, index + 1 < list.count ? list.model.itemAt(index + 1) || null : null)
 
             width: list.width
             topPadding: 6
@@ -102,7 +103,7 @@ Item {
                 Rectangle {
                     id: chip
                     objectName: "dateChip"
-                    visible: entry.next !== null && entry.item.createdAt && entry.next.createdAt
+                    visible: !!entry.next && !!entry.item && !!entry.item.createdAt && !!entry.next.createdAt
                              && ThaiDates.isToShowDateFeedWidget(entry.item.createdAt, entry.next.createdAt)
                     anchors.centerIn: parent
                     width: chipText.implicitWidth + 24

@@ -39,6 +39,7 @@ ColumnLayout {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.label
                 color: button.labelColor
@@ -50,6 +51,7 @@ ColumnLayout {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "signInTitle"
         text: "ลงชื่อเข้าใช้งาน"
         color: "#111827"
@@ -57,6 +59,7 @@ ColumnLayout {
         font.bold: true
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "signInHint"
         text: "ใช้บัญชี Provider ID เพื่อดำเนินการเข้าใช้งาน"
         color: "#6b7280"

@@ -1,0 +1,45 @@
+// The platform-neutral half of the toast service: the queue and the per-toast event handlers. The
+// platform files hold the constructor, capabilities(), notify() and removeGroup().
+#include "desktop_notifications.h"
+
+#include "core/logging.h"
+
+void DesktopNotifications::show(Toast toast) {
+    // A newer toast of a group replaces its older one still waiting: the older would be replaced on
+    // screen at once anyway.
+    for (Toast &waiting : m_queue) {
+        if (waiting.group == toast.group) {
+            waiting = std::move(toast);
+            return;
+        }
+    }
+    m_queue.push_back(std::move(toast));
+    if (!m_draining)
+        drain();
+}
+
+QCoro::Task<> DesktopNotifications::drain() {
+    // One drain at a time; it runs until the queue is empty. No signal is awaited here: a queued
+    // signal can be delivered after its waiter moved on, so the queue is the only hand-over.
+    m_draining = true;
+    while (!m_queue.empty()) {
+        const Toast toast = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (co_await notify(toast))
+            ++m_shownCount;
+    }
+    m_draining = false;
+    Q_EMIT idle();
+}
+
+void DesktopNotifications::remember(uint id, EventHandler handler) {
+    if (!handler)
+        return;
+    if (!m_handlers.contains(id))
+        m_handlerOrder.push_back(id);
+    m_handlers.insert(id, std::move(handler));
+    while (m_handlerOrder.size() > size_t(kRememberedToasts)) {
+        m_handlers.remove(m_handlerOrder.front());
+        m_handlerOrder.pop_front();
+    }
+}
