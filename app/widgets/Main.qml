@@ -26,14 +26,19 @@ ApplicationWindow {
                 window.router.transitionFinished()
         }
 
+        // Animations of the user-interface thread, not render-thread animators: the sign-in browser
+        // brings a second scene graph whose timing takes the animators' driver away, and an animator
+        // that never ends leaves the new screen transparent over a black window.
         replaceEnter: Transition {
-            XAnimator {
+            NumberAnimation {
+                property: "x"
                 from: window.router.transition === "slide" ? stack.width : 0
                 to: 0
                 duration: window.router.transitionDuration
                 easing.type: Easing.OutCubic
             }
-            OpacityAnimator {
+            NumberAnimation {
+                property: "opacity"
                 from: window.router.transition === "fade" ? 0 : 1
                 to: 1
                 duration: window.router.transitionDuration

@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUrlQuery>
@@ -31,6 +33,22 @@ namespace {
 
 QString prefsFile(const QString &dataHome) {
     return dataHome + QStringLiteral("/OVU/ovu_notification_services/shared_preferences.json");
+}
+
+/// The share of @p window's pixels on the screen (as the X server holds them, not as the scene graph
+/// would draw them into an image) that are black.
+double blackShare(QQuickWindow *window) {
+    const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
+    if (shot.isNull())
+        return 1.0;
+    qint64 black = 0, all = 0;
+    for (int y = 0; y < shot.height(); y += 4) {
+        for (int x = 0; x < shot.width(); x += 4) {
+            ++all;
+            black += qGray(shot.pixel(x, y)) < 16 ? 1 : 0;
+        }
+    }
+    return all ? double(black) / double(all) : 1.0;
 }
 
 QByteArray readFile(const QString &path) {
@@ -145,6 +163,18 @@ private Q_SLOTS:
     }
 
     void signInThroughTheWindow() {
+        // The main window is on screen, as for a person, while the browser window signs in.
+        QQmlApplicationEngine engine;
+        prepareQmlEngine(engine);
+        engine.load(mainWindowUrl());
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        window->resize(1040, 800);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(findVisibleItem(window, QStringLiteral("signInProviderButton")));
+        QTRY_VERIFY(blackShare(window) < 0.2);
+
         LogCapture log;
         QSignalSpy finished(m_signIn, &SignInController::signInFinished);
         QString code;
@@ -174,6 +204,12 @@ private Q_SLOTS:
                 return *ready;
             },
             30000));
+        if (!qEnvironmentVariableIsEmpty("OVU_SCREENSHOT_DIR")) {
+            QTest::qWait(500);
+            window->screen()
+                ->grabWindow(browser->window()->winId())
+                .save(qEnvironmentVariable("OVU_SCREENSHOT_DIR") + QStringLiteral("/sign-in-browser.png"));
+        }
         page->runJavaScript(QStringLiteral("document.getElementById('moph-0002').click()"));
         QVERIFY(finished.wait(30000));
         QCOMPARE(finished.constFirst().at(0).toBool(), true);
@@ -181,6 +217,14 @@ private Q_SLOTS:
         QVERIFY(!m_signIn->isLoading());
         QCOMPARE(Router::global().currentRoute(), QStringLiteral("/home"));
         QCOMPARE(*m_signIn->user()->googleUserId, 2);
+        // The home screen is drawn in the main window once the browser window is gone.
+        QTRY_VERIFY(findVisibleItem(window, QStringLiteral("homeView")));
+        QTest::qWait(1000);
+        if (!qEnvironmentVariableIsEmpty("OVU_SCREENSHOT_DIR"))
+            window->screen()
+                ->grabWindow(window->winId())
+                .save(qEnvironmentVariable("OVU_SCREENSHOT_DIR") + QStringLiteral("/after-sign-in.png"));
+        QVERIFY2(blackShare(window) < 0.2, qPrintable(QString::number(blackShare(window))));
 
         // The stored session: the record exactly as the backend sent it (unknown members too),
         // the token, the topics and the id.
