@@ -10,8 +10,9 @@
 #include "data/google_user_model.h"
 #include "modules/sign_in/bindings/sign_in_binding.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
+#include "realtime/realtime.h"
 #include "routes/app_routes.h"
-#include "services/alert_store/alert_box_hive.h"
+#include "services/alert_store/alert_box.h"
 #include "services/desktop/windows_setup.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
@@ -137,7 +138,8 @@ int ovuAppMain(int argc, char *argv[]) {
     // 2-4. The alert store, in the user's documents folder.
     ensureBoxAlertInitialized(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 
-    // 6. Long-lived backend services.
+    // 6. Long-lived backend services; broker messages and toast clicks reach the features.
+    realtime::install();
     Registry &registry = Registry::global();
     registry.put(new Endpoint());
     registry.put(new BaseServiceApi());

@@ -4,8 +4,8 @@
 #include "core/registry.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
-#include "services/alert_store/alert_box_hive.h"
-#include "services/stomp/stomp_dispatch.h"
+#include "realtime/stomp_dispatch.h"
+#include "services/alert_store/alert_box.h"
 #include "services/stomp/stomp_frame.h"
 
 #include <QCoreApplication>
@@ -109,7 +109,7 @@ void BM_DispatchNotice(benchmark::State &state) {
             "MESSAGE", {{"subscription", "sub-0"}}, QJsonDocument(notice).toJson(QJsonDocument::Compact)};
         const QString topic = QStringLiteral("topic/ward-%1").arg(n % 100);
         const auto start = std::chrono::steady_clock::now();
-        handleStompMessage(frame, topic);
+        realtime::handleStompMessage(frame, topic);
         latencies.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         ++n;

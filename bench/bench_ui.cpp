@@ -13,10 +13,10 @@
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/sign_in/bindings/sign_in_binding.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
-#include "services/alert_store/alert_box_hive.h"
+#include "realtime/stomp_dispatch.h"
+#include "services/alert_store/alert_box.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
-#include "services/stomp/stomp_dispatch.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -180,7 +180,7 @@ int frames(QQmlEngine &engine) {
             const qint64 channel = sent % 10 == 0 ? 0 : 1 + sent % 99;
             const StompFrame frame{"MESSAGE", {{"subscription", "sub-0"}}, noticeBody(sent, channel)};
             const qint64 t0 = clock.nsecsElapsed();
-            handleStompMessage(frame, QStringLiteral("topic/ward-%1").arg(channel));
+            realtime::handleStompMessage(frame, QStringLiteral("topic/ward-%1").arg(channel));
             dispatch.push_back(double(clock.nsecsElapsed() - t0) / 1000.0);
             ++sent;
         }

@@ -1,7 +1,7 @@
 #include "screen_utils.h"
 
 #include "app_config.h"
-#include "services/notifications/show_notification.h"
+#include "markdown_text.h"
 
 #include "logging.h"
 

@@ -14,8 +14,9 @@
 #include "data/google_user_model.h"
 #include "modules/sign_in/bindings/sign_in_binding.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
+#include "realtime/realtime.h"
 #include "routes/app_routes.h"
-#include "services/alert_store/alert_box_hive.h"
+#include "services/alert_store/alert_box.h"
 #include "services/desktop/windows_setup.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
@@ -90,6 +91,7 @@ public:
         SessionCipher::setGlobal(SessionCipher(config.cipherKey, config.cipherIv));
         if (!ensureBoxAlertInitialized(dataDir))
             return false;
+        realtime::install();
         Registry &registry = Registry::global();
         registry.put(new Endpoint());
         registry.put(new BaseServiceApi());

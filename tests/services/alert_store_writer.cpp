@@ -1,6 +1,6 @@
 // Writes alerts into the store in the folder given, printing "ack N" after each write returns,
 // until it is killed. The alert store test kills it mid-stream and reads the store back.
-#include "services/alert_store/alert_box_hive.h"
+#include "services/alert_store/alert_box.h"
 
 #include <QCoreApplication>
 

@@ -1,13 +1,15 @@
 #include "data/alert_admin_remove_channel_model.h"
 #include "data/alert_box_hive.h"
 #include "data/alert_invite_join_channel_model.h"
-#include "services/alert_store/alert_box_hive.h"
+#include "services/alert_store/alert_box.h"
 
 #include "../common/log_capture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -137,6 +139,48 @@ private Q_SLOTS:
         QVERIFY(box->get(QStringLiteral("k")));
         QVERIFY(ownerOnly());
         ::umask(old);
+    }
+
+    // The unread count follows every write, and the watchers hear of each change once.
+    void unreadCountFollowsTheWrites() {
+        auto box = AlertBox::open(freshDir());
+        QVERIFY(box);
+        QSignalSpy changed(box.get(), &AlertBox::changed);
+        QSignalSpy unread(box.get(), &AlertBox::unreadCountChanged);
+        const auto record = [](const char *id, bool isRead) {
+            AlertBoxHive r = full();
+            r.id = QString::fromLatin1(id);
+            r.isRead = isRead;
+            return r;
+        };
+        QCOMPARE(box->unreadCount(), 0);
+        QVERIFY(box->put(QStringLiteral("a"), record("a", false)));
+        QVERIFY(box->put(QStringLiteral("b"), record("b", false)));
+        QVERIFY(box->put(QStringLiteral("c"), record("c", true)));
+        QCOMPARE(box->unreadCount(), 2);
+        QVERIFY(box->put(QStringLiteral("a"), record("a", false))); // unread replaces unread
+        QCOMPARE(box->unreadCount(), 2);
+        QVERIFY(box->put(QStringLiteral("b"), record("b", true)));  // read now
+        QVERIFY(box->put(QStringLiteral("c"), record("c", false))); // unread again
+        QCOMPARE(box->unreadCount(), 2);
+        QCOMPARE(changed.size(), 6);
+        QCOMPARE(unread.size(), 4); // 1, 2, 1, 2
+
+        // Marking all read is one change; a second finds nothing to do.
+        QVERIFY(box->markAllAsRead());
+        QCOMPARE(box->unreadCount(), 0);
+        QCOMPARE(changed.size(), 7);
+        QCOMPARE(unread.last().at(0).toInt(), 0);
+        QVERIFY(box->markAllAsRead());
+        QCOMPARE(changed.size(), 7);
+        const QList<AlertBoxHive> all = box->readAll();
+        QVERIFY(std::all_of(all.cbegin(), all.cend(), [](const AlertBoxHive &r) { return r.isRead; }));
+        QCOMPARE(all.size(), 3);
+        // A store opened again counts what it holds.
+        QVERIFY(box->put(QStringLiteral("d"), record("d", false)));
+        const QString path = QFileInfo(box->filePath()).absolutePath();
+        box.reset();
+        QCOMPARE(AlertBox::open(path)->unreadCount(), 1);
     }
 
     void keysOrderReplaceAndPutAt() {

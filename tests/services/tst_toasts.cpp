@@ -2,6 +2,7 @@
 #include "core/registry.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
+#include "realtime/realtime.h"
 #include "services/notifications/desktop_notifications.h"
 #include "services/notifications/show_notification.h"
 
@@ -64,6 +65,7 @@ class TestToasts : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        realtime::install(); // messages and clicks reach the features, as at start-up
         m_session = std::make_unique<DesktopSession>();
         if (!m_session->start())
             QSKIP("Xvfb, dbus-daemon or dunst could not be started");

@@ -4,8 +4,6 @@
 #include "core/preferences.h"
 #include "core/registry.h"
 #include "desktop_notifications.h"
-#include "modules/home/controllers/home_controller.h"
-#include "modules/notifier/controllers/notifier_controller.h"
 #include "services/http/endpoint.h"
 #include "services/http/http_client.h"
 
@@ -15,7 +13,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSvgRenderer>
@@ -29,42 +26,18 @@ constexpr qsizetype kToastSourceChars = 2000;
 
 namespace {
 
+ToastActivationHandler &activationHandler() {
+    static ToastActivationHandler handler;
+    return handler;
+}
+
 QString supportFolder() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dir);
     return dir;
 }
 
-void bringWindowUp() {
-    for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        if (window->inherits("QQuickWindow")) {
-            window->show();
-            if (window->windowStates() & Qt::WindowMinimized)
-                window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-            window->raise();
-            window->requestActivate();
-            return;
-        }
-    }
-}
-
 } // namespace
-
-QString cleanMarkdown(const QString &text) {
-    static const QRegularExpression headings(QStringLiteral("#*\\s?"));
-    static const QRegularExpression marks(
-        QStringLiteral("\\*\\*|\\*|~~|`|---|\\$begin:math:display\\$.*?\\$end:math:display\\$\\$begin:math:"
-                       "text\\$.*?\\$end:math:text\\$|<.*?>"));
-    static const QRegularExpression quotes(QStringLiteral(">\\s?"));
-    static const QRegularExpression lists(QStringLiteral("-\\s?|(\\d+\\.\\s)"));
-    QString out = text;
-    out.replace(QLatin1Char(' '), QStringLiteral("<!>"));
-    out.remove(headings);
-    out.replace(marks, QStringLiteral(" "));
-    out.remove(quotes);
-    out.remove(lists);
-    return out.trimmed();
-}
 
 QCoro::Task<QString> getImageBytes(QString url) {
     // A plain client: no token, whatever the status, the body is the picture.
@@ -102,6 +75,10 @@ QString getAssetImagePath() {
     return path;
 }
 
+void setToastActivationHandler(ToastActivationHandler handler) {
+    activationHandler() = std::move(handler);
+}
+
 void removeNotificationGroup(const QString &group) {
     DesktopNotifications::global().removeGroup(group);
 }
@@ -136,27 +113,13 @@ QCoro::Task<> showNotification(QString title, QString body, QString contentType,
     }
 
     // Each toast acts on its own channel and kind when clicked, however many toasts came after it.
-    toast.onEvent = [channelId, channelTypeId, isAlert](const QString &eventType) {
+    const ToastTarget target{channelId, channelTypeId, isAlert};
+    toast.onEvent = [target](const QString &eventType) {
         qCInfo(lcToast).noquote() << QStringLiteral("Notificaiton windows event type: %1 ").arg(eventType);
         if (eventType != QLatin1String("activated"))
             return;
-        bringWindowUp();
-        Registry &registry = Registry::global();
-        if (isAlert) {
-            if (registry.isRegistered<HomeController>())
-                registry.find<HomeController>()->navigationBottomTapped(2);
-            return;
-        }
-        if (!registry.isRegistered<NotifierController>())
-            return;
-        NotifierController *notifier = registry.find<NotifierController>();
-        qCInfo(lcToast) << "On activate: subscribe controller is registered";
-        qCInfo(lcToast).noquote() << QStringLiteral("On activate: chanelID=") +
-                                         (channelId ? QString::number(*channelId) : QStringLiteral("null"));
-        if (channelId && channelId != notifier->activeChannelID() && channelTypeId) {
-            notifier->setActiveChannelID(*channelId, *channelTypeId);
-            removeNotificationGroup(QString::number(*channelId));
-        }
+        if (const ToastActivationHandler &handler = activationHandler())
+            handler(target);
     };
     DesktopNotifications::global().show(std::move(toast));
 }

@@ -1,16 +1,24 @@
 #pragma once
 
 #include "core/export.h"
+#include "core/markdown_text.h"
 
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
-/// The toast text without Markdown marks (headings, emphasis, strike marks, code marks, rules,
-/// quotes, list marks; line breaks are joined).
-APP_EXPORT QString cleanMarkdown(const QString &text);
+/// @brief What a toast opens when it is clicked: the alert page, or a channel's feed.
+struct ToastTarget {
+    std::optional<qint64> channelId;
+    std::optional<qint64> channelTypeId;
+    bool isAlert = false;
+};
+/// What a click on a toast does (the layer above the features sets it at start-up).
+using ToastActivationHandler = std::function<void(const ToastTarget &target)>;
+APP_EXPORT void setToastActivationHandler(ToastActivationHandler handler);
 
 /// Shows a desktop toast for a channel notice or an alert unless notifications are switched off;
 /// one toast per channel (a newer one replaces the older). A click brings the window up and opens

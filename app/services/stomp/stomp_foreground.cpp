@@ -4,18 +4,28 @@
 #include "core/logging.h"
 #include "services/overlay/overlay_service.h"
 #include "stomp_client.h"
-#include "stomp_dispatch.h"
 #include "topic_enum.h"
 
 namespace {
 
 QStringList _topics;
 
+StompMessageHandler &messageHandler() {
+    static StompMessageHandler handler;
+    return handler;
+}
+
+void deliver(const StompFrame &frame, const QString &topic) {
+    if (const StompMessageHandler &handler = messageHandler())
+        handler(frame, topic);
+    else
+        qCWarning(lcStomp).noquote() << QStringLiteral("No handler for the message from ") + topic;
+}
+
 void _onConnectForeground() {
     StompClient &client = stompForegroundClient();
     for (const QString &name : std::as_const(_topics)) {
-        client.subscribe(QLatin1Char('/') + name,
-                         [name](const StompFrame &frame) { handleStompMessage(frame, name); });
+        client.subscribe(QLatin1Char('/') + name, [name](const StompFrame &frame) { deliver(frame, name); });
         qCInfo(lcStomp).noquote() << QStringLiteral("Subscribed to: ") + name;
     }
 }
@@ -37,6 +47,10 @@ StompClient *createClient() {
 }
 
 } // namespace
+
+void setStompMessageHandler(StompMessageHandler handler) {
+    messageHandler() = std::move(handler);
+}
 
 StompClient &stompForegroundClient() {
     static StompClient *_stompClientForeground = createClient();

@@ -4,9 +4,18 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class StompClient;
+struct StompFrame;
+
+/// Receives every MESSAGE of the foreground client with the topic its subscription was made for.
+using StompMessageHandler = std::function<void(const StompFrame &frame, const QString &topic)>;
+
+/// The one handler of the foreground client's messages (the layer above the features sets it at
+/// start-up; without one, messages are logged and dropped).
+APP_EXPORT void setStompMessageHandler(StompMessageHandler handler);
 
 /// Activates the broker client with the channel topics @p topics (nothing: none) plus the fixed
 /// topics; any earlier connection is deactivated first. Returns at once; connecting goes on in the

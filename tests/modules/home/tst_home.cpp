@@ -147,7 +147,7 @@ private Q_SLOTS:
         // A notice arriving while the alert page is open lights the dot again; leaving clears it.
         tap(QStringLiteral("sideBarEntry2"));
         QTRY_COMPARE(home()->navBottomSelectedIndex(), 2);
-        home()->setIsHasNewAlert(false);
+        QVERIFY(boxAlerts()->markAllAsRead());
         QTRY_VERIFY(!item(QStringLiteral("newAlertDot")));
         // The broker client subscribes in the background after the first frame; a notice sent before
         // the broker has the subscription is not delivered, so send until one arrives.

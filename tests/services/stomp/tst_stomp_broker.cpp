@@ -1,4 +1,5 @@
 #include "core/app_config.h"
+#include "realtime/realtime.h"
 #include "services/stomp/stomp_client.h"
 #include "services/stomp/stomp_foreground.h"
 
@@ -35,6 +36,7 @@ class TestStompBroker : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        realtime::install(); // messages and clicks reach the features, as at start-up
         const auto broker = TestBroker::fromEnvironment();
         if (!broker)
             QSKIP("No test broker: run through ./test, which starts RabbitMQ");

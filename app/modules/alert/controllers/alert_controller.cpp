@@ -1,9 +1,7 @@
 #include "alert_controller.h"
 
 #include "core/preferences.h"
-#include "core/registry.h"
-#include "modules/home/controllers/home_controller.h"
-#include "services/alert_store/alert_box_hive.h"
+#include "services/alert_store/alert_box.h"
 
 #include <QLoggingCategory>
 
@@ -11,6 +9,15 @@ Q_LOGGING_CATEGORY(lcAlertInbox, "AlertController")
 
 AlertController::AlertController(QObject *parent)
     : Controller(parent) {}
+
+void AlertController::onInit() {
+    if (AlertBox *box = boxAlerts())
+        connect(box, &AlertBox::changed, this, [this] {
+            qCInfo(lcAlertInbox) << "To refresh alert list...";
+            filterAlert();
+        });
+    filterAlert();
+}
 
 void AlertController::filterAlert() {
     m_alerts.clear();
@@ -28,17 +35,6 @@ void AlertController::filterAlert() {
 
 void AlertController::markAllAsRead() {
     qCInfo(lcAlertInbox) << "Marking all read...";
-    if (AlertBox *box = boxAlerts()) {
-        for (AlertBoxHive record : box->readAll()) {
-            if (record.isRead)
-                continue;
-            record.isRead = true;
-            if (!box->put(record.id, record))
-                qCWarning(lcAlertInbox).noquote() << "Cannot mark the alert" << record.id << "read";
-        }
-    }
-    filterAlert();
-    Registry &registry = Registry::global();
-    if (registry.isRegistered<HomeController>())
-        registry.find<HomeController>()->setIsHasNewAlert(false);
+    if (AlertBox *box = boxAlerts(); box && !box->markAllAsRead())
+        qCWarning(lcAlertInbox) << "Cannot mark the alerts read";
 }

@@ -10,11 +10,12 @@ class APP_EXPORT AlertController : public Controller {
 public:
     explicit AlertController(QObject *parent = nullptr);
 
-    void onInit() override { filterAlert(); }
+    /// Reads the store, and again whenever it changes.
+    void onInit() override;
     /// Re-reads the alert store into the list shown.
     Q_INVOKABLE void filterAlert();
-    /// Marks every unread record of the store read, of every user, re-reads the list and clears the
-    /// side bar's new-alert dot.
+    /// Marks every unread record of the store read, of every user (the list and the side bar's
+    /// new-alert dot follow the store).
     Q_INVOKABLE void markAllAsRead();
     [[nodiscard]] const QList<AlertBoxHive> &alerts() const { return m_alerts; }
     [[nodiscard]] int alertCount() const { return int(m_alerts.size()); }

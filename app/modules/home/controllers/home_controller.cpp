@@ -2,15 +2,12 @@
 
 #include "core/preferences.h"
 #include "core/registry.h"
-#include "modules/alert/controllers/alert_controller.h"
-#include "services/alert_store/alert_box_hive.h"
+#include "services/alert_store/alert_box.h"
 #include "services/desktop/tray_service.h"
 #include "services/stomp/stomp_foreground.h"
 #include "services/updater/updater_controller.h"
 
 #include <QQuickWindow>
-
-#include <algorithm>
 
 HomeController::HomeController(QObject *parent)
     : Controller(parent) {}
@@ -18,16 +15,14 @@ HomeController::HomeController(QObject *parent)
 void HomeController::onInit() {
     // Stops with this controller (the connection ends when it is destroyed).
     connect(&TrayService::global(), &TrayService::windowClose, this, &HomeController::onWindowClose);
+    if (AlertBox *box = boxAlerts())
+        connect(box, &AlertBox::unreadCountChanged, this, [this](int count) { setIsHasNewAlert(count > 0); });
     setIsHasNewAlert(countUnreadAlerts() > 0);
 }
 
 int HomeController::countUnreadAlerts() {
     const AlertBox *box = boxAlerts();
-    if (!box)
-        return 0;
-    const QList<AlertBoxHive> records = box->readAll();
-    return int(
-        std::count_if(records.cbegin(), records.cend(), [](const AlertBoxHive &r) { return !r.isRead; }));
+    return box ? box->unreadCount() : 0;
 }
 
 void HomeController::onWindowClose() {
@@ -63,10 +58,9 @@ void HomeController::navigationBottomTapped(int index) {
         m_alertPageOpened = true;
     } else if (m_alertPageOpened) {
         m_alertPageOpened = false;
-        Registry &registry = Registry::global();
-        if (registry.isRegistered<AlertController>())
-            registry.find<AlertController>()->markAllAsRead();
-        setIsHasNewAlert(false);
+        // The store tells the dot and the inbox.
+        if (AlertBox *box = boxAlerts())
+            box->markAllAsRead();
     }
 }
 

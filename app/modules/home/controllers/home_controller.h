@@ -5,14 +5,14 @@
 /// @brief The home shell's controller: lives with the "/home" route.
 class APP_EXPORT HomeController : public Controller {
     Q_OBJECT
-    Q_PROPERTY(bool isHasNewAlert READ isHasNewAlert WRITE setIsHasNewAlert NOTIFY isHasNewAlertChanged)
+    Q_PROPERTY(bool isHasNewAlert READ isHasNewAlert NOTIFY isHasNewAlertChanged)
     Q_PROPERTY(int navBottomSelectedIndex READ navBottomSelectedIndex NOTIFY navBottomSelectedIndexChanged)
 public:
     explicit HomeController(QObject *parent = nullptr);
 
-    /// The alert entry's dot: a new alert arrived since the alert page was last left.
+    /// The alert entry's dot: the alert store holds a record not read yet (leaving the alert page
+    /// marks them all read). It follows the store: whoever writes an alert lights it.
     [[nodiscard]] bool isHasNewAlert() const { return m_isHasNewAlert; }
-    void setIsHasNewAlert(bool value);
 
     /// The side bar's pages, top to bottom.
     enum Page { HomePage = 0, NewsPage = 1, AlertPage = 2, SettingPage = 3 };
@@ -29,8 +29,7 @@ public:
     /// The number of unread records in the alert store, of every user.
     [[nodiscard]] static int countUnreadAlerts();
 
-    /// Listens to the window's close requests while the home shell exists; lights the dot when
-    /// the store holds unread alerts.
+    /// Listens to the window's close requests and to the alert store while the home shell exists.
     void onInit() override;
     /// Activates the broker client with the stored topics, then starts an update check.
     void onReady() override;
@@ -44,6 +43,8 @@ Q_SIGNALS:
     void navBottomSelectedIndexChanged();
 
 private:
+    void setIsHasNewAlert(bool value);
+
     bool m_isHasNewAlert = false;
     int m_navBottomSelectedIndex = 0;
     bool m_alertPageOpened = false;

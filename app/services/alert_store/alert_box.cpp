@@ -1,11 +1,13 @@
-#include "alert_box_hive.h"
+#include "alert_box.h"
 
 #include "core/logging.h"
 #include "core/private_files.h"
 
 #include <QDateTime>
+
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -59,7 +61,8 @@ struct Statement {
 } // namespace
 
 AlertBox::AlertBox(sqlite3 *db, QString path)
-    : m_db(db)
+    : QObject(nullptr)
+    , m_db(db)
     , m_path(std::move(path)) {}
 
 AlertBox::~AlertBox() {
@@ -98,6 +101,24 @@ bool AlertBox::exec(const char *sql) const {
 }
 
 bool AlertBox::put(const QString &key, const AlertBoxHive &record) {
+    // The unread count moves by what this write changes: the record it replaces, if any, and itself.
+    const std::optional<int> before = m_unread;
+    int delta = record.isRead ? 0 : 1;
+    if (before) {
+        if (const std::optional<AlertBoxHive> old = get(key); old && !old->isRead)
+            --delta;
+    }
+    if (!write(key, record))
+        return false;
+    if (before)
+        m_unread = *before + delta;
+    Q_EMIT changed();
+    if (before && delta != 0)
+        Q_EMIT unreadCountChanged(*m_unread);
+    return true;
+}
+
+bool AlertBox::write(const QString &key, const AlertBoxHive &record) {
     Statement s(m_db, "INSERT OR REPLACE INTO alertBox (key, value) VALUES (?1, ?2)");
     if (!s)
         return false;
@@ -110,6 +131,60 @@ bool AlertBox::put(const QString &key, const AlertBoxHive &record) {
             << "Cannot store alert" << key << QString::fromUtf8(sqlite3_errmsg(m_db));
         return false;
     }
+    return true;
+}
+
+int AlertBox::unreadCount() const {
+    if (!m_unread) {
+        const QList<AlertBoxHive> records = readAll();
+        m_unread = int(
+            std::count_if(records.cbegin(), records.cend(), [](const AlertBoxHive &r) { return !r.isRead; }));
+    }
+    return *m_unread;
+}
+
+void AlertBox::afterWrite() {
+    const std::optional<int> before = m_unread;
+    m_unread.reset();
+    const int now = unreadCount();
+    Q_EMIT changed();
+    if (before != now)
+        Q_EMIT unreadCountChanged(now);
+}
+
+bool AlertBox::markAllAsRead() {
+    // Each unread record under its own key; unreadable ones stay as they are.
+    QList<QPair<QString, AlertBoxHive>> unread;
+    {
+        Statement s(m_db, "SELECT key, value FROM alertBox ORDER BY key");
+        while (s && sqlite3_step(s.stmt) == SQLITE_ROW) {
+            const auto *bytes = static_cast<const char *>(sqlite3_column_blob(s.stmt, 1));
+            try {
+                AlertBoxHive record =
+                    AlertBoxHive::decode(QByteArrayView(bytes, sqlite3_column_bytes(s.stmt, 1)));
+                if (!record.isRead)
+                    unread.append(
+                        {QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 0))),
+                         record});
+            } catch (const AlertRecordError &) {
+            }
+        }
+    }
+    if (unread.isEmpty())
+        return true;
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    bool ok = true;
+    for (auto &[key, record] : unread) {
+        record.isRead = true;
+        ok = write(key, record) && ok;
+    }
+    if (!ok || !exec("COMMIT")) {
+        exec("ROLLBACK");
+        qCWarning(lcAlertStore) << "Cannot mark the alerts read; the store is unchanged";
+        return false;
+    }
+    afterWrite();
     return true;
 }
 
@@ -172,7 +247,10 @@ int AlertBox::count() const {
 }
 
 bool AlertBox::clear() {
-    return exec("DELETE FROM alertBox");
+    if (!exec("DELETE FROM alertBox"))
+        return false;
+    afterWrite();
+    return true;
 }
 
 bool ensureBoxAlertInitialized(const QString &homeDirectory) {

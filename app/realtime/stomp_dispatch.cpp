@@ -10,15 +10,13 @@
 #include "data/alert_request_join_channel_model.h"
 #include "data/channel_type.h"
 #include "data/message_model.h"
-#include "modules/alert/controllers/alert_controller.h"
 #include "modules/channel/controllers/channel_controller.h"
 #include "modules/feed/controllers/feed_controller.h"
-#include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
-#include "services/alert_store/alert_box_hive.h"
+#include "services/alert_store/alert_box.h"
 #include "services/notifications/show_notification.h"
-#include "stomp_foreground.h"
-#include "topic_enum.h"
+#include "services/stomp/stomp_foreground.h"
+#include "services/stomp/topic_enum.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,16 +40,6 @@ std::optional<qint64> storedUserId() {
 
 template <class T> T *registered() {
     return Registry::global().findIfRegistered<T>();
-}
-
-/// What follows every stored alert: the inbox re-reads the store and the side bar lights its dot.
-void afterStoring() {
-    if (AlertController *alerts = registered<AlertController>()) {
-        qCInfo(lcStomp) << "To refresh alert list...";
-        alerts->filterAlert();
-    }
-    if (HomeController *home = registered<HomeController>())
-        home->setIsHasNewAlert(true);
 }
 
 bool store(const QString &key, const AlertBoxHive &record) {
@@ -120,6 +108,8 @@ void markInvitation(std::optional<qint64> userId, std::optional<qint64> channelI
 }
 
 } // namespace
+
+namespace realtime {
 
 void _handleSubscribeCount(qint64 channelId, qint64 count) {
     ChannelController *channels = registered<ChannelController>();
@@ -191,8 +181,7 @@ QCoro::Task<> _handleNotificationMessage(Message message) {
     record.isRead = false;
     record.unreadCount = unread;
     record.userId = userId;
-    store(record.id, record);
-    afterStoring();
+    store(record.id, record); // the inbox and the new-alert dot follow the store
 }
 
 QCoro::Task<> _handleAlertNotification(QJsonObject envelope, bool isBackgroundService) {
@@ -244,10 +233,7 @@ QCoro::Task<> _handleAlertNotification(QJsonObject envelope, bool isBackgroundSe
         record.userId = me;
         return record;
     };
-    auto keep = [&](const AlertBoxHive &record) {
-        store(record.id, record);
-        afterStoring();
-    };
+    auto keep = [&](const AlertBoxHive &record) { store(record.id, record); };
     auto notify = [](const QString &title, const QString &body, std::optional<qint64> channelId,
                      std::optional<qint64> typeId) {
         showNotification(title, body, QStringLiteral("TEXT"), channelId, typeId, std::nullopt, true);
@@ -380,3 +366,5 @@ void handleStompMessage(const StompFrame &frame, const QString &topic) {
                                             QStringLiteral("handleStompMessage(%1)").arg(topic);
     }
 }
+
+} // namespace realtime

@@ -2,11 +2,16 @@
 
 #include "core/export.h"
 #include "data/message_model.h"
-#include "stomp_frame.h"
+#include "services/stomp/stomp_frame.h"
 
 #include <QJsonObject>
 
 #include <qcoro/qcorotask.h>
+
+/// @brief The broker's messages, into the features: it sits above the feature modules, which the
+/// broker client below it never names. The handlers' names begin with an underscore (process-wide
+/// private names), inside this namespace.
+namespace realtime {
 
 /// Handles one MESSAGE of the subscription bound to @p topic: decodes the body and routes it to the
 /// subscriber-count, alert or channel-message handling. A bad body is logged and dropped.
@@ -18,3 +23,5 @@ APP_EXPORT void _handleSubscribeCount(qint64 channelId, qint64 count);
 APP_EXPORT QCoro::Task<> _handleNotificationMessage(Message message);
 /// An alert envelope: stored, acted on and shown when it concerns the signed-in user.
 APP_EXPORT QCoro::Task<> _handleAlertNotification(QJsonObject envelope, bool isBackgroundService);
+
+} // namespace realtime

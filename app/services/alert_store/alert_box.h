@@ -4,9 +4,11 @@
 #include "data/alert_box_hive.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 
@@ -16,9 +18,15 @@ struct sqlite3;
 /// A record that cannot be read is skipped by readAll with one log line and stays in the file, so
 /// one damaged record never hides the rest of the inbox. A file that SQLite cannot open is moved
 /// aside and a new store is made.
-class APP_EXPORT AlertBox {
+///
+/// The store is observable: changed() follows every write, and unreadCount() (records not read, of
+/// every user) is kept with unreadCountChanged(), so the inbox and the side bar's new-alert dot
+/// follow the store itself instead of being told by whoever wrote to it.
+class APP_EXPORT AlertBox : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int unreadCount READ unreadCount NOTIFY unreadCountChanged)
 public:
-    ~AlertBox();
+    ~AlertBox() override;
     AlertBox(const AlertBox &) = delete;
     AlertBox &operator=(const AlertBox &) = delete;
 
@@ -37,15 +45,28 @@ public:
     [[nodiscard]] QStringList keys() const;
     [[nodiscard]] int count() const;
     bool clear();
+    /// Marks every unread record read, in one transaction; answers whether it was written.
+    bool markAllAsRead();
+    /// Records not read yet, of every user.
+    [[nodiscard]] int unreadCount() const;
 
     [[nodiscard]] QString filePath() const { return m_path; }
+
+Q_SIGNALS:
+    /// A write changed the store.
+    void changed();
+    void unreadCountChanged(int count);
 
 private:
     AlertBox(sqlite3 *db, QString path);
     bool exec(const char *sql) const;
+    bool write(const QString &key, const AlertBoxHive &record);
+    /// Counts again and tells the watchers.
+    void afterWrite();
 
     sqlite3 *m_db = nullptr;
     QString m_path;
+    mutable std::optional<int> m_unread; // counted on first use, kept by every write
 };
 
 /// Opens the alert store "alertBox" in @p homeDirectory (the user's documents folder) unless it is

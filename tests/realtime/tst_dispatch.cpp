@@ -5,11 +5,11 @@
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
-#include "services/alert_store/alert_box_hive.h"
-#include "services/stomp/stomp_dispatch.h"
+#include "realtime/stomp_dispatch.h"
+#include "services/alert_store/alert_box.h"
 #include "services/stomp/stomp_foreground.h"
 
-#include "../../common/log_capture.h"
+#include "../common/log_capture.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -98,8 +98,9 @@ private Q_SLOTS:
 
     void noticeForTheOpenChannel() {
         notifier().onTapNotifierChannel(notifier().publicChannelPages().items().at(0), 0);
-        handleStompMessage(frame(notice(5, QStringLiteral("m-1"), QStringLiteral("2024-05-01T09:00:00Z"))),
-                           QStringLiteral("topic/ch-5"));
+        realtime::handleStompMessage(
+            frame(notice(5, QStringLiteral("m-1"), QStringLiteral("2024-05-01T09:00:00Z"))),
+            QStringLiteral("topic/ch-5"));
         FeedController *feed = registry().find<FeedController>();
         QCOMPARE(feed->messagePages().rowCount(), 1);
         QCOMPARE(feed->messagePages().items().first()->id, QStringLiteral("m-1"));
@@ -115,8 +116,9 @@ private Q_SLOTS:
     }
 
     void noticeRaisesTheCountAndMovesTheChannelUp() {
-        handleStompMessage(frame(notice(6, QStringLiteral("m-7"), QStringLiteral("2024-05-01T10:00:00Z"))),
-                           QStringLiteral("topic/ch-6"));
+        realtime::handleStompMessage(
+            frame(notice(6, QStringLiteral("m-7"), QStringLiteral("2024-05-01T10:00:00Z"))),
+            QStringLiteral("topic/ch-6"));
         const auto items = notifier().publicChannelPages().items();
         QCOMPARE(items.at(0)->channelId, 6);
         QCOMPARE(items.at(0)->unreadCount, 3);
@@ -125,13 +127,15 @@ private Q_SLOTS:
     }
 
     void twoNoticesLeaveOneRecord() {
-        handleStompMessage(frame(notice(6, QStringLiteral("m-1"), QStringLiteral("2024-05-01T10:00:00Z"))),
-                           QStringLiteral("topic/ch-6"));
+        realtime::handleStompMessage(
+            frame(notice(6, QStringLiteral("m-1"), QStringLiteral("2024-05-01T10:00:00Z"))),
+            QStringLiteral("topic/ch-6"));
         AlertBoxHive read = *record(QStringLiteral("41_key_new_feed_6"));
         read.isRead = true;
         box().put(read.id, read);
-        handleStompMessage(frame(notice(6, QStringLiteral("m-2"), QStringLiteral("2024-05-01T10:01:00Z"))),
-                           QStringLiteral("topic/ch-6"));
+        realtime::handleStompMessage(
+            frame(notice(6, QStringLiteral("m-2"), QStringLiteral("2024-05-01T10:01:00Z"))),
+            QStringLiteral("topic/ch-6"));
         QCOMPARE(box().count(), 1);
         const auto stored = record(QStringLiteral("41_key_new_feed_6"));
         QCOMPARE(stored->data->value(QStringLiteral("id")).toString(), QStringLiteral("m-2"));
@@ -140,15 +144,15 @@ private Q_SLOTS:
 
     void invitationForSomebodyElseChangesNothing() {
         registry().lazyPut<ChannelController>();
-        handleStompMessage(frame(alert(QStringLiteral("INVITE_JOIN_CHANNEL"),
-                                       {{"channelId", 7}, {"receivers", QJsonArray{99}}})),
-                           kAlertTopic);
+        realtime::handleStompMessage(frame(alert(QStringLiteral("INVITE_JOIN_CHANNEL"),
+                                                 {{"channelId", 7}, {"receivers", QJsonArray{99}}})),
+                                     kAlertTopic);
         QCOMPARE(box().count(), 0);
         QVERIFY(!registry().find<HomeController>()->isHasNewAlert());
     }
 
     void invitationIsStored() {
-        handleStompMessage(
+        realtime::handleStompMessage(
             frame(alert(QStringLiteral("INVITE_JOIN_CHANNEL"),
                         {{"channelId", 7}, {"channelName", "ก"}, {"receivers", QJsonArray{99, kMe}}})),
             kAlertTopic);
@@ -167,10 +171,10 @@ private Q_SLOTS:
     void approvalMarksTheInvitationAndFollows() {
         QFETCH(bool, invited);
         if (invited)
-            handleStompMessage(frame(alert(QStringLiteral("INVITE_JOIN_CHANNEL"),
-                                           {{"channelId", 8}, {"receivers", QJsonArray{kMe}}})),
-                               kAlertTopic);
-        handleStompMessage(
+            realtime::handleStompMessage(frame(alert(QStringLiteral("INVITE_JOIN_CHANNEL"),
+                                                     {{"channelId", 8}, {"receivers", QJsonArray{kMe}}})),
+                                         kAlertTopic);
+        realtime::handleStompMessage(
             frame(alert(
                 QStringLiteral("APPROVE_JOIN_CHANNEL"),
                 {{"channelId", 8}, {"userId", kMe}, {"channelTopic", "topic/ch-8"}, {"channelName", "ข"}})),
@@ -191,7 +195,7 @@ private Q_SLOTS:
     void removalFromTheOpenChannel() {
         notifier().onTapNotifierChannel(notifier().publicChannelPages().items().at(0), 0);
         QCOMPARE(notifier().activeChannelID(), 5);
-        handleStompMessage(
+        realtime::handleStompMessage(
             frame(alert(
                 QStringLiteral("ADMIN_REMOVE_CHANNEL_MEMBER"),
                 {{"channelId", 5}, {"userId", kMe}, {"channelTopic", "topic/ch-5"}, {"channelTypeId", 1}})),
@@ -204,23 +208,23 @@ private Q_SLOTS:
     }
 
     void closedChannelWithNoReceiversChangesNothing() {
-        handleStompMessage(frame(alert(QStringLiteral("ADMIN_REMOVE_CHANNEL"),
-                                       {{"channelId", 5}, {"receivers", QJsonArray{}}})),
-                           kAlertTopic);
+        realtime::handleStompMessage(frame(alert(QStringLiteral("ADMIN_REMOVE_CHANNEL"),
+                                                 {{"channelId", 5}, {"receivers", QJsonArray{}}})),
+                                     kAlertTopic);
         QCOMPARE(box().count(), 0);
         QCOMPARE(Preferences::global()->getStringList(QStringLiteral("topics"))->size(), 2);
     }
 
     void subscriberCounts() {
         const QByteArray body = R"({"channelId":6,"subscribeCount":120})";
-        handleStompMessage(frame(body), QStringLiteral("topic/subscribe-count"));
+        realtime::handleStompMessage(frame(body), QStringLiteral("topic/subscribe-count"));
         // Without a channel directory nothing is updated, not even the followed lists.
         QCOMPARE(notifier().publicChannelPages().items().at(1)->subscribeCount, std::nullopt);
         registry().lazyPut<ChannelController>();
         auto channel = std::make_shared<Channel>();
         channel->channelId = 6;
         registry().find<ChannelController>()->internalDirectoryPages().setItemList({channel});
-        handleStompMessage(frame(body), QStringLiteral("topic/subscribe-count"));
+        realtime::handleStompMessage(frame(body), QStringLiteral("topic/subscribe-count"));
         QCOMPARE(channel->subscribeCount, 120);
         QCOMPARE(notifier().publicChannelPages().items().at(1)->subscribeCount, 120);
     }
@@ -273,7 +277,7 @@ private Q_SLOTS:
         channel->channelId = 6;
         registry().find<ChannelController>()->internalDirectoryPages().setItemList({channel});
         LogCapture log;
-        handleStompMessage(frame(body), topic);
+        realtime::handleStompMessage(frame(body), topic);
         QVERIFY2(log.count(logged) >= 1, qPrintable(log.text()));
         QCOMPARE(box().count(), 0);
         QCOMPARE(notifier().publicChannelPages().items().at(1)->unreadCount, 2);

@@ -1,0 +1,57 @@
+#include "realtime.h"
+
+#include "core/registry.h"
+#include "modules/home/controllers/home_controller.h"
+#include "modules/notifier/controllers/notifier_controller.h"
+#include "services/notifications/show_notification.h"
+#include "services/stomp/stomp_foreground.h"
+#include "stomp_dispatch.h"
+
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QWindow>
+
+Q_LOGGING_CATEGORY(lcToastClick, "NOTIFICATION")
+
+namespace {
+
+void bringWindowUp() {
+    for (QWindow *window : QGuiApplication::topLevelWindows()) {
+        if (window->inherits("QQuickWindow")) {
+            window->show();
+            if (window->windowStates() & Qt::WindowMinimized)
+                window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+            window->raise();
+            window->requestActivate();
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void realtime::install() {
+    setStompMessageHandler(&handleStompMessage);
+    setToastActivationHandler(&onToastActivated);
+}
+
+void realtime::onToastActivated(const ToastTarget &target) {
+    bringWindowUp();
+    Registry &registry = Registry::global();
+    if (target.isAlert) {
+        if (HomeController *home = registry.findIfRegistered<HomeController>())
+            home->navigationBottomTapped(2);
+        return;
+    }
+    NotifierController *notifier = registry.findIfRegistered<NotifierController>();
+    if (!notifier)
+        return;
+    qCInfo(lcToastClick) << "On activate: subscribe controller is registered";
+    qCInfo(lcToastClick).noquote() << QStringLiteral("On activate: chanelID=") +
+                                          (target.channelId ? QString::number(*target.channelId)
+                                                            : QStringLiteral("null"));
+    if (target.channelId && target.channelId != notifier->activeChannelID() && target.channelTypeId) {
+        notifier->setActiveChannelID(*target.channelId, *target.channelTypeId);
+        removeNotificationGroup(QString::number(*target.channelId));
+    }
+}
