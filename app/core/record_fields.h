@@ -136,13 +136,14 @@ template <Record R> struct Fetched {
     QList<std::shared_ptr<R>> value;
     QString error;
     bool failed = false;
+    std::optional<qint64> total; ///< the answer's "total", for the list's heading
 
     [[nodiscard]] bool ok() const { return !failed; }
-    static Fetched failure(QString error) { return {{}, std::move(error), true}; }
+    static Fetched failure(QString error) { return {{}, std::move(error), true, std::nullopt}; }
     /// The records of a page's "data" array; a RecordError becomes the error.
     static Fetched read(const QJsonValue &data) {
         try {
-            return {recordListFromJson<R>(data), {}, false};
+            return {recordListFromJson<R>(data), {}, false, std::nullopt};
         } catch (const RecordError &e) {
             return failure(e.message());
         }

@@ -111,10 +111,13 @@ QCoro::Task<PageResult<Subscribe>> NotifierController::fetchPage(qint64 channelT
         auto request = registry.find<NotifierProvider>()->getSubscribeChannelData(*userId, channelTypeId,
                                                                                   m_searchText, page);
         const auto items = co_await std::move(request);
-        if (!items.ok())
+        if (!items.ok()) {
             result = PageResult<Subscribe>::failure(items.error);
-        else
+        } else {
             result = PageResult<Subscribe>::fromFetched(items.value, pageKey, kPageSize);
+            if (self)
+                setTotalCount(channelTypeId, items.total);
+        }
     }
     if (result.kind == PageResult<Subscribe>::Failure)
         qCWarning(lcNotifier).noquote() << "Followed channels, page" << page << "failed:" << result.error;

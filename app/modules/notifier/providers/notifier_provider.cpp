@@ -1,8 +1,5 @@
 #include "notifier_provider.h"
 
-#include "core/registry.h"
-#include "modules/notifier/controllers/notifier_controller.h"
-
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -34,10 +31,9 @@ QCoro::Task<Fetched<Subscribe>> NotifierProvider::getSubscribeChannelData(qint64
         qCWarning(lcNotifierProvider).noquote() << QStringLiteral("Error: ") + response.statusText;
         co_return Fetched<Subscribe>::failure(QStringLiteral("Error: ") + response.statusText);
     }
-    Registry &registry = Registry::global();
-    if (registry.isRegistered<NotifierController>())
-        registry.find<NotifierController>()->setTotalCount(channelTypeId, response.total());
-    co_return Fetched<Subscribe>::read(response.data());
+    Fetched<Subscribe> fetched = Fetched<Subscribe>::read(response.data());
+    fetched.total = response.total();
+    co_return fetched;
 }
 
 QCoro::Task<bool> NotifierProvider::patchResetUnreadMessage(qint64 channelId, qint64 googleUserId,
