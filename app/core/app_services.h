@@ -10,7 +10,8 @@
 class QQmlEngine;
 class QJSEngine;
 
-/// @brief The one door through which views reach the registry and the router.
+/// @brief The views' door to the router. Controllers are reached as typed properties of the
+/// Controllers singleton (app/routes/controllers.h), never by a name given as text.
 class APP_EXPORT AppServices : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -19,9 +20,6 @@ class APP_EXPORT AppServices : public QObject {
 public:
     static AppServices *create(QQmlEngine *, QJSEngine *);
 
-    /// The registered object of class @p className (created on first use); null when not registered.
-    Q_INVOKABLE QObject *find(const QString &className) const;
-    Q_INVOKABLE bool isRegistered(const QString &className) const;
     [[nodiscard]] Router *router() const;
 
 private:

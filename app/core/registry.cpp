@@ -35,6 +35,7 @@ bool Registry::putObject(std::type_index type, const char *name, QObject *object
     m_names.insert(entry.name, type);
     m_entries.emplace(type, std::move(entry));
     initialise(object);
+    notifyChanged();
     return true;
 }
 
@@ -50,6 +51,7 @@ bool Registry::putFactory(std::type_index type, const char *name, std::function<
     entry.order = m_nextOrder++;
     m_names.insert(entry.name, type);
     m_entries.emplace(type, std::move(entry));
+    notifyChanged();
     return true;
 }
 
@@ -88,7 +90,21 @@ bool Registry::removeEntry(std::type_index type, bool force) {
     // Closed after the entry is gone, so onClose that looks the type up again finds it absent.
     if (instance)
         close(instance);
+    notifyChanged();
     return true;
+}
+
+void Registry::notifyChanged() {
+    // Queued: a binding that registers several types is complete before anyone looks again.
+    if (std::exchange(m_changeQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_changeQueued = false;
+            Q_EMIT entriesChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void Registry::removeRoute(const QString &route) {

@@ -98,6 +98,11 @@ public:
     /// The main window (null before it exists).
     [[nodiscard]] QQuickWindow *frameWindow() const;
 
+Q_SIGNALS:
+    /// Entries were registered or removed (told once per turn of the event loop, after the
+    /// registrations of that turn are complete).
+    void entriesChanged();
+
 private:
     struct Entry {
         QString name;
@@ -118,6 +123,7 @@ private:
     void close(QObject *object);
     void scheduleReady(Controller *controller);
     void runReady();
+    void notifyChanged();
 
     std::unordered_map<std::type_index, Entry> m_entries;
     QHash<QString, std::type_index> m_names;
@@ -126,4 +132,5 @@ private:
     QPointer<QQuickWindow> m_frameWindow;
     std::vector<QPointer<Controller>> m_pendingReady;
     bool m_readyScheduled = false;
+    bool m_changeQueued = false;
 };

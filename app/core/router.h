@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -26,6 +27,8 @@ struct APP_EXPORT RouteDefinition {
 /// view reports that its transition finished, or at once when no view is attached.
 class APP_EXPORT Router : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("one per process: AppServices.router")
     Q_PROPERTY(QString currentRoute READ currentRoute NOTIFY navigated)
     Q_PROPERTY(QUrl currentView READ currentView NOTIFY navigated)
     Q_PROPERTY(QString transition READ transition NOTIFY navigated)

@@ -6,7 +6,7 @@ import Ovu
 ApplicationWindow {
     id: window
 
-    readonly property var router: AppServices.router
+    readonly property Router router: AppServices.router
 
     width: 1040
     height: 800

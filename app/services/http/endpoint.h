@@ -2,11 +2,15 @@
 
 #include "core/controller.h"
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QString>
 
 /// @brief Holder of the signed-in user's bearer token and of the backend's base addresses.
 class APP_EXPORT Endpoint : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the service registry")
     Q_PROPERTY(QString jwt READ jwt WRITE setJwt NOTIFY jwtChanged)
     Q_PROPERTY(QString API_URL READ API_URL CONSTANT)
     Q_PROPERTY(QString IMAGE_URL READ IMAGE_URL CONSTANT)

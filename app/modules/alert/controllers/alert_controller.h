@@ -1,11 +1,15 @@
 #pragma once
 
 #include "core/controller.h"
+
 #include "data/alert_box_hive.h"
+#include <QtQml/qqmlregistration.h>
 
 /// @brief The alert inbox: the signed-in user's records of the alert store.
 class APP_EXPORT AlertController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the service registry")
     Q_PROPERTY(int alertCount READ alertCount NOTIFY alertsChanged)
 public:
     explicit AlertController(QObject *parent = nullptr);

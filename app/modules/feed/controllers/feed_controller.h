@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/controller.h"
+
 #include "core/paged_list_model.h"
 #include "data/message_model.h"
+#include <QtQml/qqmlregistration.h>
 
 class QTimer;
 
@@ -10,6 +12,8 @@ class QTimer;
 /// and closing the channel. Which channel is open is the followed-channel controller's.
 class APP_EXPORT FeedController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the service registry")
     Q_PROPERTY(PagedListModel *messagePages READ messagePagesModel CONSTANT)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(

@@ -6,8 +6,8 @@ import Ovu
 Popup {
     id: menu
 
-    property var feed
-    property var notifier
+    property FeedController feed
+    property NotifierController notifier
     property bool isCreator: false
 
     objectName: "feedHeaderMenu"
@@ -19,7 +19,7 @@ Popup {
     onAboutToShow: {
         // The creator test is made once, when the menu opens.
         const active = notifier ? notifier.itemNotifierActive : null
-        const signIn = AppServices.find("SignInController")
+        const signIn = Controllers.signIn
         const me = signIn && signIn.user ? signIn.user.googleUserId : undefined
         isCreator = !!active && me !== undefined && active.creater === me
     }

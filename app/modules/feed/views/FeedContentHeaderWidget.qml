@@ -7,8 +7,8 @@ import Ovu
 Rectangle {
     id: header
 
-    property var feed
-    property var notifier
+    property FeedController feed
+    property NotifierController notifier
 
     readonly property var active: notifier ? notifier.itemNotifierActive : null
 

@@ -3,6 +3,6 @@ import Ovu
 
 // The feed pane of the desktop layout.
 FeedWidget {
-    feed: AppServices.find("FeedController")
-    notifier: AppServices.find("NotifierController")
+    feed: Controllers.feed
+    notifier: Controllers.notifier
 }

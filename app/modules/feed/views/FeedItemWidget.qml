@@ -8,7 +8,7 @@ Rectangle {
     id: card
 
     required property var message
-    property var notifier
+    property NotifierController notifier
     property string imageBaseUrl
 
     signal imageTapped(url source)

@@ -7,11 +7,11 @@ import Ovu
 Item {
     id: pane
 
-    property var feed
-    property var notifier
+    property FeedController feed
+    property NotifierController notifier
     readonly property bool open: notifier && notifier.activeChannelID !== undefined && notifier.activeChannelID !== null
     readonly property string imageBaseUrl: {
-        const endpoint = AppServices.find("Endpoint")
+        const endpoint = Controllers.endpoint
         return endpoint ? endpoint.IMAGE_URL : ""
     }
 

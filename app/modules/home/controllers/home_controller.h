@@ -2,9 +2,13 @@
 
 #include "core/controller.h"
 
+#include <QtQml/qqmlregistration.h>
+
 /// @brief The home shell's controller: lives with the "/home" route.
 class APP_EXPORT HomeController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the service registry")
     Q_PROPERTY(bool isHasNewAlert READ isHasNewAlert NOTIFY isHasNewAlertChanged)
     Q_PROPERTY(int navBottomSelectedIndex READ navBottomSelectedIndex NOTIFY navBottomSelectedIndexChanged)
 public:

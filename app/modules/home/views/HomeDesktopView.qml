@@ -8,7 +8,7 @@ import Ovu
 Item {
     id: desktop
 
-    readonly property var controller: AppServices.find("HomeController")
+    readonly property HomeController controller: Controllers.home
 
     objectName: "homeDesktopView"
 
@@ -17,7 +17,7 @@ Item {
         sequence: "Alt+Shift+Down"
         context: Qt.WindowShortcut
         onActivated: {
-            const notifier = AppServices.find("NotifierController")
+            const notifier = Controllers.notifier
             if (notifier)
                 notifier.openNextUnreadChannel()
         }

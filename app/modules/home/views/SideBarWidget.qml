@@ -8,8 +8,8 @@ import Ovu
 Item {
     id: sideBar
 
-    property var controller
-    readonly property var signIn: AppServices.find("SignInController")
+    property HomeController controller
+    readonly property SignInController signIn: Controllers.signIn
     readonly property var user: signIn ? signIn.user : null
 
     objectName: "sideBar"

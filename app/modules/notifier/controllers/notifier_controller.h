@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/controller.h"
+
 #include "core/paged_list_model.h"
 #include "data/message_model.h"
 #include "data/subscribe_model.h"
+#include <QtQml/qqmlregistration.h>
 
 #include <QPointer>
 
@@ -20,6 +22,8 @@ class NotifierProvider;
 /// channel clears it; leaving a channel tells the backend how far the user has read.
 class APP_EXPORT NotifierController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the service registry")
     Q_PROPERTY(QVariant activeChannelID READ activeChannelIDValue NOTIFY activeChannelChanged)
     Q_PROPERTY(QString activeChannelName READ activeChannelNameValue NOTIFY activeChannelChanged)
     Q_PROPERTY(int activeChannelTypeId READ activeChannelTypeIdValue NOTIFY activeChannelChanged)

@@ -8,7 +8,7 @@ import Ovu
 ColumnLayout {
     id: section
 
-    property var controller
+    property NotifierController controller
     property var pages
     property string title
     property var total

@@ -10,7 +10,7 @@ AbstractButton {
 
     required property var item
     required property int index
-    property var controller
+    property NotifierController controller
 
     readonly property bool active: controller && item && controller.activeChannelID !== undefined
                                    && controller.activeChannelID === item.channelId

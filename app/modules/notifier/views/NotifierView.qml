@@ -9,7 +9,7 @@ import Ovu
 Item {
     id: view
 
-    readonly property var controller: AppServices.find("NotifierController")
+    readonly property NotifierController controller: Controllers.notifier
 
     objectName: "notifierView"
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/controller.h"
+
 #include "data/google_user_model.h"
+#include <QtQml/qqmlregistration.h>
 
 #include <QPointer>
 #include <QVariant>
@@ -18,6 +20,8 @@ struct ApiResponse;
 /// @brief The sign-in screen's controller and the holder of the signed-in user for the whole run.
 class APP_EXPORT SignInController : public Controller {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the service registry")
     Q_PROPERTY(QVariant user READ userValue NOTIFY userChanged)
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY userChanged)
     Q_PROPERTY(bool isLoading READ isLoading WRITE setIsLoading NOTIFY isLoadingChanged)

@@ -8,7 +8,7 @@ import Ovu
 Page {
     id: view
 
-    readonly property var controller: AppServices.find("SignInController")
+    readonly property SignInController controller: Controllers.signIn
 
     objectName: "signInView"
     background: Rectangle { color: "white" }

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Ovu
 
 // The sign-in block: title, hint, the Provider ID button and the hidden test button.
 ColumnLayout {
     id: block
 
-    property var controller
+    property SignInController controller
 
     spacing: 16
 

@@ -1,0 +1,35 @@
+#include "controllers.h"
+
+#include "core/registry.h"
+
+#include <QJSEngine>
+
+Controllers::Controllers() {
+    connect(&Registry::global(), &Registry::entriesChanged, this, &Controllers::changed);
+}
+
+Controllers *Controllers::create(QQmlEngine *, QJSEngine *) {
+    static Controllers *controllers = new Controllers(); // lives until the process ends
+    QJSEngine::setObjectOwnership(controllers, QJSEngine::CppOwnership);
+    return controllers;
+}
+
+HomeController *Controllers::home() const {
+    return Registry::global().findIfRegistered<HomeController>();
+}
+
+NotifierController *Controllers::notifier() const {
+    return Registry::global().findIfRegistered<NotifierController>();
+}
+
+FeedController *Controllers::feed() const {
+    return Registry::global().findIfRegistered<FeedController>();
+}
+
+SignInController *Controllers::signIn() const {
+    return Registry::global().findIfRegistered<SignInController>();
+}
+
+Endpoint *Controllers::endpoint() const {
+    return Registry::global().findIfRegistered<Endpoint>();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/export.h"
+#include "modules/feed/controllers/feed_controller.h"
+#include "modules/home/controllers/home_controller.h"
+#include "modules/notifier/controllers/notifier_controller.h"
+#include "modules/sign_in/controllers/sign_in_controller.h"
+#include "services/http/endpoint.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+/// @brief The views' typed access to the controllers the service registry owns: a view holds
+/// `readonly property NotifierController controller: Controllers.notifier`, checked by QML's types.
+///
+/// Each property is the registered instance (made on first use, as the registry makes it) or null
+/// when its route has not registered it; the properties are told again when registrations change.
+class APP_EXPORT Controllers : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(HomeController *home READ home NOTIFY changed)
+    Q_PROPERTY(NotifierController *notifier READ notifier NOTIFY changed)
+    Q_PROPERTY(FeedController *feed READ feed NOTIFY changed)
+    Q_PROPERTY(SignInController *signIn READ signIn NOTIFY changed)
+    Q_PROPERTY(Endpoint *endpoint READ endpoint NOTIFY changed)
+public:
+    static Controllers *create(QQmlEngine *, QJSEngine *);
+
+    [[nodiscard]] HomeController *home() const;
+    [[nodiscard]] NotifierController *notifier() const;
+    [[nodiscard]] FeedController *feed() const;
+    [[nodiscard]] SignInController *signIn() const;
+    [[nodiscard]] Endpoint *endpoint() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    Controllers();
+};
