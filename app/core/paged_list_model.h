@@ -1,5 +1,7 @@
 #pragma once
 
+#include "record_fields.h"
+
 #include "export.h"
 #include "logging.h"
 
@@ -70,6 +72,7 @@ public:
 
     enum Roles {
         ItemRole = Qt::UserRole + 1, ///< the record as a map of its JSON keys
+        FirstFieldRole,              ///< then one role per field of the record, named by its JSON key
     };
 
     explicit PagedListModel(QObject *parent = nullptr);
@@ -134,7 +137,9 @@ private:
 
 /// @brief A paged list of shared records of type T (changed in place by controllers, then notified).
 ///
-/// T needs a toJson() giving the map that views read under the role "item".
+/// Views read each field of a record under its own role, named by its JSON key, so a delegate
+/// declares the fields it needs as required properties; the role "item" still gives the whole
+/// record as a map. A change to one record is told for its row only (notifyItem).
 template <class T> class PagedList : public PagedListModel {
 public:
     using Fetcher = std::function<QCoro::Task<PageResult<T>>(int pageKey)>;
@@ -190,14 +195,40 @@ public:
         Q_EMIT statusChanged();
     }
 
+    /// Tells the views that @p item (an entry of this list) changed in place: its row only.
+    void notifyItem(const std::shared_ptr<T> &item) {
+        const qsizetype row = m_items.indexOf(item);
+        if (row < 0)
+            return;
+        Q_EMIT dataChanged(index(int(row)), index(int(row)));
+        Q_EMIT itemsChanged();
+    }
+
     int rowCount(const QModelIndex &parent = {}) const override {
         return parent.isValid() ? 0 : int(m_items.size());
     }
 
+    QHash<int, QByteArray> roleNames() const override {
+        QHash<int, QByteArray> roles = PagedListModel::roleNames();
+        if constexpr (Record<T>) {
+            const QList<QByteArray> keys = recordFieldKeys<T>();
+            for (qsizetype i = 0; i < keys.size(); ++i)
+                roles.insert(FirstFieldRole + int(i), keys[i]);
+        }
+        return roles;
+    }
+
     QVariant data(const QModelIndex &index, int role) const override {
-        if (!index.isValid() || index.row() >= m_items.size() || role != ItemRole || !m_items[index.row()])
+        if (!index.isValid() || index.row() >= m_items.size() || !m_items[index.row()])
             return {};
-        return m_items[index.row()]->toJson().toVariantMap();
+        const T &record = *m_items[index.row()];
+        if (role == ItemRole)
+            return record.toJson().toVariantMap();
+        if constexpr (Record<T>) {
+            if (role >= FirstFieldRole)
+                return recordFieldValue(record, role - FirstFieldRole);
+        }
+        return {};
     }
 
 protected:

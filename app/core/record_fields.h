@@ -149,3 +149,29 @@ template <Record R> struct Fetched {
         }
     }
 };
+
+/// The JSON keys of a record's fields, in their listed order.
+template <Record R> QList<QByteArray> recordFieldKeys() {
+    QList<QByteArray> keys;
+    std::apply([&](const auto &...f) { (keys.append(QByteArray(f.key)), ...); }, R::fields());
+    return keys;
+}
+
+/// The field at @p index of a record's field table as the views read it: the value its JSON key
+/// holds, as a QVariant (null for an empty field, a map for a nested record, a list for a list).
+template <Record R> QVariant recordFieldValue(const R &record, int index) {
+    QVariant out;
+    int at = 0;
+    std::apply(
+        [&](const auto &...f) {
+            ((at++ == index ? [&] {
+                 JsonFields one;
+                 json::detail::write(one, QLatin1String(f.key), record.*(f.member));
+                 out = one.value(QLatin1String(f.key)).toVariant();
+             }()
+                            : void()),
+             ...);
+        },
+        R::fields());
+    return out;
+}

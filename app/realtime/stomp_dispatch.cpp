@@ -120,7 +120,7 @@ void _handleSubscribeCount(qint64 channelId, qint64 count) {
         for (const auto &channel : list->items()) {
             if (channel && channel->channelId == channelId) {
                 channel->subscribeCount = count;
-                list->notifyListeners();
+                list->notifyItem(channel);
                 break;
             }
         }
@@ -132,7 +132,7 @@ void _handleSubscribeCount(qint64 channelId, qint64 count) {
         for (const auto &subscribe : list->items()) {
             if (subscribe && subscribe->channelId == channelId) {
                 subscribe->subscribeCount = count;
-                list->notifyListeners();
+                list->notifyItem(subscribe);
                 break;
             }
         }

@@ -1,6 +1,8 @@
 #include "core/json_fields.h"
 #include "core/paged_list_model.h"
+#include "data/subscribe_model.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -191,6 +193,64 @@ private Q_SLOTS:
         feed.insert(0, std::make_shared<Row>(Row{7}));
         QVERIFY(feed.itemList());
         QCOMPARE(feed.rowCount(), 1);
+    }
+
+    // A record's fields are roles of their own, named by their JSON keys; a change to one record is
+    // told for its row only; the model keeps the rules of item models through every change.
+    void fieldRolesAndRowChanges() {
+        PagedList<Subscribe> list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // Two pages of ten, answered later as a backend would.
+        int served = 0;
+        list.setFetcher([&served](int pageKey) -> QCoro::Task<PageResult<Subscribe>> {
+            QTimer later;
+            later.setSingleShot(true);
+            later.start(0);
+            co_await later;
+            QList<std::shared_ptr<Subscribe>> rows;
+            for (int i = 0; i < 10 && served < 20; ++i) {
+                auto s = std::make_shared<Subscribe>();
+                s->channelId = ++served;
+                s->channelName = QStringLiteral("ห้อง %1").arg(served);
+                s->hospnames = {QStringLiteral("โรงพยาบาล")};
+                rows << s;
+            }
+            co_return PageResult<Subscribe>::fromFetched(rows, pageKey, 10);
+        });
+        list.fetchMore();
+        QTRY_COMPARE(list.rowCount(), 10);
+        list.fetchMore(); // the second page is appended
+        QTRY_COMPARE(list.rowCount(), 20);
+        list.fetchMore(); // the end of the list
+        QTRY_COMPARE(list.status(), PagedListModel::Completed);
+
+        const QHash<int, QByteArray> roles = list.roleNames();
+        const int name = roles.key("channelName"), unread = roles.key("unreadCount"),
+                  places = roles.key("hospnames");
+        QVERIFY(name >= PagedListModel::FirstFieldRole && unread > 0 && places > 0);
+        QCOMPARE(roles.value(PagedListModel::ItemRole), QByteArray("item"));
+        QCOMPARE(list.data(list.index(2), name).toString(), QStringLiteral("ห้อง 3"));
+        QVERIFY(list.data(list.index(2), unread).isNull()); // an empty field reads as null
+        QCOMPARE(list.data(list.index(2), places).toStringList(), QStringList{QStringLiteral("โรงพยาบาล")});
+
+        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+        const auto third = list.items().at(2);
+        third->unreadCount = 4;
+        list.notifyItem(third);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].toModelIndex().row(), 2);
+        QCOMPARE(changed[0][1].toModelIndex().row(), 2);
+        QCOMPARE(list.data(list.index(2), unread).toInt(), 4);
+        list.notifyItem(std::make_shared<Subscribe>()); // not in the list: nothing is told
+        QCOMPARE(changed.size(), 1);
+
+        list.moveItem(2, 0);
+        QCOMPARE(list.data(list.index(0), unread).toInt(), 4);
+        list.insert(0, std::make_shared<Subscribe>());
+        QCOMPARE(list.rowCount(), 21);
+        served = 0;
+        list.refresh();
+        QTRY_COMPARE(list.rowCount(), 10);
     }
 };
 

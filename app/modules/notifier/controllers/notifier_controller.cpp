@@ -157,16 +157,15 @@ QCoro::Task<> NotifierController::onTapNotifierChannel(std::shared_ptr<Subscribe
     m_activeLastReadMessageId = item->lastReadMessageId;
     PagedList<Subscribe> &list = pagesFor(item->channelTypeId);
     if (list.hasItemList() && index >= 0 && index < list.rowCount()) {
-        const auto &entry = list.items().at(index);
+        const auto entry = list.items().at(index);
         entry->lastReadMessageId = item->lastReadMessageId;
         entry->unreadCount = 0;
+        list.notifyItem(entry); // the other rows follow the active channel by their own binding
     }
     if (item->channelId)
         removeNotificationGroup(QString::number(*item->channelId));
     Q_EMIT activeChannelChanged();
     Q_EMIT itemNotifierActiveChanged();
-    m_publicChannelPages->notifyListeners();
-    m_internalChannelPages->notifyListeners();
     showUnreadInTray();
     if (FeedController *feed = registeredFeed()) {
         auto reload = feed->refreshFeedWhenTapChannelToRead();
@@ -254,7 +253,7 @@ QCoro::Task<> NotifierController::resetUnreadMessage(Message message) {
     (*it)->lastMessageId = message.id;
     (*it)->lastReadMessageId = message.id;
     (*it)->lastMessageContent = message.content;
-    list.notifyListeners();
+    list.notifyItem(*it);
     showUnreadInTray();
 }
 

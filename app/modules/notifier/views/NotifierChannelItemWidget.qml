@@ -8,20 +8,28 @@ import Ovu
 AbstractButton {
     id: row
 
-    required property var item
+    // The fields of the followed channel this row shows, one role each: a change to one field
+    // updates only what shows it.
     required property int index
+    required property var channelId
+    required property var channelTypeId
+    required property var channelName
+    required property var subscribeCount
+    required property var unreadCount
+    required property var hospnames
+    required property var lastMessageContent
     property NotifierController controller
 
-    readonly property bool active: controller && item && controller.activeChannelID !== undefined
-                                   && controller.activeChannelID === item.channelId
-    readonly property int unread: item && item.unreadCount ? item.unreadCount : 0
-    readonly property string hospitals: item && item.hospnames ? item.hospnames.join("\n") : ""
-    readonly property string preview: item && item.lastMessageContent ? UiUtils.cleanMarkdown(item.lastMessageContent) : ""
+    readonly property bool active: controller !== null && controller.activeChannelID !== undefined
+                                   && controller.activeChannelID === channelId
+    readonly property int unread: unreadCount ? unreadCount : 0
+    readonly property string hospitals: hospnames ? hospnames.join("\n") : ""
+    readonly property string preview: lastMessageContent ? UiUtils.cleanMarkdown(lastMessageContent) : ""
 
-    objectName: "channelRow:" + (item ? item.channelId : "")
+    objectName: "channelRow:" + (channelId !== null && channelId !== undefined ? channelId : "")
     implicitHeight: content.implicitHeight + topPadding + bottomPadding
     padding: 14
-    onClicked: if (controller) controller.tapChannel(item.channelTypeId === 1 ? 1 : 2, index)
+    onClicked: if (controller) controller.tapChannel(channelTypeId === 1 ? 1 : 2, index)
 
     background: Item {
         RectangularGlow {
@@ -51,7 +59,7 @@ AbstractButton {
             anchors.left: parent.left
             anchors.top: parent.top
             size: 52
-            source: UiUtils.channelAvatar(row.item.channelName ? row.item.channelName : "")
+            source: UiUtils.channelAvatar(row.channelName ? row.channelName : "")
         }
         Column {
             id: details
@@ -66,7 +74,7 @@ AbstractButton {
                 ThemedText {
                     objectName: "channelName"
                     width: Math.min(implicitWidth, parent.width - countText.implicitWidth)
-                    text: row.item.channelName ? row.item.channelName : "[channelName]"
+                    text: row.channelName ? row.channelName : "[channelName]"
                     textStyle: Theme.titleSmall
                     elide: Text.ElideRight
                 }
@@ -74,7 +82,7 @@ AbstractButton {
                     id: countText
                     objectName: "subscribeCount"
                     anchors.baseline: parent.children[0].baseline
-                    value: row.item.subscribeCount ? row.item.subscribeCount : 0
+                    value: row.subscribeCount ? row.subscribeCount : 0
                     prefix: " ("
                     suffix: ")"
                     textStyle: Theme.labelMedium
@@ -104,7 +112,7 @@ AbstractButton {
             }
             Rectangle {
                 objectName: "lastMessage"
-                visible: row.item.lastMessageContent !== undefined && row.item.lastMessageContent !== null
+                visible: row.lastMessageContent !== undefined && row.lastMessageContent !== null
                 width: parent.width
                 height: preview.implicitHeight + 12
                 radius: 8
