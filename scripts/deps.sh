@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git clang-format libbenchmark-dev
+  build-essential cmake ninja-build pkg-config git clang-format clang-tidy libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-websockets-dev qt6-httpserver-dev libqt6websockets6 qt6-svg-dev qt6-tools-dev qt6-l10n-tools
   qt6-webengine-dev qcoro-qt6-dev libgl-dev libssl-dev libsqlite3-dev openssl sqlite3

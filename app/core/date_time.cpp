@@ -29,7 +29,7 @@ std::optional<DateTime> DateTime::parse(const QString &text) {
         second = m.capturedLength(6) ? m.captured(6).toInt() : 0;
         if (m.capturedLength(7)) {
             // Keep microseconds; further digits are cut, not rounded.
-            const QString fraction = (m.captured(7) + QStringLiteral("000000")).left(6);
+            const QString fraction = QString(m.captured(7) + QStringLiteral("000000")).left(6);
             micros = fraction.toInt();
         }
     }

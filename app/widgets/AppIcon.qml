@@ -7,7 +7,7 @@ IconImage {
     property real size: 20
 
     source: symbol ? "qrc:/assets/icons/material/" + symbol + ".svg" : ""
-    sourceSize: Qt.size(size, size)
+    sourceSize.width: size; sourceSize.height: size
     width: size
     height: size
     color: "black"

@@ -26,7 +26,7 @@ Item {
         id: picture
         anchors.fill: parent
         source: avatar.source
-        sourceSize: Qt.size(avatar.size * 2, avatar.size * 2)
+        sourceSize.width: avatar.size * 2; sourceSize.height: avatar.size * 2
         asynchronous: true
         visible: !avatar.masked && status === Image.Ready
     }

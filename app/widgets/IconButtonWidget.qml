@@ -45,7 +45,7 @@ AbstractButton {
         Image {
             anchors.centerIn: parent
             source: button.iconSource
-            sourceSize: Qt.size(button.iconSize, button.iconSize)
+            sourceSize.width: button.iconSize; sourceSize.height: button.iconSize
         }
     }
 }

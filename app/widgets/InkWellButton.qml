@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 
 // A tap area over its child with a rounded ripple layer; it does not change the child's size.
 Item {
@@ -7,6 +6,8 @@ Item {
 
     default property alias content: holder.data
     property real borderRadius: 0
+    signal tapped()
+    // The action of a tap (a function); left for callers that pass one instead of handling tapped.
     property var tapAction: null
 
     implicitWidth: holder.childrenRect.width
@@ -28,6 +29,11 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: if (well.tapAction) well.tapAction()
+        onClicked: {
+            well.tapped()
+            const action = well.tapAction
+            if (typeof action === "function")
+                action()
+        }
     }
 }

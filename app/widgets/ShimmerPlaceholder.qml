@@ -10,7 +10,8 @@ Rectangle {
     readonly property bool seen: visible && !Overlays.dialogOpen && Window.visibility !== Window.Hidden
                                  && Window.visibility !== Window.Minimized
 
-    color: "#E0E0E0"
+    // The first colour, set once: a binding would compete with the animation for the property.
+    Component.onCompleted: color = "#E0E0E0"
 
     SequentialAnimation on color {
         loops: Animation.Infinite

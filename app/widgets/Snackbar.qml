@@ -33,7 +33,7 @@ Rectangle {
             objectName: "snackbarIcon"
             visible: bar.icon.length > 0
             source: bar.icon.length > 0 ? "qrc:/assets/icons/" + bar.icon + ".svg" : ""
-            sourceSize: Qt.size(24, 24)
+            sourceSize.width: 24; sourceSize.height: 24
             color: bar.textColor
         }
         ColumnLayout {

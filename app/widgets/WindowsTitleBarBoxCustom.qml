@@ -31,7 +31,7 @@ Rectangle {
 
         Image {
             source: "qrc:/assets/images/AppIcon.svg"
-            sourceSize: Qt.size(20, 20)
+            sourceSize.width: 20; sourceSize.height: 20
             Layout.preferredWidth: 20
             Layout.preferredHeight: 20
         }

@@ -37,7 +37,7 @@ void DesktopNotifications::remember(uint id, EventHandler handler) {
         return;
     if (!m_handlers.contains(id))
         m_handlerOrder.push_back(id);
-    m_handlers.insert(id, std::move(handler));
+    m_handlers.emplace(id, std::move(handler));
     while (m_handlerOrder.size() > size_t(kRememberedToasts)) {
         m_handlers.remove(m_handlerOrder.front());
         m_handlerOrder.pop_front();

@@ -282,7 +282,7 @@ QString StompClient::subscribe(const QString &destination, MessageHandler handle
     if (!c || !c->stompConnected)
         return {};
     const QByteArray id = "sub-" + QByteArray::number(c->nextSubscription++);
-    c->handlers.insert(id, std::move(handler));
+    c->handlers.emplace(id, std::move(handler));
     StompFrame frame{"SUBSCRIBE", {}, {}};
     frame.addHeader("id", id).addHeader("destination", destination.toUtf8()).addHeader("ack", "auto");
     sendRaw(c, frame.serialize());

@@ -152,7 +152,8 @@ bool WebSocketStream::readHandshake() {
             extensions = value;
     }
     const QByteArray expected =
-        QCryptographicHash::hash(m_key + kAcceptGuid.toByteArray(), QCryptographicHash::Sha1).toBase64();
+        QCryptographicHash::hash(QByteArray(m_key + kAcceptGuid.toByteArray()), QCryptographicHash::Sha1)
+            .toBase64();
     if (upgrade.compare("websocket", Qt::CaseInsensitive) != 0 || !headerHasToken(connection, "upgrade") ||
         accept != expected || !extensions.isEmpty()) {
         fail(QAbstractSocket::ConnectionRefusedError,

@@ -45,9 +45,9 @@ Popup {
             spacing: 10
             Image {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: entry.picture.toString().length > 0
+                visible: entry.picture != ""
                 source: entry.picture
-                sourceSize: Qt.size(20, 20)
+                sourceSize.width: 20; sourceSize.height: 20
             }
             AppIcon {
                 anchors.verticalCenter: parent.verticalCenter

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Ovu
 
 // The skeleton of a notice card.

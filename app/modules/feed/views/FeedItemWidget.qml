@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Ovu
 
 // One notice: the sender (or the channel), the Thai date, the Markdown text (selectable; links open

@@ -14,6 +14,7 @@ Item {
 
     // The broadcast button; its sheet arrives with the broadcast screens.
     AbstractButton {
+        id: pushButton
         objectName: "pushNotifyButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -23,13 +24,13 @@ Item {
         hoverEnabled: true
         background: Rectangle {
             radius: 28
-            color: parent.hovered ? Theme.secondary : Theme.primary
+            color: pushButton.hovered ? Theme.secondary : Theme.primary
         }
         contentItem: Item {
             Image {
                 anchors.centerIn: parent
                 source: "qrc:/assets/images/megaphone.png"
-                sourceSize: Qt.size(30, 30)
+                sourceSize.width: 30; sourceSize.height: 30
             }
         }
     }

@@ -40,7 +40,7 @@ Item {
         Image {
             anchors.horizontalCenter: parent.horizontalCenter
             source: "qrc:/assets/images/chat_bubble.png"
-            sourceSize: Qt.size(120, 120)
+            sourceSize.width: 120; sourceSize.height: 120
         }
         ThemedText {
             anchors.horizontalCenter: parent.horizontalCenter

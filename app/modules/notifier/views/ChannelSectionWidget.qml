@@ -91,21 +91,32 @@ ColumnLayout {
                             || section.pages.status === PagedListModel.LoadingFirstPage))
                     section.pages.loadNextPage()
             }
-            onNearViewChanged: Qt.callLater(check)
+            // One check on the next turn of the event loop, however many reasons came in this one.
+            Timer {
+                id: later
+                interval: 0
+                onTriggered: end.check()
+            }
+            onNearViewChanged: later.restart()
             Connections {
                 target: section.pages
-                function onStatusChanged() { Qt.callLater(end.check) }
+                function onStatusChanged() { later.restart() }
             }
             Connections {
                 target: section.flickable
-                function onContentYChanged() { Qt.callLater(end.check) }
+                function onContentYChanged() { later.restart() }
             }
-            Component.onCompleted: Qt.callLater(check)
+            Component.onCompleted: later.restart()
         }
     }
     // A closed section still loads (its total shows in the header, and it opens when entries come).
-    Component.onCompleted: Qt.callLater(() => {
-        if (section.pages && !section.pages.hasItemList && !section.pages.loading)
-            section.pages.loadNextPage()
-    })
+    Timer {
+        id: firstLoad
+        interval: 0
+        running: true
+        onTriggered: {
+            if (section.pages && !section.pages.hasItemList && !section.pages.loading)
+                section.pages.loadNextPage()
+        }
+    }
 }

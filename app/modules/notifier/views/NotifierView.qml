@@ -154,7 +154,7 @@ Item {
                     Image {
                         anchors.centerIn: parent
                         source: "qrc:/assets/images/FolderBookmark.png"
-                        sourceSize: Qt.size(22, 22)
+                        sourceSize.width: 22; sourceSize.height: 22
                     }
                 }
                 ThemedText {

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Fails when qmllint warns about one of our QML files (settings in .qmllint.ini).
+#   scripts/check-qml.sh [build folder]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${1:-${OVU_BUILD_DIR:-build}}"
+QMLLINT=/usr/lib/qt6/bin/qmllint
+[ -x "$QMLLINT" ] || { echo "check-qml: $QMLLINT is missing (qt6-declarative-dev-tools)"; exit 1; }
+mapfile -t files < <(git ls-files -- 'app/*.qml')
+out="$("$QMLLINT" -I "$BUILD_DIR/qml" "${files[@]}" 2>&1 || true)"
+if grep -q '^Warning:' <<<"$out"; then
+    grep -A3 '^Warning:' <<<"$out" | head -60
+    echo "check-qml: qmllint found problems in the files above"
+    exit 1
+fi
