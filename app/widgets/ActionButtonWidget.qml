@@ -13,7 +13,7 @@ Button {
     property bool showLoadingIndicator: true
     property bool busy: false
     property color fillColor: Theme.primary
-    property color textColor: "white"
+    property color textColor: Theme.info
     property int textSize: 16
     property int fontWeight: Font.DemiBold
     property real radius: 8

@@ -11,7 +11,7 @@ Flow {
     property var selected: []         // the selected labels (at most one)
     property var changeCallback: null // function(selection)
     property color selectedFill: Theme.primary
-    property color selectedText: "white"
+    property color selectedText: Theme.info
     property color unselectedFill: Theme.primaryBackground
     property color unselectedText: Theme.primaryText
     property real chipRadius: 16
@@ -23,25 +23,25 @@ Flow {
         delegate: AbstractButton {
             id: chip
             required property string modelData
-            readonly property bool isSelected: chips.selected.indexOf(modelData) >= 0
+            readonly property bool isSelected: chips.selected.indexOf(modelData) >= 0 // qmllint disable unqualified
             objectName: "chip:" + modelData
             implicitHeight: 32
             implicitWidth: text.implicitWidth + 24
             background: Rectangle {
-                radius: chips.chipRadius
-                color: chip.isSelected ? chips.selectedFill : chips.unselectedFill
+                radius: chips.chipRadius // qmllint disable unqualified
+                color: chip.isSelected ? chips.selectedFill : chips.unselectedFill // qmllint disable unqualified
             }
             contentItem: Label {
                 textFormat: Text.PlainText
                 id: text
                 text: chip.modelData
-                color: chip.isSelected ? chips.selectedText : chips.unselectedText
+                color: chip.isSelected ? chips.selectedText : chips.unselectedText // qmllint disable unqualified
                 font.pixelSize: 14
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
             onClicked: {
-                chips.selected = [chip.modelData]
+                chips.selected = [chip.modelData] // qmllint disable unqualified
                 if (chips.changeCallback)
                     chips.changeCallback(chips.selected)
             }

@@ -74,7 +74,7 @@ ApplicationWindow {
         z: 1000
         hoverEnabled: true
         acceptedButtons: Qt.LeftButton
-        onPressed: window.startSystemResize(edges)
+        onPressed: window.startSystemResize(edges) // qmllint disable unqualified
     }
     ResizeEdge {
         edges: Qt.LeftEdge

@@ -47,7 +47,7 @@ Item {
                 title: entry.kind === "snackbar" ? entry.properties.title : ""
                 message: entry.kind === "snackbar" ? entry.properties.message : ""
                 background: entry.kind === "snackbar" ? entry.properties.background : "transparent"
-                textColor: entry.kind === "snackbar" ? entry.properties.textColor : "white"
+                textColor: entry.kind === "snackbar" ? entry.properties.textColor : Theme.info
                 icon: entry.kind === "snackbar" ? entry.properties.icon : ""
                 onDismissed: Overlays.close(entry.overlayId)
             }

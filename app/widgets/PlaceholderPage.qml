@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Ovu
 
 // A titled page for a screen whose content comes later.
 Page {
@@ -8,7 +9,7 @@ Page {
     property string heading
 
     objectName: "placeholder:" + heading
-    background: Rectangle { color: "white" }
+    background: Rectangle { color: Theme.primaryBackground }
 
     Label {
         textFormat: Text.PlainText

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Controls.impl
+import Ovu
 
 // A transient banner at the top of the window: a short title over a message.
 Rectangle {
@@ -9,7 +10,7 @@ Rectangle {
 
     property string title
     property string message
-    property color textColor: "white"
+    property color textColor: Theme.info
     property string icon
     property alias background: bar.color
 

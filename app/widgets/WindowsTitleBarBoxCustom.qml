@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Ovu
 
 // The window's own title bar: icon and title, drag to move, minimise, maximise or restore, close.
 Rectangle {
@@ -11,7 +12,7 @@ Rectangle {
 
     objectName: "windowsTitleBar"
     height: 35
-    color: "white"
+    color: Theme.primaryBackground
 
     DragHandler {
         target: null
@@ -66,7 +67,7 @@ Rectangle {
                     anchors.centerIn: parent
                     symbol: button.symbol
                     size: 16
-                    color: button.hovered && button.hoverColor === "#e81123" ? "white" : "#374151"
+                    color: button.hovered && button.hoverColor === "#e81123" ? Theme.info : "#374151"
                 }
             }
         }

@@ -55,7 +55,7 @@ class TestBaseServiceApi : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QLoggingCategory::setFilterRules(QStringLiteral("HTTP.debug=true\nBaseServiceApi.debug=true"));
+        QLoggingCategory::setFilterRules(QStringLiteral("HTTP.debug=true\nAPI.debug=true"));
         m_backend = std::make_unique<TestBackend>();
         QVERIFY(m_backend->port() > 0);
         m_backend->on(QStringLiteral("/api/v1/echo"), [](const QHttpServerRequest &) {

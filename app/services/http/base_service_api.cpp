@@ -12,7 +12,7 @@
 
 #include <qcoro/qcorotimer.h>
 
-Q_LOGGING_CATEGORY(lcApi, "BaseServiceApi")
+Q_LOGGING_CATEGORY(lcApi, "API")
 
 BaseServiceApi::BaseServiceApi(QObject *parent)
     : Controller(parent) {}

@@ -5,7 +5,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcAlertInbox, "AlertController")
+Q_LOGGING_CATEGORY(lcAlertInbox, "ALERT INBOX")
 
 AlertController::AlertController(QObject *parent)
     : Controller(parent) {}

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 
-Q_LOGGING_CATEGORY(lcFeed, "FeedController")
+Q_LOGGING_CATEGORY(lcFeed, "FEED")
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcFeedProvider, "FeedProvider")
+Q_LOGGING_CATEGORY(lcFeedProvider, "FEED PROVIDER")
 
 FeedProvider::FeedProvider(QObject *parent)
     : BaseServiceApi(parent) {}

@@ -26,7 +26,7 @@ Popup {
 
     background: Rectangle {
         radius: 12
-        color: "white"
+        color: Theme.primaryBackground
         border.color: "#E5E7EB"
     }
 

@@ -40,7 +40,7 @@ Rectangle {
             hoverColor: Qt.lighter(Theme.primary, 1.2)
             pressAction: () => header.feed.feedViewGetBack()
             contentItem: Item {
-                AppIcon { anchors.centerIn: parent; symbol: "arrow_back"; size: 22; color: "white" }
+                AppIcon { anchors.centerIn: parent; symbol: "arrow_back"; size: 22; color: Theme.info }
             }
         }
         AbstractButton {
@@ -58,7 +58,7 @@ Rectangle {
                     text: (header.notifier ? header.notifier.activeChannelName : "") + " ("
                           + (header.active && header.active.subscribeCount ? header.active.subscribeCount : 0) + ")"
                     textStyle: Theme.titleMedium
-                    color: "white"
+                    color: Theme.info
                     elide: Text.ElideRight
                 }
                 AppIcon {
@@ -66,7 +66,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     symbol: header.notifier && header.notifier.activeChannelTypeId === 1 ? "public" : "lock"
                     size: 18
-                    color: "white"
+                    color: Theme.info
                 }
             }
         }
@@ -76,7 +76,7 @@ Rectangle {
             hoverColor: Qt.lighter(Theme.primary, 1.2)
             pressAction: () => { header.feed.isShowSearchBox = !header.feed.isShowSearchBox }
             contentItem: Item {
-                AppIcon { anchors.centerIn: parent; symbol: "search"; size: 22; color: "white" }
+                AppIcon { anchors.centerIn: parent; symbol: "search"; size: 22; color: Theme.info }
             }
         }
         IconButtonWidget {
@@ -86,7 +86,7 @@ Rectangle {
             hoverColor: Qt.lighter(Theme.primary, 1.2)
             pressAction: () => menu.open()
             contentItem: Item {
-                AppIcon { anchors.centerIn: parent; symbol: "more_vert"; size: 22; color: "white" }
+                AppIcon { anchors.centerIn: parent; symbol: "more_vert"; size: 22; color: Theme.info }
             }
             FeedContentHeaderMenuWidget {
                 id: menu
@@ -121,7 +121,7 @@ Rectangle {
                 header.feed.onSearchBox()
             }
             onAccepted: header.feed.messagePages.refresh()
-            background: Rectangle { radius: 10; color: "white" }
+            background: Rectangle { radius: 10; color: Theme.primaryBackground }
             AbstractButton {
                 objectName: "feedSearchClear"
                 anchors.right: parent.right

@@ -82,7 +82,7 @@ Popup {
         onClicked: preview.close()
         background: Rectangle { radius: 22; color: "#80000000" }
         contentItem: Item {
-            AppIcon { anchors.centerIn: parent; symbol: "close"; size: 24; color: "white" }
+            AppIcon { anchors.centerIn: parent; symbol: "close"; size: 24; color: Theme.info }
         }
     }
 }

@@ -26,7 +26,7 @@ Rectangle {
     objectName: "feedItem:" + (message ? message.id : "")
     implicitHeight: body.implicitHeight + 32
     radius: 12
-    color: "white"
+    color: Theme.primaryBackground
     border.color: "#EEEEEE"
 
     Column {

@@ -22,13 +22,13 @@ Item {
         anchors.fill: parent
         anchors.topMargin: 8
         radius: 16
-        color: "white"
+        color: Theme.primaryBackground
         Rectangle {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: 16
-            color: "white"
+            color: Theme.primaryBackground
         }
     }
 
@@ -83,9 +83,9 @@ Item {
             required property var item
             required property int index
             // The notice below this one; nothing while the list is being reset under the delegate.
-            readonly property var next: (list.count, index + 1 < list.count ? list.model.itemAt(index + 1) || null : null)
+            readonly property var next: (list.count, index + 1 < list.count ? list.model.itemAt(index + 1) || null : null) // qmllint disable unqualified
 
-            width: list.width
+            width: list.width // qmllint disable unqualified
             topPadding: 6
             bottomPadding: 6
 
@@ -93,8 +93,8 @@ Item {
                 x: 16
                 width: entry.width - 32
                 message: entry.item
-                notifier: pane.notifier
-                imageBaseUrl: pane.imageBaseUrl
+                notifier: pane.notifier // qmllint disable unqualified
+                imageBaseUrl: pane.imageBaseUrl // qmllint disable unqualified
                 onImageTapped: (source) => { preview.source = source; preview.open() }
             }
             Item {
@@ -121,17 +121,17 @@ Item {
         }
 
         footer: Column {
-            width: list.width
+            width: list.width // qmllint disable unqualified
             topPadding: 8
             bottomPadding: 40
             FeedItemLoadingWidget {
                 x: 16
                 width: parent.width - 32
-                visible: pane.feed && pane.feed.messagePages.loading
+                visible: pane.feed && pane.feed.messagePages.loading // qmllint disable unqualified
             }
             PagedListStatus {
                 width: parent.width
-                model: pane.feed ? pane.feed.messagePages : null
+                model: pane.feed ? pane.feed.messagePages : null // qmllint disable unqualified
             }
         }
 

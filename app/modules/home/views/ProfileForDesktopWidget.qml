@@ -17,7 +17,7 @@ Item {
         id: face
         anchors.fill: parent
         radius: 12
-        color: "white"
+        color: Theme.primaryBackground
         layer.enabled: true
         layer.effect: DropShadow {
             radius: 16

@@ -43,14 +43,14 @@ Item {
         property string symbol
         property string label
         property bool showDot: false
-        readonly property bool selected: sideBar.controller && sideBar.controller.navBottomSelectedIndex === index
+        readonly property bool selected: sideBar.controller && sideBar.controller.navBottomSelectedIndex === index // qmllint disable unqualified
 
         objectName: "sideBarEntry" + index
         Layout.alignment: Qt.AlignHCenter
         implicitWidth: 80
         implicitHeight: 80
         hoverEnabled: true
-        onClicked: if (sideBar.controller) sideBar.controller.navigationBottomTapped(index)
+        onClicked: if (sideBar.controller) sideBar.controller.navigationBottomTapped(index) // qmllint disable unqualified
 
         background: Rectangle {
             radius: 12
@@ -67,7 +67,7 @@ Item {
                     AppIcon {
                         symbol: entry.symbol
                         size: 20
-                        color: "white"
+                        color: Theme.info
                     }
                     Rectangle {
                         objectName: "newAlertDot"
@@ -75,7 +75,7 @@ Item {
                         width: 12
                         height: 12
                         radius: 6
-                        color: "#23B63F"
+                        color: Theme.success
                         x: 14
                         y: -4
                     }
@@ -84,7 +84,7 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: entry.label
                     textStyle: Theme.bodySmall
-                    color: "white"
+                    color: Theme.info
                 }
             }
         }

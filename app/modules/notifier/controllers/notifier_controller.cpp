@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <limits>
 
-Q_LOGGING_CATEGORY(lcNotifier, "NotifierController")
+Q_LOGGING_CATEGORY(lcNotifier, "NOTIFIER")
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcNotifierProvider, "NotifierProvider")
+Q_LOGGING_CATEGORY(lcNotifierProvider, "NOTIFIER PROVIDER")
 
 NotifierProvider::NotifierProvider(QObject *parent)
     : BaseServiceApi(parent) {}

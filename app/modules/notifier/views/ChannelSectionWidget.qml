@@ -61,7 +61,7 @@ ColumnLayout {
             model: section.pages
             NotifierChannelItemWidget {
                 width: parent.width
-                controller: section.controller
+                controller: section.controller // qmllint disable unqualified
             }
         }
         NotifierChannelItemLoadingWidget {

@@ -45,7 +45,7 @@ AbstractButton {
             objectName: "rowCard"
             anchors.fill: parent
             radius: 12
-            color: row.active ? "#BBDEFB" : row.pressed ? "#E3F2FD" : "white"
+            color: row.active ? "#BBDEFB" : row.pressed ? "#E3F2FD" : Theme.primaryBackground
         }
     }
 
@@ -94,7 +94,7 @@ AbstractButton {
                 Rectangle {
                     required property string modelData
                     objectName: "hospitalTag"
-                    width: Math.min(tag.implicitWidth + 12, details.width)
+                    width: Math.min(tag.implicitWidth + 12, details.width) // qmllint disable unqualified
                     height: tag.implicitHeight + 4
                     radius: 6
                     color: Qt.rgba(0x20 / 255, 0x52 / 255, 0x95 / 255, 0.1)
@@ -140,13 +140,13 @@ AbstractButton {
             width: Math.max(height, badgeText.implicitWidth + 16)
             height: 26
             radius: height / 2
-            color: "#23B63F"
+            color: Theme.success
             RollingNumber {
                 id: badgeText
                 objectName: "unreadCount"
                 anchors.centerIn: parent
                 value: row.unread
-                textStyle: Theme.style(14, Font.Bold, "white")
+                textStyle: Theme.style(14, Font.Bold, Theme.info)
             }
         }
     }

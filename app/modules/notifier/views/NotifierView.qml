@@ -18,7 +18,7 @@ Item {
         anchors.fill: parent
         anchors.topMargin: 8
         radius: 16
-        color: "white"
+        color: Theme.primaryBackground
         layer.enabled: view.Window.window && view.Window.window.width >= 1124
         layer.effect: DropShadow {
             radius: 12
@@ -31,7 +31,7 @@ Item {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: 16
-            color: "white"
+            color: Theme.primaryBackground
         }
     }
 
@@ -60,14 +60,14 @@ Item {
             width: 36
             height: 36
             radius: 18
-            color: "white"
-            border.color: "#F48535"
+            color: Theme.primaryBackground
+            border.color: Theme.tertiary
             border.width: 2.5
             AppIcon {
                 anchors.centerIn: parent
                 symbol: "refresh"
                 size: 20
-                color: "#F48535"
+                color: Theme.tertiary
                 rotation: -flick.contentY * 3
             }
         }
@@ -107,7 +107,7 @@ Item {
                     ThemedText {
                         text: "ยินดีต้อนรับสู่"
                         textStyle: Theme.bodyMedium
-                        color: "white"
+                        color: Theme.info
                         style: Text.Raised
                         styleColor: "#40000000"
                     }
@@ -115,7 +115,7 @@ Item {
                         objectName: "bannerTitle"
                         width: parent.width
                         text: "OVU Notification Services"
-                        textStyle: Theme.style(18, Font.Bold, "white")
+                        textStyle: Theme.style(18, Font.Bold, Theme.info)
                         wrapMode: Text.Wrap
                         style: Text.Raised
                         styleColor: "#40000000"
@@ -124,7 +124,7 @@ Item {
                         width: parent.width
                         text: "กดติดตามข่าวสารที่คุณสนใจ \nเพื่อไม่พลาดการแจ้งเตือนสำคัญ"
                         textStyle: Theme.bodySmall
-                        color: "white"
+                        color: Theme.info
                         wrapMode: Text.Wrap
                         style: Text.Raised
                         styleColor: "#40000000"
@@ -173,7 +173,7 @@ Item {
                     font.family: Theme.family
                     background: Rectangle {
                         radius: 10
-                        color: "white"
+                        color: Theme.primaryBackground
                         border.color: Theme.primary
                         border.width: 1
                     }

@@ -11,7 +11,7 @@ Page {
     readonly property SignInController controller: Controllers.signIn
 
     objectName: "signInView"
-    background: Rectangle { color: "white" }
+    background: Rectangle { color: Theme.primaryBackground }
 
     WindowsTitleBarBoxCustom {
         id: titleBar
@@ -51,7 +51,7 @@ Page {
                 anchors.verticalCenter: parent.verticalCenter
                 height: content.implicitHeight + 80
                 radius: 24
-                color: "white"
+                color: Theme.primaryBackground
                 layer.enabled: true
                 layer.effect: DropShadow {
                     radius: 24

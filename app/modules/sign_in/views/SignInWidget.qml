@@ -21,7 +21,7 @@ ColumnLayout {
         hoverEnabled: true
         background: Rectangle {
             radius: 16
-            color: button.down ? "#f0faf4" : (button.hovered ? "#f7fcf9" : "white")
+            color: button.down ? "#f0faf4" : (button.hovered ? "#f7fcf9" : Theme.primaryBackground)
             border.color: "#2E9E63"
             border.width: 1.5
         }
