@@ -33,6 +33,14 @@ FeedController::FeedController(QObject *parent)
 void FeedController::onInit() {
     qCInfo(lcFeed) << "FeedController onInit";
     m_messagePages->setFetcher([this](int key) { return _fetchPage(key); });
+    // The followed channels decide which feed is open; the feed follows them, never the reverse.
+    if (NotifierController *notifierController = notifier()) {
+        notifierController->setFeedPages(m_messagePages);
+        connect(notifierController, &NotifierController::channelOpened, this,
+                [this] { refreshFeedWhenTapChannelToRead(); });
+        connect(notifierController, &NotifierController::feedReloadNeeded, this,
+                [this] { m_messagePages->refresh(); });
+    }
 }
 
 void FeedController::onClose() {

@@ -2,7 +2,6 @@
 
 #include "core/registry.h"
 #include "data/channel_type.h"
-#include "modules/feed/controllers/feed_controller.h"
 #include "modules/notifier/providers/notifier_provider.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
 #include "services/desktop/tray_service.h"
@@ -22,10 +21,6 @@ namespace {
 
 QString text(std::optional<qint64> value) {
     return value ? QString::number(*value) : QStringLiteral("null");
-}
-
-FeedController *registeredFeed() {
-    return Registry::global().findIfRegistered<FeedController>();
 }
 
 } // namespace
@@ -75,8 +70,8 @@ void NotifierController::showUnreadInTray() {
 void NotifierController::reloadAfterReconnect() {
     qCInfo(lcNotifier) << "The broker connection is back: reloading the followed channels and the feed";
     refreshBoth();
-    if (FeedController *feed = registeredFeed(); feed && m_activeChannelID)
-        feed->messagePages().refresh();
+    if (m_activeChannelID)
+        Q_EMIT feedReloadNeeded();
 }
 
 void NotifierController::updateActiveChannelID(std::optional<qint64> channelId) {
@@ -139,9 +134,8 @@ QCoro::Task<> NotifierController::onTapNotifierChannel(std::shared_ptr<Subscribe
         co_return;
     QPointer<NotifierController> self(this);
     // The channel being left is settled first, while the active fields still describe it.
-    if (FeedController *feed = registeredFeed();
-        feed && m_activeChannelID && !feed->messagePages().items().isEmpty()) {
-        const std::shared_ptr<Message> newest = feed->messagePages().items().constFirst();
+    if (m_feedPages && m_activeChannelID && !m_feedPages->items().isEmpty()) {
+        const std::shared_ptr<Message> newest = m_feedPages->items().constFirst();
         if (newest) {
             auto reset = resetUnreadMessage(*newest);
             co_await std::move(reset);
@@ -167,10 +161,7 @@ QCoro::Task<> NotifierController::onTapNotifierChannel(std::shared_ptr<Subscribe
     Q_EMIT activeChannelChanged();
     Q_EMIT itemNotifierActiveChanged();
     showUnreadInTray();
-    if (FeedController *feed = registeredFeed()) {
-        auto reload = feed->refreshFeedWhenTapChannelToRead();
-        co_await std::move(reload);
-    }
+    Q_EMIT channelOpened();
 }
 
 void NotifierController::tapChannel(int channelTypeId, int index) {

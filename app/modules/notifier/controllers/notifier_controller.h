@@ -117,9 +117,17 @@ public:
     [[nodiscard]] QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
 
+    /// The open channel's feed, as the feed's controller hands it over (null while there is none):
+    /// leaving a channel reports the newest notice of this list as read.
+    void setFeedPages(PagedList<Message> *pages) { m_feedPages = pages; }
+
 Q_SIGNALS:
     void activeChannelChanged();
     void itemNotifierActiveChanged();
+    /// A channel was opened: its feed loads from the first page.
+    void channelOpened();
+    /// The broker connection came back: the open feed loads again, in case notices were missed.
+    void feedReloadNeeded();
     void totalsChanged();
     void expandedChanged();
     void searchTextChanged();
@@ -145,6 +153,7 @@ private:
     std::optional<QString> m_activeChannelTopic;
     std::optional<QString> m_activeLastReadMessageId;
     std::shared_ptr<Subscribe> m_itemNotifierActive;
+    QPointer<PagedList<Message>> m_feedPages;
     PagedList<Subscribe> *m_publicChannelPages;
     PagedList<Subscribe> *m_internalChannelPages;
     std::optional<qint64> m_totalPublic;
