@@ -165,6 +165,23 @@ public:
         return raw(method, m_url + path, QJsonDocument(body).toJson(QJsonDocument::Compact));
     }
 
+    /// The channel named @p name as @p token's holder (@p userId) sees it in the directory; empty
+    /// when there is none.
+    QJsonObject channelNamed(qint64 userId, const QString &name, const QString &token) {
+        for (int type : {1, 2}) {
+            const auto r =
+                get(QStringLiteral("/subscribed-unsubscribed-channels?googleUserId=%1&channelTypeId=%2"
+                                   "&page=1&pageSize=100&search=%3")
+                        .arg(userId)
+                        .arg(type)
+                        .arg(QString::fromLatin1(QUrl::toPercentEncoding(name))),
+                    token);
+            for (const QJsonValue &v : r.json.value(QStringLiteral("data")).toArray())
+                if (v[QStringLiteral("channelName")].toString() == name)
+                    return v.toObject();
+        }
+        return {};
+    }
     /// A session token for @p userId without the identity round trip.
     QString session(qint64 userId) {
         return dev("POST", QStringLiteral("/dev/sessions"), QJsonObject{{QStringLiteral("userId"), userId}})

@@ -40,19 +40,7 @@ class TestDevServerApi : public QObject {
     }
     /// The channel named @p name as @p userId's directory shows it.
     QJsonObject channelNamed(qint64 userId, const QString &name) {
-        for (int type : {1, 2}) {
-            const auto r = m_backend.get(
-                QStringLiteral("/subscribed-unsubscribed-channels?googleUserId=%1&channelTypeId=%2"
-                               "&page=1&pageSize=100&search=%3")
-                    .arg(userId)
-                    .arg(type)
-                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(name))),
-                token(userId));
-            for (const QJsonValue &v : list(r))
-                if (v[QStringLiteral("channelName")].toString() == name)
-                    return v.toObject();
-        }
-        return {};
+        return m_backend.channelNamed(userId, name, token(userId));
     }
     /// @p userId's followed channel @p channelId of @p type, as "/subscribes" lists it.
     QJsonObject followed(qint64 userId, int type, qint64 channelId) {

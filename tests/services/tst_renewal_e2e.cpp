@@ -53,21 +53,6 @@ class TestRenewalE2e : public QObject {
         return r.json[QStringLiteral("data")].toArray();
     }
 
-    qint64 channelId(qint64 userId, const QString &name) {
-        for (int type : {1, 2}) {
-            const auto r = m_backend.get(
-                QStringLiteral("/subscribed-unsubscribed-channels?googleUserId=%1&channelTypeId=%2"
-                               "&page=1&pageSize=100&search=")
-                    .arg(userId)
-                    .arg(type),
-                m_backend.session(userId));
-            for (const QJsonValue &v : r.json[QStringLiteral("data")].toArray())
-                if (v[QStringLiteral("channelName")].toString() == name)
-                    return v[QStringLiteral("channelId")].toInteger();
-        }
-        return 0;
-    }
-
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_backend.start()); }
 
@@ -90,7 +75,11 @@ private Q_SLOTS:
 
     void aRenewalDuringAnApprovalApprovesOnceWithoutADialog() {
         // Sudarat asks to join the dengue channel; its creator approves with a renewal armed.
-        const qint64 dengue = channelId(kSudarat, QStringLiteral("เฝ้าระวังโรคไข้เลือดออก"));
+        const qint64 dengue =
+            m_backend
+                .channelNamed(kSudarat, QStringLiteral("เฝ้าระวังโรคไข้เลือดออก"), m_backend.session(kSudarat))
+                .value(QStringLiteral("channelId"))
+                .toInteger();
         QVERIFY(dengue > 0);
         const auto asked = m_backend.call("POST", QStringLiteral("/subscribes"),
                                           QJsonObject{{QStringLiteral("googleUserId"), kSudarat},

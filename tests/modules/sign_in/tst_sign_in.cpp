@@ -87,6 +87,17 @@ class TestSignIn : public QObject {
         while (OverlayService::global().count() > 0)
             OverlayService::global().closeTopmost();
     }
+    /// The client's main window on screen, as start-up shows it; null when it could not be shown.
+    static QQuickWindow *showMainWindow(QQmlApplicationEngine &engine) {
+        prepareQmlEngine(engine);
+        engine.load(mainWindowUrl());
+        if (engine.rootObjects().size() != 1)
+            return nullptr;
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        window->resize(1040, 800);
+        window->show();
+        return QTest::qWaitForWindowExposed(window) ? window : nullptr;
+    }
     /// A code for @p account, got from the authorization page's link as the page would follow it.
     QString codeFor(const QString &account) {
         const auto r = m_backend.raw(
@@ -125,13 +136,8 @@ private Q_SLOTS:
     // The screen as a person sees it, pressed with the mouse.
     void signInScreen() {
         QQmlApplicationEngine engine;
-        prepareQmlEngine(engine);
-        engine.load(mainWindowUrl());
-        QCOMPARE(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        window->resize(1040, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickWindow *window = showMainWindow(engine);
+        QVERIFY(window);
         const auto text = [window](const char *name) {
             QQuickItem *item = findVisibleItem(window, QLatin1String(name));
             return item ? item->property("text").toString() : QString();
@@ -165,13 +171,8 @@ private Q_SLOTS:
     void signInThroughTheWindow() {
         // The main window is on screen, as for a person, while the browser window signs in.
         QQmlApplicationEngine engine;
-        prepareQmlEngine(engine);
-        engine.load(mainWindowUrl());
-        QCOMPARE(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        window->resize(1040, 800);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickWindow *window = showMainWindow(engine);
+        QVERIFY(window);
         QTRY_VERIFY(findVisibleItem(window, QStringLiteral("signInProviderButton")));
         QTRY_VERIFY(blackShare(window) < 0.2);
 
