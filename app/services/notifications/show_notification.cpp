@@ -10,21 +10,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSvgRenderer>
-#include <QWindow>
 
 Q_LOGGING_CATEGORY(lcToast, "NOTIFICATION")
 
 namespace {
-constexpr qsizetype kToastSourceChars = 2000;
-}
 
-namespace {
+constexpr qsizetype kToastSourceChars = 2000;
 
 ToastActivationHandler &activationHandler() {
     static ToastActivationHandler handler;
