@@ -75,6 +75,8 @@ void leaveChannel(std::optional<qint64> channelId, std::optional<qint64> channel
     activateWithStoredTopics();
     refreshDirectory();
     if (NotifierController *notifier = registered<NotifierController>()) {
+        // Only the channel the user lost closes, when it is the open one: another open channel
+        // stays, and no read report goes out for a channel the user no longer belongs to.
         if (notifier->activeChannelID() && notifier->activeChannelID() == channelId)
             notifier->updateActiveChannelID(std::nullopt);
         if (channelTypeId == ChannelType::Public) {
@@ -85,8 +87,6 @@ void leaveChannel(std::optional<qint64> channelId, std::optional<qint64> channel
             notifier->publicChannelPages().refresh();
             notifier->internalChannelPages().refresh();
         }
-        if (FeedController *feed = registered<FeedController>())
-            feed->feedViewGetBack();
         qCInfo(lcAlert) << "Refreshing notifier paging controller";
     }
 }

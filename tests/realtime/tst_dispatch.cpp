@@ -207,6 +207,28 @@ private Q_SLOTS:
         QVERIFY(record(QStringLiteral("41_key_admin_remove_channel_member_5")));
     }
 
+    // A removal closes the open feed only when it is about the open channel.
+    void removalOfAnotherChannelKeepsTheOpenOne_data() {
+        QTest::addColumn<QString>("alertType");
+        QTest::newRow("removed from a channel") << QStringLiteral("ADMIN_REMOVE_CHANNEL_MEMBER");
+        QTest::newRow("channel closed") << QStringLiteral("ADMIN_REMOVE_CHANNEL");
+    }
+    void removalOfAnotherChannelKeepsTheOpenOne() {
+        QFETCH(QString, alertType);
+        notifier().onTapNotifierChannel(notifier().publicChannelPages().items().at(1), 1);
+        QCOMPARE(notifier().activeChannelID(), 6);
+        realtime::handleStompMessage(frame(alert(alertType, {{"channelId", 5},
+                                                             {"userId", kMe},
+                                                             {"receivers", QJsonArray{kMe}},
+                                                             {"channelTopic", "topic/ch-5"},
+                                                             {"channelTypeId", 1}})),
+                                     kAlertTopic);
+        QCOMPARE(box().count(), 1); // the removal is kept
+        QCOMPARE(notifier().activeChannelID(), 6);
+        QCOMPARE(*Preferences::global()->getStringList(QStringLiteral("topics")),
+                 QStringList{QStringLiteral("topic/ch-6")});
+    }
+
     void closedChannelWithNoReceiversChangesNothing() {
         realtime::handleStompMessage(frame(alert(QStringLiteral("ADMIN_REMOVE_CHANNEL"),
                                                  {{"channelId", 5}, {"receivers", QJsonArray{}}})),
