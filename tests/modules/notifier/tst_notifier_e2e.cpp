@@ -10,6 +10,7 @@
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "services/desktop/tray_service.h"
+#include "services/overlay/overlay_service.h"
 #include "services/stomp/stomp_client.h"
 #include "services/stomp/stomp_foreground.h"
 
@@ -272,6 +273,25 @@ private Q_SLOTS:
         QTRY_VERIFY(item(QStringLiteral("snackbar")));
         QVERIFY(!feed().isCopyingToken());
         QCOMPARE(countEntries(), 0); // the menu closed
+
+        // A failed request reports the failure and leaves the clipboard alone.
+        while (OverlayService::global().count() > 0)
+            OverlayService::global().closeTopmost();
+        QGuiApplication::clipboard()->setText(QStringLiteral("the user's own text"));
+        QCOMPARE(m_backend
+                     .dev("POST", QStringLiteral("/dev/fail-next"),
+                          QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/group-tokens")},
+                                      {QStringLiteral("status"), 500}})
+                     .status,
+                 200);
+        feed().copyGroupTokenFromView();
+        QTRY_VERIFY(!feed().isCopyingToken());
+        QTRY_COMPARE(OverlayService::global().count(), 1);
+        const QVariantMap shown = OverlayService::global().entries().constFirst();
+        QCOMPARE(shown.value(QStringLiteral("properties")).toMap().value(QStringLiteral("title")).toString(),
+                 QStringLiteral("Error"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's own text"));
+        OverlayService::global().closeTopmost();
         feed().feedViewGetBack();
     }
 

@@ -125,10 +125,15 @@ QCoro::Task<> FeedController::copyGroupToken() {
     QPointer<FeedController> self(this);
     auto request = feedProvider->getGroupTokenData(*notifierController->activeChannelID());
     const std::optional<Token> token = co_await std::move(request);
-    const QString text = token && token->token ? *token->token : QStringLiteral("no token");
-    QGuiApplication::clipboard()->setText(text);
-    OverlayService::global().snackbar(QStringLiteral("Success"), QStringLiteral("คัดลอก Token สำเร็จ"),
-                                      SnackbarStyle::success());
+    if (token && token->token && !token->token->isEmpty()) {
+        QGuiApplication::clipboard()->setText(*token->token);
+        OverlayService::global().snackbar(QStringLiteral("Success"), QStringLiteral("คัดลอก Token สำเร็จ"),
+                                          SnackbarStyle::success());
+    } else {
+        // A failed request says so and leaves the clipboard as the user had it.
+        OverlayService::global().snackbar(QStringLiteral("Error"), QStringLiteral("คัดลอก Token ไม่สำเร็จ"),
+                                          SnackbarStyle::failure());
+    }
     if (self)
         m_isCopyingToken = false;
 }
