@@ -7,6 +7,7 @@
 #include "core/registry.h"
 #include "core/router.h"
 #include "modules/sign_in/bindings/sign_in_binding.h"
+#include "modules/sign_in/controllers/provider_sign_in_controller.h"
 #include "modules/sign_in/controllers/sign_in_browser.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
 #include "routes/app_routes.h"
@@ -17,6 +18,7 @@
 #include "../../common/dev_backend.h"
 #include "../../common/log_capture.h"
 #include "../../common/quick_helpers.h"
+#include "../../common/test_backend.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
@@ -313,6 +315,20 @@ private Q_SLOTS:
         QCOMPARE(style.value(QStringLiteral("icon")).toString(), QStringLiteral("no_accounts"));
         QCOMPARE(Router::global().currentRoute(), QStringLiteral("/sign-in"));
         QCOMPARE(readFile(prefsFile(dataHome())), before);
+    }
+
+    // An identity service that accepts the connection and never answers ends the call after the
+    // identity time-out (30 s) with no token, which the sign-in turns into its failure snackbar
+    // (the "no MOPH token" row above); without a time-out the call would never end.
+    void aStalledIdentityServiceEndsTheCall() {
+        SilentServer silent;
+        AppConfig stalled = AppConfig::global();
+        stalled.mophBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/moph").arg(silent.port()));
+        ProviderSignInController identity;
+        identity.configure(stalled);
+        const auto finished = awaitTask(this, identity.getMophTokenProvider(QStringLiteral("any")), 45000);
+        QVERIFY2(finished.has_value(), "the call to a silent identity service never ended");
+        QVERIFY(!finished->has_value());
     }
 
     void navigationsOtherThanTheRedirect_data() {

@@ -8,11 +8,15 @@
 
 namespace {
 
-/// A fresh general client: JSON bodies, no time-out, optionally a bearer token.
+/// An identity service that stops answering ends the sign-in after this long without a byte, with
+/// the failure snackbar, instead of leaving the busy overlay up for ever.
+constexpr int kIdentityTimeoutMs = 30000;
+
+/// A fresh general client: JSON bodies, the identity time-out, optionally a bearer token.
 HttpClient identityClient(std::optional<QString> bearer = std::nullopt) {
     HttpClientSettings settings;
     settings.contentType = "application/json";
-    settings.timeoutMs = 0;
+    settings.timeoutMs = kIdentityTimeoutMs;
     if (bearer)
         settings.bearerToken = [token = *bearer] { return token; };
     return HttpClient(std::move(settings));
