@@ -3,32 +3,14 @@
 #include "core/registry.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
+#include "services/desktop/tray_service.h"
 #include "services/notifications/show_notification.h"
 #include "services/stomp/stomp_foreground.h"
 #include "stomp_dispatch.h"
 
-#include <QGuiApplication>
 #include <QLoggingCategory>
-#include <QWindow>
 
 Q_LOGGING_CATEGORY(lcToastClick, "NOTIFICATION")
-
-namespace {
-
-void bringWindowUp() {
-    for (QWindow *window : QGuiApplication::topLevelWindows()) {
-        if (window->inherits("QQuickWindow")) {
-            window->show();
-            if (window->windowStates() & Qt::WindowMinimized)
-                window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-            window->raise();
-            window->requestActivate();
-            return;
-        }
-    }
-}
-
-} // namespace
 
 void realtime::install() {
     setStompMessageHandler(&handleStompMessage);
@@ -36,7 +18,7 @@ void realtime::install() {
 }
 
 void realtime::onToastActivated(const ToastTarget &target) {
-    bringWindowUp();
+    bringWindowToFront(Registry::global().frameWindow());
     Registry &registry = Registry::global();
     if (target.isAlert) {
         if (HomeController *home = registry.findIfRegistered<HomeController>())

@@ -29,7 +29,6 @@ QCoro::Task<> DesktopNotifications::drain() {
             ++m_shownCount;
     }
     m_draining = false;
-    Q_EMIT idle();
 }
 
 void DesktopNotifications::remember(uint id, EventHandler handler) {

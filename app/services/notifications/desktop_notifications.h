@@ -53,10 +53,6 @@ public:
     /// Toasts the server accepted in this run.
     [[nodiscard]] qint64 shownCount() const { return m_shownCount; }
 
-Q_SIGNALS:
-    /// The queue ran empty: every toast asked for was handed over (or failed).
-    void idle();
-
 private Q_SLOTS:
     void onActionInvoked(uint id, const QString &action);
     void onClosed(uint id, uint reason);
