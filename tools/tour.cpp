@@ -128,7 +128,13 @@ int main(int argc, char *argv[]) {
                 QMetaObject::invokeMethod(popup, "open");
         });
         tour.shot(QStringLiteral("06-profile"));
-        tour.add(0, [] { Registry::global().find<NotifierController>()->tapChannel(2, 1); });
+        tour.add(0, [] {
+            // The second internal channel on the screen.
+            NotifierController *notifier = Registry::global().find<NotifierController>();
+            const auto &items = notifier->internalChannelPages().items();
+            if (items.size() > 1 && items.at(1)->channelId)
+                notifier->tapChannel(*items.at(1)->channelId);
+        });
         tour.shot(QStringLiteral("07-feed"));
         tour.add(0, [] { Registry::global().find<FeedController>()->setIsShowSearchBox(true); });
         tour.add(0, [window] {

@@ -7,6 +7,7 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,14 +26,18 @@ template <class T> struct PageResult {
     QList<std::shared_ptr<T>> items;
     int nextKey = 0;
     QString error;
+    /// Runs when this answer lands in the list (after its entries were added), never for an answer
+    /// the list drops as stale: what the answer says beside its entries (a total, a section's state)
+    /// is written here.
+    std::function<void()> onLanded;
 
     static PageResult page(QList<std::shared_ptr<T>> items, int nextKey) {
-        return {Page, std::move(items), nextKey, {}};
+        return {Page, std::move(items), nextKey, {}, {}};
     }
     static PageResult lastPage(QList<std::shared_ptr<T>> items) {
-        return {LastPage, std::move(items), 0, {}};
+        return {LastPage, std::move(items), 0, {}, {}};
     }
-    static PageResult failure(QString error) { return {Failure, {}, 0, std::move(error)}; }
+    static PageResult failure(QString error) { return {Failure, {}, 0, std::move(error), {}}; }
     static PageResult nothing() { return {}; }
 
     /// The usual rule: a page with at least @p pageSize entries continues at key + count; a shorter
@@ -143,12 +148,26 @@ private:
 template <class T> class PagedList : public PagedListModel {
 public:
     using Fetcher = std::function<QCoro::Task<PageResult<T>>(int pageKey)>;
+    /// The identity of an entry; entries without one are never taken for each other.
+    using KeyOf = std::function<std::optional<QString>(const T &)>;
 
     explicit PagedList(QObject *parent = nullptr)
         : PagedListModel(parent) {}
 
     /// The page-request handler; the list calls it for every page it needs.
     void setFetcher(Fetcher fetcher) { m_fetcher = std::move(fetcher); }
+    /// Makes entries unique by @p keyOf: a page entry or an insertion whose key the list already
+    /// holds is left out (a live insertion shifts the backend's later pages by one, so the next page
+    /// repeats an entry; an insertion may arrive while the first page that holds it is on its way).
+    void setKeyOf(KeyOf keyOf) { m_keyOf = std::move(keyOf); }
+
+    /// Whether the list holds an entry with the key of @p item.
+    [[nodiscard]] bool holdsKeyOf(const T &item) const {
+        if (!m_keyOf)
+            return false;
+        const std::optional<QString> key = m_keyOf(item);
+        return key && m_keys.contains(*key);
+    }
 
     /// The entries; nothing until the first page arrived.
     [[nodiscard]] std::optional<QList<std::shared_ptr<T>>> itemList() const {
@@ -162,6 +181,10 @@ public:
     void setItemList(QList<std::shared_ptr<T>> items) {
         beginResetModel();
         m_items = std::move(items);
+        m_keys.clear();
+        for (const auto &item : m_items)
+            if (item)
+                remember(*item);
         markItemList();
         endResetModel();
         Q_EMIT countChanged();
@@ -183,7 +206,12 @@ public:
         Q_EMIT itemsChanged();
     }
 
-    void insert(int position, std::shared_ptr<T> item) {
+    /// Inserts @p item at @p position; answers false (and changes nothing) when the list already
+    /// holds an entry with its key.
+    bool insert(int position, std::shared_ptr<T> item) {
+        if (!item || holdsKeyOf(*item))
+            return false;
+        remember(*item);
         if (!hasItemList())
             markItemList();
         position = std::clamp(position, 0, int(m_items.size()));
@@ -193,6 +221,7 @@ public:
         Q_EMIT countChanged();
         Q_EMIT itemsChanged();
         Q_EMIT statusChanged();
+        return true;
     }
 
     /// Tells the views that @p item (an entry of this list) changed in place: its row only.
@@ -250,15 +279,27 @@ private:
             co_return; // gone, or refreshed meanwhile: this answer is stale
         int appended = 0;
         if (result.kind == PageResult<T>::Page || result.kind == PageResult<T>::LastPage) {
-            appended = int(result.items.size());
+            QList<std::shared_ptr<T>> fresh;
+            fresh.reserve(result.items.size());
+            for (auto &item : result.items) {
+                if (!item || holdsKeyOf(*item))
+                    continue;
+                remember(*item);
+                fresh.append(std::move(item));
+            }
+            appended = int(fresh.size());
             const int first = int(m_items.size());
             if (appended > 0)
                 beginInsertRows({}, first, first + appended - 1);
-            m_items.append(result.items);
+            m_items.append(fresh);
             markItemList();
             if (appended > 0)
                 endInsertRows();
         }
+        if (result.onLanded)
+            result.onLanded();
+        if (!self)
+            co_return;
         finishRequest(requestGeneration, result.kind, appended,
                       result.kind == PageResult<T>::Page ? std::optional<int>(result.nextKey) : std::nullopt,
                       result.error);
@@ -267,9 +308,19 @@ private:
     void clearItems() override {
         beginResetModel();
         m_items.clear();
+        m_keys.clear();
         endResetModel();
     }
 
+    void remember(const T &item) {
+        if (!m_keyOf)
+            return;
+        if (const std::optional<QString> key = m_keyOf(item))
+            m_keys.insert(*key);
+    }
+
     Fetcher m_fetcher;
+    KeyOf m_keyOf;
+    QSet<QString> m_keys;
     QList<std::shared_ptr<T>> m_items;
 };

@@ -113,7 +113,9 @@ void Registry::removeRoute(const QString &route) {
         if (!entry.permanent && !entry.route.isEmpty() && entry.route == route)
             doomed.emplace_back(entry.order, type);
     }
-    std::sort(doomed.begin(), doomed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    // Newest first: what was registered later may use what came before it while it closes (the feed
+    // reports the open channel read through the followed-channel controller).
+    std::sort(doomed.begin(), doomed.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     if (!doomed.empty())
         qCDebug(lcRegistry).noquote() << "Closing" << doomed.size() << "entries of route" << route;
     for (const auto &[order, type] : doomed)

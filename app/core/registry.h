@@ -74,7 +74,8 @@ public:
     QObject *findByName(const QString &className);
     [[nodiscard]] bool isRegisteredName(const QString &className) const;
 
-    /// Closes and releases every non-permanent entry that the binding of @p route registered.
+    /// Closes and releases every non-permanent entry that the binding of @p route registered, the
+    /// latest registration first.
     void removeRoute(const QString &route);
     /// Closes and releases every entry (end of the process, tests).
     void clear();

@@ -164,9 +164,11 @@ QCoro::Task<> _handleNotificationMessage(Message message) {
         if (NotifierController *notifier = registered<NotifierController>()) {
             FeedController *feed = registered<FeedController>();
             if (feed && notifier->activeChannelID() == message.channelId) {
-                feed->messagePages().insert(0, std::make_shared<Message>(message));
-                qCInfo(lcStomp).noquote() << QStringLiteral("Add new message to the top of the list [%1] ")
-                                                 .arg(text(notifier->activeChannelID()));
+                if (feed->messagePages().insert(0, std::make_shared<Message>(message)))
+                    qCInfo(lcStomp).noquote() << QStringLiteral("Add new message to the top of the list [%1] ")
+                                                     .arg(text(notifier->activeChannelID()));
+                else
+                    qCInfo(lcStomp) << "The open feed already shows this notice";
             }
             unread = co_await notifier->updateUnreadCount(message);
         }

@@ -6,10 +6,12 @@
 #include <QHttpServerResponse>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <functional>
+#include <memory>
 
 /// A real HTTP server on 127.0.0.1 for client tests: every request is recorded and answered by the
 /// handler registered for its path (404 otherwise).
@@ -50,16 +52,37 @@ public:
                 requests << seen;
                 const auto it = m_handlers.constFind(seen.path);
                 const Reply reply = it != m_handlers.constEnd() ? (*it)(request) : Reply{404, {}, {}};
-                const auto status = QHttpServerResponder::StatusCode(reply.status);
-                if (reply.body.isEmpty())
-                    responder.write(status);
-                else
-                    responder.write(reply.body, reply.mimeType, status);
+                if (m_held.contains(seen.path)) {
+                    // The answer is made now (from the state of this moment) and sent on release.
+                    m_waiting[seen.path].append(
+                        {std::make_shared<QHttpServerResponder>(std::move(responder)), reply});
+                    return;
+                }
+                send(responder, reply);
             });
         m_port = m_server.listen(QHostAddress::LocalHost, 0);
     }
 
     void on(const QString &path, Handler handler) { m_handlers.insert(path, std::move(handler)); }
+
+    /// Requests for @p path wait for release() from now on (a slow backend, answers in any order).
+    void hold(const QString &path) { m_held.insert(path); }
+    /// Answers the request for @p path that waits at position @p index (0: the oldest).
+    void release(const QString &path, int index = 0) {
+        auto &waiting = m_waiting[path];
+        if (index < 0 || index >= waiting.size())
+            return;
+        const Waiting w = waiting.takeAt(index);
+        send(*w.responder, w.reply);
+    }
+    /// Answers everything that waits and stops holding.
+    void releaseAll() {
+        m_held.clear();
+        for (auto &waiting : m_waiting)
+            for (const Waiting &w : std::exchange(waiting, {}))
+                send(*w.responder, w.reply);
+    }
+    [[nodiscard]] int waiting(const QString &path) const { return int(m_waiting.value(path).size()); }
     [[nodiscard]] quint16 port() const { return m_port; }
     [[nodiscard]] QList<Seen> seen(const QString &path) const {
         QList<Seen> out;
@@ -91,8 +114,23 @@ private:
         }
     }
 
+    static void send(QHttpServerResponder &responder, const Reply &reply) {
+        const auto status = QHttpServerResponder::StatusCode(reply.status);
+        if (reply.body.isEmpty())
+            responder.write(status);
+        else
+            responder.write(reply.body, reply.mimeType, status);
+    }
+
+    struct Waiting {
+        std::shared_ptr<QHttpServerResponder> responder;
+        Reply reply;
+    };
+
     QHttpServer m_server;
     QHash<QString, Handler> m_handlers;
+    QSet<QString> m_held;
+    QHash<QString, QList<Waiting>> m_waiting;
     quint16 m_port = 0;
 };
 

@@ -37,6 +37,20 @@ public:
     explicit Other(QString name = QStringLiteral("other"))
         : Probe(std::move(name)) {}
 };
+// Uses the probe while it closes, as the feed reports its channel through the followed channels.
+class Dependent : public Probe {
+    Q_OBJECT
+public:
+    explicit Dependent(Registry &registry)
+        : Probe(QStringLiteral("dependent"))
+        , m_registry(registry) {}
+    void onClose() override {
+        Probe::onClose();
+        events << (m_registry.isRegistered<Probe>() ? QStringLiteral("probe still there")
+                                                    : QStringLiteral("probe already gone"));
+    }
+    Registry &m_registry;
+};
 
 using Scenario = std::function<void(Registry &)>;
 } // namespace
@@ -112,6 +126,15 @@ private Q_SLOTS:
                })
             << QStringList{"start-up init", "home init", "home close",
                            "probe 0, home 0, alert 1, provider 1, start-up 1"};
+        QTest::newRow("route clean-up closes the latest registration first") << Scenario([](Registry &r) {
+            Registry::RouteScope scope(r, QStringLiteral("/home"));
+            r.lazyPut<Probe>();
+            r.lazyPut<Dependent>([&r] { return new Dependent(r); });
+            r.find<Dependent>();
+            r.find<Probe>(); // created later than it was registered: registration order counts
+            r.removeRoute(QStringLiteral("/home"));
+        }) << QStringList{"dependent init", "probe init", "dependent close", "probe still there",
+                          "probe close"};
     }
     void rules() {
         QFETCH(Scenario, scenario);

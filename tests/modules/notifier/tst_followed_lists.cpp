@@ -2,6 +2,7 @@
 // page keys and numbers, the query order, the totals, the sections' expand states, the search pause,
 // the reset request, and what an incoming notice does to the lists.
 
+#include "../../common/log_capture.h"
 #include "../../common/test_backend.h"
 #include "../../common/test_support.h"
 
@@ -48,15 +49,23 @@ QByteArray subscribes(int count, int firstId, int total) {
         .toJson();
 }
 
-QByteArray messages(int count, int page) {
+// The channel's notices, newest first, as the backend pages them (pages of 100 by offset).
+QByteArray messagePage(const QStringList &ids, int page) {
     QJsonArray data;
-    for (int i = 0; i < count; ++i)
-        data.append(QJsonObject{
-            {QStringLiteral("id"), QStringLiteral("m%1-%2").arg(page).arg(i, 3, 10, QLatin1Char('0'))},
-            {QStringLiteral("content"), QStringLiteral("ข่าว")},
-            {QStringLiteral("channelId"), 5}});
-    return QJsonDocument(QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("total"), count}})
+    for (qsizetype i = qsizetype(page - 1) * 100; i < qMin<qsizetype>(qsizetype(page) * 100, ids.size()); ++i)
+        data.append(QJsonObject{{QStringLiteral("id"), ids[i]},
+                                {QStringLiteral("content"), QStringLiteral("ข่าว")},
+                                {QStringLiteral("channelId"), 5},
+                                {QStringLiteral("channelTypeId"), 2}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("total"), ids.size()}})
         .toJson();
+}
+
+QStringList noticeIds(int count) {
+    QStringList ids;
+    for (int i = 0; i < count; ++i)
+        ids << QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0'));
+    return ids;
 }
 
 int queryInt(const TestBackend::Seen &seen, const char *key) {
@@ -92,6 +101,8 @@ class TestFollowedLists : public QObject {
     QTemporaryDir m_dir;
     int m_publicFirstPage = 0; // entries the fixture answers for the first public page
     int m_status = 200;
+    QStringList m_feed;         // the open channel's notices on the backend, newest first
+    const QString m_resetPath = QStringLiteral("/api/v1/reset-unread-message");
 
     NotifierController &notifier() { return *Registry::global().find<NotifierController>(); }
     FeedController &feed() { return *Registry::global().find<FeedController>(); }
@@ -103,6 +114,16 @@ class TestFollowedLists : public QObject {
         return out;
     }
 
+    // Opens @p item and waits for the first page of its feed.
+    void openAndLoadFeed(const std::shared_ptr<Subscribe> &item) {
+        QVERIFY(awaitTask(this, [&]() -> QCoro::Task<bool> {
+            co_await notifier().onTapNotifierChannel(item, 0);
+            co_return true;
+        }()));
+        feed().messagePages().loadNextPage();
+        QTRY_COMPARE(feed().messagePages().rowCount(), qMin<int>(int(m_feed.size()), 100));
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(kBangkok);
@@ -112,22 +133,26 @@ private Q_SLOTS:
                 return TestBackend::Reply{m_status, "{\"message\":\"down\"}", "application/json"};
             const int type = query.queryItemValue(QStringLiteral("channelTypeId")).toInt();
             const int page = query.queryItemValue(QStringLiteral("page")).toInt();
+            if (!query.queryItemValue(QStringLiteral("search")).isEmpty())
+                return TestBackend::json(subscribes(0, 0, 0)); // no channel matches a search
             const int count = type == 1 ? (page == 1 ? m_publicFirstPage : 3) : 2;
             return TestBackend::json(subscribes(count, type * 100 + (page - 1) * 10, 37));
         });
-        m_backend.on(QStringLiteral("/api/v1/messages"), [](const QHttpServerRequest &request) {
+        m_backend.on(QStringLiteral("/api/v1/messages"), [this](const QHttpServerRequest &request) {
             const int page = QUrlQuery(request.url()).queryItemValue(QStringLiteral("page")).toInt();
-            return TestBackend::json(messages(page == 1 ? 100 : 0, page));
+            return TestBackend::json(messagePage(m_feed, page));
         });
         m_backend.on(QStringLiteral("/api/v1/reset-unread-message"),
                      [](const QHttpServerRequest &) { return TestBackend::json("{\"data\":{}}"); });
     }
 
     void init() {
+        m_backend.releaseAll();
         Registry::global().clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_backend.requests.clear();
         m_status = 200;
+        m_feed = noticeIds(100);
         AppConfig c = exampleConfig();
         c.backendScheme = QStringLiteral("http");
         c.backendHost = QStringLiteral("127.0.0.1");
@@ -142,6 +167,7 @@ private Q_SLOTS:
         GoogleUser me;
         me.googleUserId = 7;
         registry.find<SignInController>()->setUser(me);
+        Registry::RouteScope scope(registry, QStringLiteral("/home"));
         NotifierBinding::dependencies();
         FeedBinding::dependencies();
     }
@@ -312,6 +338,120 @@ private Q_SLOTS:
                  std::optional<std::optional<qint64>>(0));
         QCOMPARE(notifier().internalChannelPages().items().first(), open);
         QCOMPARE(open->lastMessageId, std::optional<QString>(QStringLiteral("n3")));
+    }
+
+    // Opens asked for while the channel being left is still being reported: that channel is reported
+    // once, and the last open asked for is the one that happens.
+    void quickOpensReportOnceAndTheLastWins() {
+        auto left = entry(5, 2, 0, "2025-01-01T00:00:00Z");
+        auto skipped = entry(6, 2, 3, "2025-01-02T00:00:00Z");
+        auto wanted = entry(7, 1, 4, "2025-01-03T00:00:00Z");
+        notifier().internalChannelPages().setItemList({skipped, left});
+        notifier().publicChannelPages().setItemList({wanted});
+        openAndLoadFeed(left);
+
+        m_backend.hold(m_resetPath);
+        QSignalSpy opened(&notifier(), &NotifierController::channelOpened);
+        notifier().tapChannel(6);
+        notifier().tapChannel(7); // by id, in whichever list it is
+        QTRY_COMPARE(m_backend.waiting(m_resetPath), 1);
+        QCOMPARE(notifier().activeChannelID(), std::optional<qint64>(5)); // settled first
+        m_backend.release(m_resetPath);
+        QTRY_COMPARE(notifier().activeChannelID(), std::optional<qint64>(7));
+        QCOMPARE(opened.count(), 1);
+        QCOMPARE(skipped->unreadCount, std::optional<qint64>(3));
+        QCOMPARE(wanted->unreadCount, std::optional<qint64>(0));
+        const auto resets = m_backend.seen(m_resetPath);
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(resets.first().query, QStringLiteral("channelId=5&googleUserId=7"));
+    }
+
+    // The badge of the channel being left goes at once; the report's late answer leaves the count
+    // and preview that a newer notice set meanwhile.
+    void aLateReadReportKeepsANewerNotice() {
+        auto left = entry(5, 2, 2, "2025-01-01T00:00:00Z");
+        notifier().internalChannelPages().setItemList({left});
+        openAndLoadFeed(left);
+        m_backend.hold(m_resetPath);
+        feed().feedViewGetBack();
+        QCOMPARE(left->unreadCount, std::optional<qint64>(0));
+        QCOMPARE(left->lastReadMessageId, std::optional<QString>(QStringLiteral("m0000")));
+        QTRY_COMPARE(m_backend.waiting(m_resetPath), 1);
+
+        Message newer = notice(5, 2, "n1", "2026-01-01T00:00:00Z");
+        newer.content = QStringLiteral("ใหม่กว่า");
+        QCOMPARE(awaitTask(this, notifier().updateUnreadCount(newer)), std::optional<std::optional<qint64>>(1));
+        LogCapture log;
+        m_backend.release(m_resetPath);
+        QTRY_COMPARE(log.count(QStringLiteral("subscription: 5")), 1); // the answer was handled
+        QCOMPARE(left->unreadCount, std::optional<qint64>(1));
+        QCOMPARE(left->lastMessageId, std::optional<QString>(QStringLiteral("n1")));
+        QCOMPARE(left->lastMessageContent, std::optional<QString>(QStringLiteral("ใหม่กว่า")));
+    }
+
+    // Rows are unique by notice id: a live notice that the first page also brings, and the backend's
+    // later page that a live notice shifted by one, add no second row.
+    void liveNoticesAndPagesMerge() {
+        auto open = entry(5, 2, 0, "2025-01-01T00:00:00Z");
+        notifier().internalChannelPages().setItemList({open});
+        m_feed = noticeIds(150);
+        m_feed.prepend(QStringLiteral("live-1")); // stored by the backend before the page is read
+        m_backend.hold(QStringLiteral("/api/v1/messages"));
+        QVERIFY(awaitTask(this, [&]() -> QCoro::Task<bool> {
+            co_await notifier().onTapNotifierChannel(open, 0);
+            co_return true;
+        }()));
+        PagedList<Message> &list = feed().messagePages();
+        list.loadNextPage();
+        QTRY_COMPARE(m_backend.waiting(QStringLiteral("/api/v1/messages")), 1);
+        Message live = notice(5, 2, "live-1", "2026-01-01T00:00:00Z");
+        QVERIFY(list.insert(0, std::make_shared<Message>(live))); // over the broker, before the page
+        m_backend.releaseAll();
+        QTRY_COMPARE(list.rowCount(), 100);
+        QVERIFY(!list.insert(0, std::make_shared<Message>(live))); // the same notice again
+        m_feed.prepend(QStringLiteral("live-2"));
+        QVERIFY(list.insert(0, std::make_shared<Message>(notice(5, 2, "live-2", "2026-01-02T00:00:00Z"))));
+        list.loadNextPage();
+        QTRY_COMPARE(int(list.status()), int(PagedListModel::Completed));
+        QSet<QString> ids;
+        for (const auto &m : list.items())
+            ids.insert(m->id.value_or(QString()));
+        QCOMPARE(ids.size(), list.rowCount());
+        QCOMPARE(list.rowCount(), m_feed.size());
+    }
+
+    // The total and the section's state come from the answer the list keeps: an older answer that
+    // arrives after a newer search's answer changes neither.
+    void aStaleAnswerLeavesTotalsAndSections() {
+        m_publicFirstPage = 4;
+        const QString path = QStringLiteral("/api/v1/subscribes");
+        m_backend.hold(path);
+        PagedList<Subscribe> &list = notifier().publicChannelPages();
+        list.loadNextPage();
+        QTRY_COMPARE(m_backend.waiting(path), 1);
+        notifier().setSearchText(QStringLiteral("ไม่มี"));
+        list.refresh();
+        QTRY_COMPARE(m_backend.waiting(path), 2);
+        m_backend.release(path, 1); // the search's answer: nothing found
+        QTRY_COMPARE(int(list.status()), int(PagedListModel::Empty));
+        QCOMPARE(notifier().totalCountPublicChannel(), std::optional<qint64>(0));
+        QVERIFY(!notifier().publicSectionExpanded());
+        m_backend.release(path, 0); // the first answer, now stale
+        QTest::qWait(300);
+        QCOMPARE(int(list.status()), int(PagedListModel::Empty));
+        QCOMPARE(notifier().totalCountPublicChannel(), std::optional<qint64>(0));
+        QVERIFY(!notifier().publicSectionExpanded());
+    }
+
+    // Leaving the home screen reports the open channel read: the feed closes before the followed
+    // channels it reports through.
+    void closingHomeReportsTheOpenChannel() {
+        auto open = entry(5, 2, 1, "2025-01-01T00:00:00Z");
+        notifier().internalChannelPages().setItemList({open});
+        openAndLoadFeed(open);
+        Registry::global().removeRoute(QStringLiteral("/home"));
+        QTRY_COMPARE(m_backend.seen(m_resetPath).size(), 1);
+        QCOMPARE(m_backend.seen(m_resetPath).first().query, QStringLiteral("channelId=5&googleUserId=7"));
     }
 
     void newMessageMarker_data() {

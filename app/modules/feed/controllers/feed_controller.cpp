@@ -33,6 +33,9 @@ FeedController::FeedController(QObject *parent)
 void FeedController::onInit() {
     qCInfo(lcFeed) << "FeedController onInit";
     m_messagePages->setFetcher([this](int key) { return _fetchPage(key); });
+    // One row per notice: a notice inserted live may come again in the page being loaded, and every
+    // live insertion shifts the backend's later pages by one.
+    m_messagePages->setKeyOf([](const Message &message) { return message.id; });
     // The followed channels decide which feed is open; the feed follows them, never the reverse.
     if (NotifierController *notifierController = notifier()) {
         notifierController->setFeedPages(m_messagePages);
@@ -88,6 +91,7 @@ void FeedController::feedViewGetBack() {
     NotifierController *notifierController = notifier();
     if (!notifierController)
         return;
+    notifierController->cancelPendingOpen();
     if (!m_messagePages->items().isEmpty() && m_messagePages->items().constFirst())
         notifierController->resetUnreadMessage(*m_messagePages->items().constFirst()); // not waited for
     notifierController->updateActiveChannelID(std::nullopt);

@@ -93,6 +93,7 @@ QCoro::Task<PageResult<Subscribe>> NotifierController::fetchPage(qint64 channelT
     QPointer<NotifierController> self(this);
     const int page = PagedListModel::pageNumber(pageKey, kPageSize);
     PageResult<Subscribe> result;
+    std::optional<qint64> total;
     const std::optional<qint64> userId = SignInController::signedInUserId();
     Registry &registry = Registry::global();
     if (!userId) {
@@ -110,28 +111,40 @@ QCoro::Task<PageResult<Subscribe>> NotifierController::fetchPage(qint64 channelT
             result = PageResult<Subscribe>::failure(items.error);
         } else {
             result = PageResult<Subscribe>::fromFetched(items.value, pageKey, kPageSize);
-            if (self)
-                setTotalCount(channelTypeId, items.total);
+            total = items.total;
         }
     }
     if (result.kind == PageResult<Subscribe>::Failure)
         qCWarning(lcNotifier).noquote() << "Followed channels, page" << page << "failed:" << result.error;
-    if (!self)
-        co_return result;
-    // The section opens after a load that brought entries and closes after one that brought none.
-    const PagedList<Subscribe> &list = pagesFor(channelTypeId);
-    const bool hasEntries = (list.hasItemList() && !list.items().isEmpty()) || !result.items.isEmpty();
-    if (channelTypeId == ChannelType::Public)
-        setPublicSectionExpanded(hasEntries);
-    else
-        setInternalSectionExpanded(hasEntries);
+    // The total and the section's state belong to the answer the list keeps: an answer dropped as
+    // stale (a search typed meanwhile) changes neither.
+    result.onLanded = [self, channelTypeId, total, ok = result.kind != PageResult<Subscribe>::Failure] {
+        if (!self)
+            return;
+        if (ok)
+            self->setTotalCount(channelTypeId, total);
+        // The section opens after a load that brought entries and closes after one that brought none.
+        const PagedList<Subscribe> &list = self->pagesFor(channelTypeId);
+        const bool hasEntries = list.hasItemList() && !list.items().isEmpty();
+        if (channelTypeId == ChannelType::Public)
+            self->setPublicSectionExpanded(hasEntries);
+        else
+            self->setInternalSectionExpanded(hasEntries);
+    };
     co_return result;
 }
 
 QCoro::Task<> NotifierController::onTapNotifierChannel(std::shared_ptr<Subscribe> item, int index) {
+    Q_UNUSED(index) // positions move while the channel being left is settled: the channel id decides
     qCInfo(lcNotifier) << "On tap notifier channel...";
     if (!item)
         co_return;
+    // Opens run one at a time and the last one asked for wins: an open that comes while another waits
+    // for its read report only replaces the target, so the channel being left is reported once.
+    m_openTarget = std::move(item);
+    if (m_opening)
+        co_return;
+    m_opening = true;
     QPointer<NotifierController> self(this);
     // The channel being left is settled first, while the active fields still describe it.
     if (m_feedPages && m_activeChannelID && !m_feedPages->items().isEmpty()) {
@@ -143,32 +156,52 @@ QCoro::Task<> NotifierController::onTapNotifierChannel(std::shared_ptr<Subscribe
         if (!self)
             co_return;
     }
-    m_itemNotifierActive = item;
-    m_activeChannelID = item->channelId;
-    m_activeChannelName = item->channelName;
-    m_activeChannelTopic = item->channelTopic;
-    m_activeChannelTypeId = item->channelTypeId;
-    m_activeLastReadMessageId = item->lastReadMessageId;
-    PagedList<Subscribe> &list = pagesFor(item->channelTypeId);
-    if (list.hasItemList() && index >= 0 && index < list.rowCount()) {
-        const auto entry = list.items().at(index);
-        entry->lastReadMessageId = item->lastReadMessageId;
+    m_opening = false;
+    const std::shared_ptr<Subscribe> target = std::exchange(m_openTarget, nullptr);
+    if (!target)
+        co_return; // the user went back meanwhile
+    m_itemNotifierActive = target;
+    m_activeChannelID = target->channelId;
+    m_activeChannelName = target->channelName;
+    m_activeChannelTopic = target->channelTopic;
+    m_activeChannelTypeId = target->channelTypeId;
+    m_activeLastReadMessageId = target->lastReadMessageId;
+    PagedList<Subscribe> &list = pagesFor(target->channelTypeId);
+    if (const std::shared_ptr<Subscribe> entry = findEntry(list, target->channelId)) {
+        entry->lastReadMessageId = target->lastReadMessageId;
         entry->unreadCount = 0;
         list.notifyItem(entry); // the other rows follow the active channel by their own binding
     }
-    if (item->channelId)
-        removeNotificationGroup(QString::number(*item->channelId));
+    if (target->channelId)
+        removeNotificationGroup(QString::number(*target->channelId));
     Q_EMIT activeChannelChanged();
     Q_EMIT itemNotifierActiveChanged();
     showUnreadInTray();
     Q_EMIT channelOpened();
 }
 
-void NotifierController::tapChannel(int channelTypeId, int index) {
-    PagedList<Subscribe> &list = pagesFor(channelTypeId);
-    if (index < 0 || index >= list.rowCount())
-        return;
-    onTapNotifierChannel(list.items().at(index), index);
+std::shared_ptr<Subscribe> NotifierController::findEntry(const PagedList<Subscribe> &list,
+                                                         std::optional<qint64> channelId) {
+    if (!channelId)
+        return nullptr;
+    for (const auto &entry : list.items())
+        if (entry && entry->channelId == channelId)
+            return entry;
+    return nullptr;
+}
+
+void NotifierController::tapChannel(qint64 channelId) {
+    for (PagedList<Subscribe> *list : {m_internalChannelPages, m_publicChannelPages}) {
+        if (std::shared_ptr<Subscribe> entry = findEntry(*list, channelId)) {
+            onTapNotifierChannel(entry, int(list->items().indexOf(entry)));
+            return;
+        }
+    }
+    qCWarning(lcNotifier) << "A tapped channel is no longer in the followed lists:" << channelId;
+}
+
+void NotifierController::cancelPendingOpen() {
+    m_openTarget.reset();
 }
 
 void NotifierController::setActiveChannelID(qint64 channelId, qint64 channelTypeId) {
@@ -176,12 +209,9 @@ void NotifierController::setActiveChannelID(qint64 channelId, qint64 channelType
     PagedList<Subscribe> &list = pagesFor(channelTypeId);
     if (!list.hasItemList())
         return;
-    const auto &items = list.items();
-    for (int i = 0; i < items.size(); ++i) {
-        if (items[i] && items[i]->channelId == channelId) {
-            onTapNotifierChannel(items[i], i);
-            return;
-        }
+    if (std::shared_ptr<Subscribe> entry = findEntry(list, channelId)) {
+        onTapNotifierChannel(entry, int(list.items().indexOf(entry)));
+        return;
     }
     list.refresh();
 }
@@ -218,6 +248,24 @@ QCoro::Task<> NotifierController::resetUnreadMessage(Message message) {
         co_return;
     QPointer<NotifierController> self(this);
     const std::optional<qint64> listType = m_activeChannelTypeId;
+    // The badge goes at once, whatever the backend answers. The answer itself changes nothing: a
+    // notice that came meanwhile has set a newer count and preview, which a late answer must not undo.
+    std::shared_ptr<Subscribe> entry;
+    if (message.channelTypeId) {
+        PagedList<Subscribe> &list = pagesFor(listType);
+        if ((entry = findEntry(list, message.channelId))) {
+            entry->unreadCount = 0;
+            entry->lastReadMessageId = message.id;
+            // The feed's newest notice is the channel's newest unless the feed is filtered by a search.
+            const bool notOlder = !entry->createdAt || !message.createdAt || *message.createdAt >= *entry->createdAt;
+            if (notOlder) {
+                entry->lastMessageId = message.id;
+                entry->lastMessageContent = message.content;
+            }
+            list.notifyItem(entry);
+            showUnreadInTray();
+        }
+    }
     auto request = registry.find<NotifierProvider>()->patchResetUnreadMessage(
         *m_activeChannelID, *userId, *message.id, message.content.value_or(QString()));
     const bool ok = co_await std::move(request);
@@ -225,27 +273,14 @@ QCoro::Task<> NotifierController::resetUnreadMessage(Message message) {
         << QStringLiteral("is ok: %1 ").arg(ok ? QStringLiteral("true") : QStringLiteral("false"));
     if (!self || !message.channelTypeId)
         co_return;
-    PagedList<Subscribe> &list = pagesFor(listType);
-    const auto items = list.itemList();
-    if (!items) {
+    if (!pagesFor(listType).hasItemList()) {
         qCInfo(lcNotifier) << "The subscribes list is null";
         co_return;
     }
-    const auto it = std::find_if(items->begin(), items->end(),
-                                 [&](const auto &s) { return s && s->channelId == message.channelId; });
-    qCInfo(lcNotifier).noquote() << QStringLiteral("subscription: ") +
-                                        (it != items->end() ? text((*it)->channelId) : QString());
-    if (it == items->end()) {
+    qCInfo(lcNotifier).noquote() << QStringLiteral("subscription: ") + (entry ? text(entry->channelId) : QString());
+    if (!entry)
         qCInfo(lcNotifier).noquote() << QStringLiteral("No subscription found for channelId ") +
                                             text(message.channelId);
-        co_return;
-    }
-    (*it)->unreadCount = 0;
-    (*it)->lastMessageId = message.id;
-    (*it)->lastReadMessageId = message.id;
-    (*it)->lastMessageContent = message.content;
-    list.notifyItem(*it);
-    showUnreadInTray();
 }
 
 QCoro::Task<std::optional<qint64>> NotifierController::updateUnreadCount(Message message) {

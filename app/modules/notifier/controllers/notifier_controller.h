@@ -64,8 +64,11 @@ public:
     /// Opens a channel: the channel being left is reported read up to its newest notice, then the
     /// item becomes the active one, its unread count is cleared, its toasts go, and the feed reloads.
     QCoro::Task<> onTapNotifierChannel(std::shared_ptr<Subscribe> item, int index);
-    /// The rows' tap: opens the entry at @p index of the list of @p channelTypeId.
-    Q_INVOKABLE void tapChannel(int channelTypeId, int index);
+    /// The rows' tap: opens the followed channel @p channelId (whichever list and place it has now).
+    Q_INVOKABLE void tapChannel(qint64 channelId);
+    /// The user left the feed: an open still waiting for the channel being left to be settled is
+    /// dropped.
+    void cancelPendingOpen();
     /// Opens the channel @p channelId of the type's list when that list holds it; otherwise reloads
     /// the list (the active channel stays).
     Q_INVOKABLE void setActiveChannelID(qint64 channelId, qint64 channelTypeId);
@@ -74,7 +77,8 @@ public:
     Q_INVOKABLE bool openNextUnreadChannel();
 
     /// Tells the backend that the active channel is read up to @p message and clears the entry's
-    /// unread state (also when the backend call fails).
+    /// unread state at once (whatever the backend answers; its answer changes nothing, so a newer
+    /// notice that came meanwhile keeps its count and preview).
     QCoro::Task<> resetUnreadMessage(Message message);
 
     /// Applies an incoming notice to its channel's entry: one more unread notice unless the channel is
@@ -134,6 +138,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<PageResult<Subscribe>> fetchPage(qint64 channelTypeId, int pageKey);
+    static std::shared_ptr<Subscribe> findEntry(const PagedList<Subscribe> &list,
+                                                std::optional<qint64> channelId);
     /// Reloads both lists and the open feed after the broker connection came back.
     void reloadAfterReconnect();
     void showUnreadInTray();
@@ -153,6 +159,8 @@ private:
     std::optional<QString> m_activeChannelTopic;
     std::optional<QString> m_activeLastReadMessageId;
     std::shared_ptr<Subscribe> m_itemNotifierActive;
+    std::shared_ptr<Subscribe> m_openTarget; // the channel last asked to open
+    bool m_opening = false;                  // an open waits for the channel being left
     QPointer<PagedList<Message>> m_feedPages;
     PagedList<Subscribe> *m_publicChannelPages;
     PagedList<Subscribe> *m_internalChannelPages;

@@ -29,7 +29,7 @@ AbstractButton {
     objectName: "channelRow:" + (channelId !== null && channelId !== undefined ? channelId : "")
     implicitHeight: content.implicitHeight + topPadding + bottomPadding
     padding: 14
-    onClicked: if (controller) controller.tapChannel(channelTypeId === 1 ? 1 : 2, index)
+    onClicked: if (controller && channelId !== null && channelId !== undefined) controller.tapChannel(channelId)
 
     background: Item {
         RectangularGlow {
