@@ -62,20 +62,26 @@ void restoreSession(const StoredSession &stored, SignInController &signIn, Endpo
     // it, so the log only says that it is there.
     qCInfo(lcMain).noquote() << "User data: stored record present";
 
-    signIn.setupMQTT(preferences);
-
+    // Everything is read and checked before anything starts: a session that cannot be restored leaves
+    // no broker client with that user's topics and stores nothing for that user.
+    GoogleUser user;
+    QString jwt;
     try {
-        signIn.setUser(decodeUser(*stored.user));
-        const GoogleUser &user = *signIn.user();
+        user = decodeUser(*stored.user);
         if (!user.googleUserId)
             throw std::runtime_error("the stored user record has no googleUserId");
-        if (!preferences.setInt(QLatin1String(Preferences::kUserId), *user.googleUserId))
-            qCWarning(lcMain) << "Could not store the restored user's id";
-        endpoint.setJwt(stored.jwt ? decryptMyData(*stored.jwt) : QString());
+        jwt = stored.jwt ? decryptMyData(*stored.jwt) : QString();
     } catch (const std::exception &e) {
         qCWarning(lcMain).noquote() << "The stored session cannot be restored:" << e.what();
         signIn.setUser(std::nullopt);
+        return;
     }
+    signIn.setupMQTT(preferences);
+    const qint64 userId = *user.googleUserId;
+    signIn.setUser(std::move(user));
+    if (!preferences.setInt(QLatin1String(Preferences::kUserId), userId))
+        qCWarning(lcMain) << "Could not store the restored user's id";
+    endpoint.setJwt(jwt);
 }
 
 QString chooseFirstRoute(const SignInController &signIn) {

@@ -18,9 +18,10 @@ struct StoredSession {
     [[nodiscard]] static StoredSession read(const Preferences &preferences);
 };
 
-/// Restores the stored session when the "user" text is present and not empty: activates the broker
-/// client with the stored topics, then decrypts and checks the user record and the token. Any failure
-/// of the record or the token leaves @p signIn without a user; nothing else is undone.
+/// Restores the stored session when the "user" text is present and not empty: decrypts and checks the
+/// user record and the token, then activates the broker client with the stored topics, sets the user,
+/// stores its id and hands the token to @p endpoint. Any failure of the record or the token leaves
+/// @p signIn without a user and starts and stores nothing.
 APP_EXPORT void restoreSession(const StoredSession &stored, SignInController &signIn, Endpoint &endpoint,
                                Preferences &preferences);
 

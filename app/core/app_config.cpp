@@ -145,15 +145,32 @@ AppConfig AppConfig::load(const QString &path) {
     return c;
 }
 
-QString AppConfig::locate(const QStringList &arguments) {
+namespace {
+std::optional<QString> configArgument(const QStringList &arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        QString path;
         if (arguments[i] == QLatin1String("--config") && i + 1 < arguments.size())
-            path = arguments[i + 1];
-        else if (arguments[i].startsWith(QLatin1String("--config=")))
-            path = arguments[i].mid(9);
-        else
-            continue;
+            return arguments[i + 1];
+        if (arguments[i].startsWith(QLatin1String("--config=")))
+            return arguments[i].mid(9);
+    }
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<QString> AppConfig::explicitPath(const QStringList &arguments) {
+    std::optional<QString> path = configArgument(arguments);
+    if (!path) {
+        if (const QString env = qEnvironmentVariable("OVU_CONFIG"); !env.isEmpty())
+            path = env;
+    }
+    if (!path)
+        return std::nullopt;
+    return QFileInfo(*path).absoluteFilePath();
+}
+
+QString AppConfig::locate(const QStringList &arguments) {
+    if (const std::optional<QString> argument = configArgument(arguments)) {
+        const QString &path = *argument;
         if (!QFileInfo::exists(path))
             throw ConfigError(QStringLiteral("The configuration file given with --config does not exist: %1")
                                   .arg(path)

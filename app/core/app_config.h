@@ -60,6 +60,9 @@ struct APP_EXPORT AppConfig {
     /// configuration folder. Throws ConfigError when an explicitly named file does not exist or none
     /// is found.
     [[nodiscard]] static QString locate(const QStringList &arguments);
+    /// The file named by "--config" in @p arguments or by OVU_CONFIG, as an absolute path; nothing
+    /// when the configuration comes from a usual place. A start at log-in is given the same file.
+    [[nodiscard]] static std::optional<QString> explicitPath(const QStringList &arguments);
 
     static void setGlobal(const AppConfig &config);
     [[nodiscard]] static const AppConfig &global();

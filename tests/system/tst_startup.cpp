@@ -55,20 +55,22 @@ private Q_SLOTS:
         QTest::newRow("valid session")
             << validUser << encryptMyData(kToken) << "/home" << true << true << kToken;
         QTest::newRow("valid user, no token") << validUser << kAbsent << "/home" << true << true << "";
+        // A session that cannot be restored starts no broker client (whose topics would be that
+        // user's) and stores nothing for that user.
         QTest::newRow("token stored as empty text") << validUser << ""
-                                                    << "/sign-in" << true << true << "";
-        QTest::newRow("token stored in the clear") << validUser << kToken << "/sign-in" << true << true << "";
+                                                    << "/sign-in" << false << false << "";
+        QTest::newRow("token stored in the clear") << validUser << kToken << "/sign-in" << false << false << "";
         QTest::newRow("no googleUserId") << encryptMyData(QStringLiteral(R"({"uid":"u"})")) << kAbsent
-                                         << "/sign-in" << true << false << "";
-        QTest::newRow("JSON list") << encryptMyData(QStringLiteral("[1,2]")) << kAbsent << "/sign-in" << true
+                                         << "/sign-in" << false << false << "";
+        QTest::newRow("JSON list") << encryptMyData(QStringLiteral("[1,2]")) << kAbsent << "/sign-in" << false
                                    << false << "";
-        QTest::newRow("not JSON") << encryptMyData(QStringLiteral("hello")) << kAbsent << "/sign-in" << true
+        QTest::newRow("not JSON") << encryptMyData(QStringLiteral("hello")) << kAbsent << "/sign-in" << false
                                   << false << "";
         QTest::newRow("field of the wrong type") << encryptMyData(QStringLiteral(R"({"googleUserId":"41"})"))
-                                                 << kAbsent << "/sign-in" << true << false << "";
-        QTest::newRow("not Base64") << "%%%not base64%%%" << kAbsent << "/sign-in" << true << false << "";
+                                                 << kAbsent << "/sign-in" << false << false << "";
+        QTest::newRow("not Base64") << "%%%not base64%%%" << kAbsent << "/sign-in" << false << false << "";
         QTest::newRow("bad padding") << QString::fromLatin1(QByteArray(32, 'A').toBase64()) << kAbsent
-                                     << "/sign-in" << true << false << "";
+                                     << "/sign-in" << false << false << "";
     }
     void restore() {
         QFETCH(QString, user);

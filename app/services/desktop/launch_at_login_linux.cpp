@@ -25,7 +25,7 @@ QString quotedArgument(const QString &path) {
 }
 } // namespace
 
-bool enableLaunchAtLogin(const QString &appName, const QString &executablePath) {
+bool enableLaunchAtLogin(const QString &appName, const QString &executablePath, const QStringList &arguments) {
     const QString path = launchAtLoginLocation(appName);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
@@ -33,9 +33,12 @@ bool enableLaunchAtLogin(const QString &appName, const QString &executablePath) 
         qCWarning(lcDesktop).noquote() << "Cannot write the autostart entry" << path;
         return false;
     }
+    QString commandLine = quotedArgument(executablePath);
+    for (const QString &argument : arguments)
+        commandLine += QLatin1Char(' ') + quotedArgument(argument);
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
                                          "X-GNOME-Autostart-enabled=true\nHidden=false\nNoDisplay=false\n")
-                              .arg(appName, quotedArgument(executablePath));
+                              .arg(appName, commandLine);
     file.write(entry.toUtf8());
     return file.commit();
 }

@@ -11,9 +11,13 @@ QString launchAtLoginLocation(const QString &appName) {
     return QLatin1String(kRunKey) + QLatin1Char('\\') + appName;
 }
 
-bool enableLaunchAtLogin(const QString &appName, const QString &executablePath) {
+bool enableLaunchAtLogin(const QString &appName, const QString &executablePath, const QStringList &arguments) {
     QSettings run(QLatin1String(kRunKey), QSettings::NativeFormat);
-    run.setValue(appName, QLatin1Char('"') + QDir::toNativeSeparators(executablePath) + QLatin1Char('"'));
+    // Each part quoted as the C runtime splits a command line (paths cannot hold quotes on Windows).
+    QString command = QLatin1Char('"') + QDir::toNativeSeparators(executablePath) + QLatin1Char('"');
+    for (const QString &argument : arguments)
+        command += QStringLiteral(" \"") + argument + QLatin1Char('"');
+    run.setValue(appName, command);
     run.sync();
     return run.status() == QSettings::NoError;
 }

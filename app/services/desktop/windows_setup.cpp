@@ -1,5 +1,6 @@
 #include "windows_setup.h"
 
+#include "core/app_config.h"
 #include "core/logging.h"
 #include "launch_at_login.h"
 #include "services/stomp/stomp_client.h"
@@ -26,9 +27,18 @@ QPointer<QQuickWindow> &mainWindow() {
 
 bool setupWindowsFeatures() {
     // 2-3. Launch at log-in, on every start.
+    // A client started with a configuration named on its command line or in OVU_CONFIG starts at
+    // log-in with the same file (without it, it would find none there and end).
     const QString appName = QCoreApplication::applicationName();
-    if (!enableLaunchAtLogin(appName, QCoreApplication::applicationFilePath()))
+    QStringList arguments;
+    if (const std::optional<QString> config = AppConfig::explicitPath(QCoreApplication::arguments()))
+        arguments << QStringLiteral("--config") << *config;
+    if (!enableLaunchAtLogin(appName, QCoreApplication::applicationFilePath(), arguments))
         qCWarning(lcDesktop) << "Launch at log-in could not be set up";
+
+    // A resident client: closing its last visible window (the sign-in browser while the main window
+    // is in the tray) never ends it; only "Exit App" or the end of the session does.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 
     // 4. One instance per user: a later start hands over its arguments and ends here.
     auto *instance = new SingleInstance(QCoreApplication::instance());

@@ -18,6 +18,8 @@
 #include "../../common/test_support.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -26,6 +28,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
+
+#include <array>
 
 namespace {
 const QString kExampleConfig =
@@ -153,6 +158,22 @@ private Q_SLOTS:
             OverlayService::global().closeTopmost();
     }
 
+    // The sign-in browser is the only window while the main one is in the tray: closing it leaves the
+    // client running.
+    void closingTheLastVisibleWindowKeepsRunning() {
+        m_window->hide();
+        QWidget browser;
+        browser.resize(300, 200);
+        browser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&browser));
+        // The application's own loop (only that one ends by itself when its last window closes).
+        QTimer::singleShot(0, &browser, &QWidget::close);
+        QTimer::singleShot(500, qApp, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QApplication::exec(), 7); // nothing else asked the application to end
+        bringWindowToFront(m_window);
+        QTRY_VERIFY(m_window->isVisible());
+    }
+
     void exitAppEndsTheEventLoop() {
         QEventLoop loop;
         QTimer::singleShot(0, this, [] { TrayService::global().menu()->actions().at(2)->trigger(); });
@@ -165,7 +186,10 @@ private Q_SLOTS:
         QProcess first;
         first.setProcessEnvironment(hostEnvironment(home));
         first.setProcessChannelMode(QProcess::MergedChannels);
-        first.start(QStringLiteral(OVU_HOST_EXECUTABLE), {QStringLiteral("--config"), kExampleConfig});
+        // Named relative to where it was started: the start at log-in gets the absolute path.
+        first.setWorkingDirectory(QStringLiteral(OVU_SOURCE_DIR));
+        first.start(QStringLiteral(OVU_HOST_EXECUTABLE),
+                    {QStringLiteral("--config"), QStringLiteral("config/ovu_notification_services.example.json")});
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("First route:"), 20000);
 
@@ -185,16 +209,46 @@ private Q_SLOTS:
         QCOMPARE(first.state(), QProcess::Running);
         QCOMPARE(output.count("First route:"), 1);
 
-        // Launch at log-in: the autostart entry names the running program.
+        // Launch at log-in: the autostart entry names the running program and its configuration.
         QFile entry(home.filePath(QStringLiteral("config/autostart/ovu_notification_services.desktop")));
         QVERIFY(entry.open(QIODevice::ReadOnly));
         const QByteArray text = entry.readAll();
         QVERIFY2(text.contains("Exec=\"" +
                                QFileInfo(QStringLiteral(OVU_HOST_EXECUTABLE)).canonicalFilePath().toUtf8() +
-                               "\""),
+                               "\" \"--config\" \"" + kExampleConfig.toUtf8() + "\"\n"),
                  text.constData());
         first.terminate();
         first.waitForFinished(5000);
+    }
+
+    // Two starts at the same moment: one is the instance, the other hands over to it and ends.
+    void simultaneousStartsLeaveOneInstance() {
+        QTemporaryDir home;
+        QProcessEnvironment env = hostEnvironment(home);
+        env.insert(QStringLiteral("OVU_CONFIG"), kExampleConfig);
+        std::array<QProcess, 2> starts;
+        for (QProcess &p : starts) {
+            p.setProcessEnvironment(env);
+            p.setProcessChannelMode(QProcess::MergedChannels);
+        }
+        for (QProcess &p : starts)
+            p.start(QStringLiteral(OVU_HOST_EXECUTABLE), {QStringLiteral("--twin")});
+        QTRY_VERIFY_WITH_TIMEOUT(starts[0].state() == QProcess::NotRunning ||
+                                     starts[1].state() == QProcess::NotRunning,
+                                 30000);
+        QProcess &ended = starts[0].state() == QProcess::NotRunning ? starts[0] : starts[1];
+        QProcess &running = &ended == &starts[0] ? starts[1] : starts[0];
+        QCOMPARE(ended.exitCode(), 0);
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += running.readAll()).contains("--twin"), 20000); // handed over
+        QCOMPARE(running.state(), QProcess::Running);
+        QVERIFY(!ended.readAll().contains("First route:"));
+        // Started with OVU_CONFIG, the entry for log-in names the same file.
+        QFile entry(home.filePath(QStringLiteral("config/autostart/ovu_notification_services.desktop")));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains("\"--config\" \"" + kExampleConfig.toUtf8() + '"'));
+        running.terminate();
+        running.waitForFinished(5000);
     }
 
     void autostartEntryQuotesThePath() {
