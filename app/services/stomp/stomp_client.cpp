@@ -45,7 +45,27 @@ void StompClient::setState(State state) {
     Q_EMIT stateChanged(state);
 }
 
+void StompClient::defer(bool start) {
+    const bool alreadyQueued = m_deferredStart.has_value();
+    m_deferredStart = start; // the last request wins
+    if (alreadyQueued)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const std::optional<bool> start = std::exchange(m_deferredStart, std::nullopt);
+            if (start && *start)
+                activate();
+            else if (start)
+                deactivate();
+        },
+        Qt::QueuedConnection);
+}
+
 void StompClient::activate() {
+    if (m_dispatching)
+        return defer(true);
+    m_deferredStart.reset(); // a direct call supersedes a deferred one
     if (m_active)
         deactivate();
     m_active = true;
@@ -128,8 +148,9 @@ void StompClient::onSocketConnected(Connection *c) {
 }
 
 void StompClient::onBytes(Connection *c, QByteArrayView bytes) {
-    if (m_connection.get() != c)
-        return;
+    if (m_connection.get() != c || m_deferredStart)
+        return; // gone, or about to be replaced
+
     if (c->heartBeatIn.interval() > 0)
         c->heartBeatIn.start(); // anything received proves the broker alive
     if (!c->parser.feed(bytes)) {
@@ -149,11 +170,14 @@ void StompClient::onBytes(Connection *c, QByteArrayView bytes) {
                    .arg(m_settings.limits.maxFrameBytes);
     }
     const QList<StompFrame> frames = c->parser.takeFrames();
+    const bool outer = !std::exchange(m_dispatching, true);
     for (const StompFrame &frame : frames) {
-        if (m_connection.get() != c)
-            return; // a handler deactivated or re-activated the client
+        if (m_connection.get() != c || m_deferredStart)
+            break; // closed, or a handler asked for a new connection: the rest is dropped
         onFrame(c, frame);
     }
+    if (outer)
+        m_dispatching = false;
 }
 
 namespace {
@@ -231,6 +255,9 @@ void StompClient::dropConnection() {
 }
 
 void StompClient::deactivate() {
+    if (m_dispatching)
+        return defer(false);
+    m_deferredStart.reset();
     m_active = false;
     m_attemptTimer.stop();
     m_connectDelayTimer.stop();

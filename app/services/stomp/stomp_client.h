@@ -48,9 +48,13 @@ public:
     /// Runs on every CONNECTED frame (every connection, reconnects included).
     void setOnConnect(std::function<void()> onConnect) { m_onConnect = std::move(onConnect); }
 
+    /// Starts connecting (after ending any connection). Asked for from inside a message handler (or
+    /// another reaction to a received frame), activate and deactivate run once the handler has
+    /// returned: the connection that is calling it stays alive until then, and the rest of what it
+    /// received is dropped.
     void activate();
     void deactivate();
-    [[nodiscard]] bool isActive() const { return m_active; }
+    [[nodiscard]] bool isActive() const { return m_deferredStart.value_or(m_active); }
     [[nodiscard]] State state() const { return m_state; }
 
     /// Subscribes @p destination with ack auto under the id "sub-<n>", n counting from 0 on each
@@ -87,12 +91,16 @@ private:
     void onFrame(Connection *c, const StompFrame &frame);
     void onSocketClosed(Connection *c, const QString &reason);
     void dropConnection();
+    /// Keeps the last activate or deactivate asked for while frames are handed out, for later.
+    void defer(bool start);
     void sendRaw(Connection *c, const QByteArray &bytes);
 
     StompSettings m_settings;
     std::function<void()> m_onConnect;
     bool m_active = false;
     State m_state = State::Inactive;
+    bool m_dispatching = false;          // received frames are being handed to their handlers
+    std::optional<bool> m_deferredStart; // activate (true) or deactivate asked for meanwhile
     QTimer m_attemptTimer;      // the delay before an attempt (0, or the reconnect delay)
     QTimer m_connectDelayTimer; // the short wait right before connecting
     std::unique_ptr<Connection> m_connection;

@@ -148,6 +148,42 @@ private Q_SLOTS:
         QCOMPARE(log.count(QStringLiteral("Received message from topic/first")), 0);
     }
 
+    // A handler that re-activates the client (new topics after joining a channel) finishes with its
+    // own message and topic intact; the new connection starts after it returns.
+    void reactivationFromInsideAHandler() {
+        StompClient &client = stompForegroundClient();
+        QSignalSpy connected(&client, &StompClient::connected);
+        QStringList seen;
+        StompClient::State stateInside = StompClient::State::Inactive;
+        setStompMessageHandler([&](const StompFrame &frame, const QString &topic) {
+            if (topic == QLatin1String("topic/before")) {
+                stompWebSocketActivateForeground(QStringList{QStringLiteral("topic/after")});
+                stateInside = client.state();
+            }
+            seen << topic + QLatin1Char(' ') + QString::fromUtf8(frame.body);
+        });
+        QSignalSpy subscribed(&client, &StompClient::subscribed);
+        stompWebSocketActivateForeground(QStringList{QStringLiteral("topic/before")});
+        QVERIFY(waitFor(subscribed, 3, 15000));
+        TestPublisher publisher(m_broker);
+        QVERIFY(publisher.isReady());
+        QVERIFY(publisher.publish(QStringLiteral("topic/before"), "one"));
+        QVERIFY(waitFor(subscribed, 6, 15000)); // the new connection's three subscriptions
+        QCOMPARE(subscribed.at(3).at(1).toString(), QStringLiteral("/topic/after"));
+        // The broker may take the publication before the new subscription: publish until it arrives.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (seen.size() < 2)
+                    publisher.publish(QStringLiteral("topic/after"), "two");
+                return seen.size() >= 2;
+            },
+            10000));
+        realtime::install();
+        QCOMPARE(seen.mid(0, 2),
+                 (QStringList{QStringLiteral("topic/before one"), QStringLiteral("topic/after two")}));
+        QCOMPARE(stateInside, StompClient::State::Connected); // the old connection until the handler ended
+    }
+
     void brokerRestartResubscribesOnce() {
         StompClient &client = stompForegroundClient();
         QSignalSpy connected(&client, &StompClient::connected);
