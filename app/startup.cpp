@@ -141,9 +141,6 @@ int ovuAppMain(int argc, char *argv[]) {
     SessionCipher::setGlobal(SessionCipher(config.cipherKey, config.cipherIv));
     qCInfo(lcConfig).noquote() << "Configuration from" << config.sourcePath;
 
-    // 2-4. The alert store, in the user's documents folder.
-    ensureBoxAlertInitialized(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-
     // 6. Long-lived backend services; broker messages and toast clicks reach the features.
     realtime::install();
     Registry &registry = Registry::global();
@@ -166,6 +163,11 @@ int ovuAppMain(int argc, char *argv[]) {
     // 13. Desktop integration; a second instance hands over and ends here.
     if (!setupWindowsFeatures())
         return 0;
+
+    // 2-4. The alert store, in the user's documents folder: opened by the one instance only, so a
+    // second start never touches the running instance's store.
+    if (!ensureBoxAlertInitialized(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)))
+        qCCritical(lcMain) << "The alert store is not available: alerts are shown but not kept";
 
     // 14-15. Session restore and the first route.
     restoreSession(stored, signIn, *registry.find<Endpoint>(), preferences);

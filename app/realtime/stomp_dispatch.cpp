@@ -103,8 +103,12 @@ void markInvitation(std::optional<qint64> userId, std::optional<qint64> channelI
     invitation->isAccepted = true;
     if (invitation->data)
         invitation->data->insert(QStringLiteral("isSubscribed"), true);
-    box->put(invitation->id, *invitation); // its key is its id: the record keeps its place
-    qCInfo(lcAlert).noquote() << QStringLiteral("AlertBox updated for key: ") + invitation->id;
+    // Its key is its id: the record keeps its place.
+    if (box->put(invitation->id, *invitation))
+        qCInfo(lcAlert).noquote() << QStringLiteral("AlertBox updated for key: ") + invitation->id;
+    else
+        qCWarning(lcAlert).noquote() << QStringLiteral("The invitation %1 could not be marked accepted")
+                                            .arg(invitation->id);
 }
 
 } // namespace

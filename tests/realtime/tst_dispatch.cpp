@@ -192,19 +192,85 @@ private Q_SLOTS:
         QVERIFY(stompWebSocketTopics().contains(QStringLiteral("topic/ch-8")));
     }
 
+    // Removed from the open channel, or the open channel closed: the feed closes, the topic goes.
+    void removalFromTheOpenChannel_data() {
+        QTest::addColumn<QString>("alertType");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("removed from it") << QStringLiteral("ADMIN_REMOVE_CHANNEL_MEMBER")
+                                         << QStringLiteral("41_key_admin_remove_channel_member_5");
+        QTest::newRow("closed by its creator")
+            << QStringLiteral("ADMIN_REMOVE_CHANNEL") << QStringLiteral("41_key_admin_remove_channel_5");
+    }
     void removalFromTheOpenChannel() {
+        QFETCH(QString, alertType);
+        QFETCH(QString, key);
         notifier().onTapNotifierChannel(notifier().publicChannelPages().items().at(0), 0);
         QCOMPARE(notifier().activeChannelID(), 5);
-        realtime::handleStompMessage(
-            frame(alert(
-                QStringLiteral("ADMIN_REMOVE_CHANNEL_MEMBER"),
-                {{"channelId", 5}, {"userId", kMe}, {"channelTopic", "topic/ch-5"}, {"channelTypeId", 1}})),
-            kAlertTopic);
+        realtime::handleStompMessage(frame(alert(alertType, {{"channelId", 5},
+                                                             {"userId", kMe},
+                                                             {"receivers", QJsonArray{7, kMe}},
+                                                             {"channelTopic", "topic/ch-5"},
+                                                             {"channelTypeId", 1}})),
+                                     kAlertTopic);
         QVERIFY(!notifier().activeChannelID());
         QCOMPARE(*Preferences::global()->getStringList(QStringLiteral("topics")),
                  QStringList{QStringLiteral("topic/ch-6")});
         QVERIFY(!stompWebSocketTopics().contains(QStringLiteral("topic/ch-5")));
-        QVERIFY(record(QStringLiteral("41_key_admin_remove_channel_member_5")));
+        QVERIFY(record(key));
+        QVERIFY(registry().find<HomeController>()->isHasNewAlert());
+    }
+
+    // A join request reaches the channel's creator; a rejection reaches the one who asked. Neither
+    // changes what the user follows.
+    void joinRequestsAndRejections_data() {
+        QTest::addColumn<QString>("alertType");
+        QTest::addColumn<QJsonObject>("data");
+        QTest::addColumn<QString>("key"); // empty: nothing is stored
+        const QJsonObject request{{"channelId", 7}, {"channelName", "ค"}, {"requesterNameTh", "สมชาย"}};
+        QJsonObject toMe = request, toOther = request;
+        toMe.insert(QStringLiteral("createrId"), kMe);
+        toOther.insert(QStringLiteral("createrId"), 99);
+        QTest::newRow("request to my channel")
+            << QStringLiteral("REQUEST_JOIN_CHANNEL") << toMe << QStringLiteral("41_key_request_join_7");
+        QTest::newRow("request to another's channel")
+            << QStringLiteral("REQUEST_JOIN_CHANNEL") << toOther << QString();
+        QTest::newRow("request without a creator") << QStringLiteral("REQUEST_JOIN_CHANNEL") << request << QString();
+        QJsonObject rejectMe = request, rejectOther = request;
+        rejectMe.insert(QStringLiteral("userId"), kMe);
+        rejectOther.insert(QStringLiteral("userId"), 99);
+        QTest::newRow("my request rejected")
+            << QStringLiteral("REJECT_JOIN_CHANNEL") << rejectMe << QStringLiteral("41_key_reject_join_7");
+        QTest::newRow("another's request rejected")
+            << QStringLiteral("REJECT_JOIN_CHANNEL") << rejectOther << QString();
+    }
+    void joinRequestsAndRejections() {
+        QFETCH(QString, alertType);
+        QFETCH(QJsonObject, data);
+        QFETCH(QString, key);
+        realtime::handleStompMessage(frame(alert(alertType, data)), kAlertTopic);
+        QCOMPARE(box().count(), key.isEmpty() ? 0 : 1);
+        if (!key.isEmpty()) {
+            const auto stored = record(key);
+            QVERIFY(stored);
+            QCOMPARE(stored->alertType, alertType);
+            QCOMPARE(stored->data->value(QStringLiteral("channelName")).toString(), QStringLiteral("ค"));
+            QVERIFY(!stored->isRead);
+        }
+        QCOMPARE(registry().find<HomeController>()->isHasNewAlert(), !key.isEmpty());
+        QCOMPARE(Preferences::global()->getStringList(QStringLiteral("topics"))->size(), 2);
+    }
+
+    // Without a stored user id the notice is still shown and kept, under the key such records have.
+    void noticeWithoutAStoredUserId() {
+        Preferences::global()->remove(QStringLiteral("userId"));
+        realtime::handleStompMessage(
+            frame(notice(6, QStringLiteral("m-3"), QStringLiteral("2024-05-01T10:00:00Z"))),
+            QStringLiteral("topic/ch-6"));
+        QCOMPARE(notifier().publicChannelPages().items().at(0)->unreadCount, 3);
+        const auto stored = record(QStringLiteral("null_key_new_feed_6"));
+        QVERIFY(stored);
+        QVERIFY(!stored->userId);
+        QCOMPARE(stored->unreadCount, 3);
     }
 
     // A removal closes the open feed only when it is about the open channel.

@@ -249,6 +249,74 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir).entryList({QStringLiteral("alertBox.sqlite.unreadable-*")}).size(), 1);
     }
 
+    // Another process holds the store past the busy time-out, with acknowledged alerts still in its
+    // journal: the store stays unopened and untouched, and nothing is lost once the holder lets go.
+    void lockedStoreIsLeftAlone() {
+        const QString dir = freshDir();
+        const QString file = QDir(dir).filePath(QStringLiteral("alertBox.sqlite"));
+        {
+            auto box = AlertBox::open(dir);
+            QVERIFY(box->put(full().id, full()));
+        }
+        sqlite3 *holder = nullptr;
+        QCOMPARE(sqlite3_open(file.toUtf8().constData(), &holder), SQLITE_OK);
+        AlertBoxHive journalled = full();
+        journalled.id = QStringLiteral("41_key_invite_8");
+        const QByteArray value = journalled.encode();
+        sqlite3_stmt *insert = nullptr;
+        QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_prepare_v2(holder, "INSERT INTO alertBox (key, value) VALUES ('41_key_invite_8', ?1)", -1,
+                                    &insert, nullptr),
+                 SQLITE_OK);
+        sqlite3_bind_blob(insert, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        QCOMPARE(sqlite3_step(insert), SQLITE_DONE);
+        sqlite3_finalize(insert);
+        QCOMPARE(sqlite3_exec(holder, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK); // in the journal
+        QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
+
+        LogCapture log;
+        QVERIFY(!AlertBox::open(dir, 200)); // still held: no store, nothing moved or deleted
+        QCOMPARE(log.count(QStringLiteral("it is left as it is")), 1);
+        QVERIFY(QDir(dir).entryList({QStringLiteral("*.unreadable-*")}).isEmpty());
+        QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
+
+        sqlite3_close(holder);
+        auto box = AlertBox::open(dir);
+        QVERIFY(box);
+        QCOMPARE(box->keys(), (QStringList{full().id, journalled.id}));
+    }
+
+    // A damaged page passes the open's first steps but not the integrity check: the store is kept
+    // aside once and a new one takes writes.
+    void damagedPageIsMovedAside() {
+        const QString dir = freshDir();
+        const QString file = QDir(dir).filePath(QStringLiteral("alertBox.sqlite"));
+        {
+            auto box = AlertBox::open(dir);
+            for (int i = 0; i < 200; ++i) {
+                AlertBoxHive r = full();
+                r.id = QStringLiteral("41_key_invite_%1").arg(i, 4, 10, QLatin1Char('0'));
+                QVERIFY(box->put(r.id, r));
+            }
+        }
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() >= 4 * 4096);
+        f.seek(2 * 4096 + 16); // inside the table's pages, past the file header
+        f.write(QByteArray(2048, '\x5a'));
+        f.close();
+
+        LogCapture log;
+        auto box = AlertBox::open(dir);
+        QVERIFY(box);
+        QCOMPARE(log.count(QStringLiteral("the integrity check found damage")), 1);
+        QCOMPARE(QDir(dir).entryList({QStringLiteral("alertBox.sqlite.unreadable-*")}).size(), 1);
+        QCOMPARE(box->count(), 0);
+        QVERIFY(box->put(full().id, full()));
+        QCOMPARE(box->count(), 1);
+    }
+
     void killedWriterLosesNothingAcknowledged() {
         const QString dir = freshDir();
         QProcess writer;

@@ -18,7 +18,18 @@ std::unique_ptr<AlertBox> &openStore() {
     return store;
 }
 
-sqlite3 *openDatabase(const QString &path, QString &problem) {
+/// Why a store could not be opened: damage (the file is no database, or SQLite reports it damaged)
+/// or anything else (locked by another process past the busy time-out, no permission, disk full …),
+/// where the file must stay exactly as it is.
+enum class OpenFault { None, Damaged, Unavailable };
+
+OpenFault classify(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? OpenFault::Damaged : OpenFault::Unavailable;
+}
+
+sqlite3 *openDatabase(const QString &path, int busyTimeoutMs, QString &problem, OpenFault &fault) {
+    fault = OpenFault::Unavailable;
     // SQLite gives the journal files the database file's permissions: an owner-only database keeps
     // its WAL and shared memory owner-only too. Files of older versions are made private here.
     if (!privateFiles::create(path)) {
@@ -28,26 +39,53 @@ sqlite3 *openDatabase(const QString &path, QString &problem) {
     for (const char *suffix : {"-wal", "-shm"})
         privateFiles::restrict(path + QLatin1String(suffix));
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
+    const int opened =
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (opened != SQLITE_OK) {
         problem = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        fault = classify(opened);
         sqlite3_close(db);
         return nullptr;
     }
-    // WAL keeps every committed write through a crash of the process; a quick check proves the file
-    // is a database at all.
-    const char *setup = "PRAGMA journal_mode=WAL;"
-                        "PRAGMA synchronous=NORMAL;"
-                        "PRAGMA quick_check;"
+    sqlite3_extended_result_codes(db, 1);
+    // Another connection may hold the file for a moment (a write, a checkpoint): wait for it.
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    auto failed = [&](int code) {
+        problem = QString::fromUtf8(sqlite3_errmsg(db));
+        fault = classify(code);
+        sqlite3_close(db);
+        return nullptr;
+    };
+    // WAL keeps every committed write through a crash of the process.
+    int code = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK)
+        return failed(code);
+    // The quick check answers "ok" or one row per fault it found.
+    QStringList findings;
+    code = sqlite3_exec(
+        db, "PRAGMA quick_check;",
+        [](void *out, int columns, char **values, char **) {
+            if (columns > 0 && values[0])
+                static_cast<QStringList *>(out)->append(QString::fromUtf8(values[0]));
+            return 0;
+        },
+        &findings, nullptr);
+    if (code != SQLITE_OK)
+        return failed(code);
+    if (findings != QStringList{QStringLiteral("ok")}) {
+        problem = QStringLiteral("the integrity check found damage: ") +
+                  findings.mid(0, 3).join(QStringLiteral("; "));
+        fault = OpenFault::Damaged;
+        sqlite3_close(db);
+        return nullptr;
+    }
+    code = sqlite3_exec(db,
                         "CREATE TABLE IF NOT EXISTS alertBox (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT "
-                        "NULL) WITHOUT ROWID;";
-    char *error = nullptr;
-    if (sqlite3_exec(db, setup, nullptr, nullptr, &error) != SQLITE_OK) {
-        problem = QString::fromUtf8(error ? error : "unknown error");
-        sqlite3_free(error);
-        sqlite3_close(db);
-        return nullptr;
-    }
+                        "NULL) WITHOUT ROWID;",
+                        nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK)
+        return failed(code);
+    fault = OpenFault::None;
     return db;
 }
 
@@ -69,23 +107,37 @@ AlertBox::~AlertBox() {
     sqlite3_close(m_db);
 }
 
-std::unique_ptr<AlertBox> AlertBox::open(const QString &directory) {
+std::unique_ptr<AlertBox> AlertBox::open(const QString &directory, int busyTimeoutMs) {
     QDir().mkpath(directory);
     const QString path = QDir(directory).filePath(QStringLiteral("alertBox.sqlite"));
     QString problem;
-    if (sqlite3 *db = openDatabase(path, problem))
+    OpenFault fault = OpenFault::None;
+    if (sqlite3 *db = openDatabase(path, busyTimeoutMs, problem, fault))
         return std::unique_ptr<AlertBox>(new AlertBox(db, path));
+    if (fault != OpenFault::Damaged) {
+        // Locked, unreadable for this user, a full disk: the file and its journal stay untouched (the
+        // journal may hold acknowledged alerts), and the client goes on without a store.
+        qCCritical(lcAlertStore).noquote()
+            << QStringLiteral("Cannot open the alert store %1 (%2); it is left as it is").arg(path, problem);
+        return nullptr;
+    }
 
-    // Keep the unreadable file for inspection and start a new store.
+    // A damaged store is kept for inspection, with its journal, and a new store is made.
     const QString aside = path + QStringLiteral(".unreadable-") +
                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-    QFile::rename(path, aside);
-    QFile::remove(path + QStringLiteral("-wal"));
-    QFile::remove(path + QStringLiteral("-shm"));
+    if (!QFile::rename(path, aside)) {
+        qCCritical(lcAlertStore).noquote()
+            << QStringLiteral("The alert store %1 is damaged (%2) and cannot be moved aside; it is left as it is")
+                   .arg(path, problem);
+        return nullptr;
+    }
+    if (QFile::exists(path + QStringLiteral("-wal")))
+        QFile::rename(path + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm")); // an index of the journal, rebuilt from it
     qCWarning(lcAlertStore).noquote()
         << QStringLiteral("Cannot open the alert store %1 (%2); it is kept as %3 and a new store is made")
                .arg(path, problem, aside);
-    if (sqlite3 *db = openDatabase(path, problem))
+    if (sqlite3 *db = openDatabase(path, busyTimeoutMs, problem, fault))
         return std::unique_ptr<AlertBox>(new AlertBox(db, path));
     qCCritical(lcAlertStore).noquote() << "Cannot create the alert store" << path << problem;
     return nullptr;

@@ -16,8 +16,9 @@ struct sqlite3;
 /// SQLite file (WAL). A write returns once it is in the database: a killed process keeps it.
 ///
 /// A record that cannot be read is skipped by readAll with one log line and stays in the file, so
-/// one damaged record never hides the rest of the inbox. A file that SQLite cannot open is moved
-/// aside and a new store is made.
+/// one damaged record never hides the rest of the inbox. A file that SQLite reports damaged (or that
+/// is no database) is moved aside with its journal and a new store is made; a file that cannot be
+/// opened for any other reason (locked by another process, no permission) is left untouched.
 ///
 /// The store is observable: changed() follows every write, and unreadCount() (records not read, of
 /// every user) is kept with unreadCountChanged(), so the inbox and the side bar's new-alert dot
@@ -30,8 +31,11 @@ public:
     AlertBox(const AlertBox &) = delete;
     AlertBox &operator=(const AlertBox &) = delete;
 
-    /// Opens (or creates) the store in @p directory; null when even a fresh file cannot be made.
-    [[nodiscard]] static std::unique_ptr<AlertBox> open(const QString &directory);
+    static constexpr int kBusyTimeoutMs = 5000;
+    /// Opens (or creates) the store in @p directory, waiting up to @p busyTimeoutMs for another
+    /// connection that holds it; null when it stays unavailable or even a fresh file cannot be made.
+    [[nodiscard]] static std::unique_ptr<AlertBox> open(const QString &directory,
+                                                        int busyTimeoutMs = kBusyTimeoutMs);
 
     /// Stores @p record under @p key, replacing any record there.
     bool put(const QString &key, const AlertBoxHive &record);

@@ -202,6 +202,8 @@ private Q_SLOTS:
         QCOMPARE(second.exitCode(), 0);
         const QByteArray secondOutput = second.readAll();
         QVERIFY2(!secondOutput.contains("First route:"), secondOutput.constData()); // ended before restoring
+        // ... and before opening the alert store that the first instance writes.
+        QVERIFY2(!secondOutput.contains("Alert box opened"), secondOutput.constData());
         // The first prints what it was handed, joined with ", ", and stays the one instance.
         QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("--from-second"), 10000);
         QVERIFY2(output.contains(QStringLiteral("--config, %1, --from-second").arg(kExampleConfig).toUtf8()),
