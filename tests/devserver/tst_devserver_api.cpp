@@ -59,7 +59,7 @@ private Q_SLOTS:
     void initTestCase() {
         m_broker = TestBroker::fromEnvironment();
         if (!m_broker)
-            QSKIP("needs the RabbitMQ that ./test starts (OVU_TEST_STOMP_URL)");
+            OVU_PEER_MISSING("needs the RabbitMQ that ./test starts (OVU_TEST_STOMP_URL)");
         QVERIFY(m_backend.start());
         QVERIFY(m_backend.waitForBroker());
     }

@@ -68,7 +68,7 @@ private Q_SLOTS:
         realtime::install(); // messages and clicks reach the features, as at start-up
         m_session = std::make_unique<DesktopSession>();
         if (!m_session->start())
-            QSKIP("Xvfb, dbus-daemon or dunst could not be started");
+            OVU_PEER_MISSING("Xvfb, dbus-daemon or dunst could not be started");
         // The client's session bus is the private one (read on the first D-Bus use).
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_session->busAddress().toUtf8());
         Preferences::setGlobal(std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs.json"))));

@@ -8,6 +8,8 @@
 #include "../../common/test_support.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -15,6 +17,31 @@
 using Subscription = QPair<QString, QString>; // id, destination
 
 namespace {
+/// The payloads of the client-to-server WebSocket frames in @p bytes (masked, as clients send them).
+QList<QByteArray> clientFrames(QByteArray bytes) {
+    QList<QByteArray> out;
+    while (bytes.size() >= 6) {
+        const auto b1 = quint8(bytes[1]);
+        qsizetype length = b1 & 0x7f;
+        qsizetype at = 2;
+        if (length == 126) {
+            length = (quint8(bytes[2]) << 8) | quint8(bytes[3]);
+            at = 4;
+        } else if (length == 127) {
+            return out; // not sent by this client
+        }
+        if (!(b1 & 0x80) || bytes.size() < at + 4 + length)
+            return out;
+        const QByteArray mask = bytes.mid(at, 4);
+        QByteArray payload = bytes.mid(at + 4, length);
+        for (qsizetype i = 0; i < payload.size(); ++i)
+            payload[i] = char(payload[i] ^ mask[i % 4]);
+        out << payload;
+        bytes.remove(0, at + 4 + length);
+    }
+    return out;
+}
+
 QList<Subscription> subscriptions(const QSignalSpy &spy, qsizetype from = 0) {
     QList<Subscription> out;
     for (qsizetype i = from; i < spy.size(); ++i)
@@ -39,7 +66,7 @@ private Q_SLOTS:
         realtime::install(); // messages and clicks reach the features, as at start-up
         const auto broker = TestBroker::fromEnvironment();
         if (!broker)
-            QSKIP("No test broker: run through ./test, which starts RabbitMQ");
+            OVU_PEER_MISSING("No test broker: run through ./test, which starts RabbitMQ");
         m_broker = *broker;
         AppConfig config = exampleConfig();
         config.brokerUrl = m_broker.url;
@@ -182,6 +209,53 @@ private Q_SLOTS:
         QCOMPARE(seen.mid(0, 2),
                  (QStringList{QStringLiteral("topic/before one"), QStringLiteral("topic/after two")}));
         QCOMPARE(stateInside, StompClient::State::Connected); // the old connection until the handler ended
+    }
+
+    // Through a relay that records what the client sends, to the real broker, which accepts it: the
+    // upgrade request carries the account as Basic authorisation, the first frame is CONNECT with the
+    // versions, heart-beats and account.
+    void upgradeAndConnectAsTheBrokerReceivesThem() {
+        QTcpServer relay;
+        QVERIFY(relay.listen(QHostAddress::LocalHost, 0));
+        QByteArray sent;
+        QList<QTcpSocket *> sockets;
+        connect(&relay, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *client = relay.nextPendingConnection();
+            auto *broker = new QTcpSocket(client);
+            sockets << client;
+            connect(client, &QTcpSocket::readyRead, broker, [client, broker, &sent] {
+                const QByteArray bytes = client->readAll();
+                sent += bytes;
+                broker->write(bytes);
+            });
+            connect(broker, &QTcpSocket::readyRead, client, [client, broker] { client->write(broker->readAll()); });
+            broker->connectToHost(m_broker.url.host(), quint16(m_broker.url.port()));
+            broker->waitForConnected(5000);
+        });
+        StompClient client;
+        StompSettings settings = m_broker.settings();
+        QUrl url = m_broker.url;
+        url.setPort(relay.serverPort());
+        settings.url = url;
+        client.setSettings(settings);
+        QSignalSpy connected(&client, &StompClient::connected);
+        client.activate();
+        QVERIFY(connected.wait(15000)); // the broker took what it received
+
+        const qsizetype headEnd = sent.indexOf("\r\n\r\n");
+        QVERIFY(headEnd > 0);
+        const QList<QByteArray> head = sent.left(headEnd + 2).split('\n'); // each line ends in CR LF
+        QCOMPARE(head.first().trimmed(), "GET " + m_broker.url.path().toUtf8() + " HTTP/1.1");
+        const QByteArray account = (m_broker.login + QLatin1Char(':') + m_broker.passcode).toUtf8();
+        QVERIFY2(head.contains("Authorization: Basic " + account.toBase64() + '\r'), sent.left(headEnd).constData());
+        QVERIFY(head.contains(QByteArrayLiteral("Upgrade: websocket\r")));
+        QVERIFY(head.contains(QByteArrayLiteral("Sec-WebSocket-Version: 13\r")));
+        const QList<QByteArray> frames = clientFrames(sent.mid(headEnd + 4));
+        QVERIFY(!frames.isEmpty());
+        QCOMPARE(frames.first(), "CONNECT\naccept-version:1.0,1.1,1.2\nheart-beat:5000,5000\nlogin:" +
+                                     m_broker.login.toUtf8() + "\npasscode:" + m_broker.passcode.toUtf8() +
+                                     "\n\n" + QByteArray(1, '\0'));
+        client.deactivate();
     }
 
     void brokerRestartResubscribesOnce() {
