@@ -107,8 +107,8 @@ void markInvitation(std::optional<qint64> userId, std::optional<qint64> channelI
     if (box->put(invitation->id, *invitation))
         qCInfo(lcAlert).noquote() << QStringLiteral("AlertBox updated for key: ") + invitation->id;
     else
-        qCWarning(lcAlert).noquote() << QStringLiteral("The invitation %1 could not be marked accepted")
-                                            .arg(invitation->id);
+        qCWarning(lcAlert).noquote()
+            << QStringLiteral("The invitation %1 could not be marked accepted").arg(invitation->id);
 }
 
 } // namespace
@@ -169,8 +169,9 @@ QCoro::Task<> _handleNotificationMessage(Message message) {
             FeedController *feed = registered<FeedController>();
             if (feed && notifier->activeChannelID() == message.channelId) {
                 if (feed->messagePages().insert(0, std::make_shared<Message>(message)))
-                    qCInfo(lcStomp).noquote() << QStringLiteral("Add new message to the top of the list [%1] ")
-                                                     .arg(text(notifier->activeChannelID()));
+                    qCInfo(lcStomp).noquote()
+                        << QStringLiteral("Add new message to the top of the list [%1] ")
+                               .arg(text(notifier->activeChannelID()));
                 else
                     qCInfo(lcStomp) << "The open feed already shows this notice";
             }

@@ -13,11 +13,11 @@
 /// A peer the test needs (the broker, an X server, a notification server) is missing. Under ./test,
 /// which sets OVU_TEST_REQUIRE_PEERS and starts every peer, that is a failure: a skip would count as
 /// a pass. Run by hand without the peers, the test is skipped with the reason.
-#define OVU_PEER_MISSING(reason)                                                                          \
-    do {                                                                                                  \
-        if (qEnvironmentVariableIsSet("OVU_TEST_REQUIRE_PEERS"))                                          \
-            QFAIL(reason);                                                                                \
-        QSKIP(reason);                                                                                    \
+#define OVU_PEER_MISSING(reason)                                                                             \
+    do {                                                                                                     \
+        if (qEnvironmentVariableIsSet("OVU_TEST_REQUIRE_PEERS"))                                             \
+            QFAIL(reason);                                                                                   \
+        QSKIP(reason);                                                                                       \
     } while (false)
 
 /// The documented example configuration (every test's starting point).

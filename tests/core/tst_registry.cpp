@@ -126,15 +126,17 @@ private Q_SLOTS:
                })
             << QStringList{"start-up init", "home init", "home close",
                            "probe 0, home 0, alert 1, provider 1, start-up 1"};
-        QTest::newRow("route clean-up closes the latest registration first") << Scenario([](Registry &r) {
-            Registry::RouteScope scope(r, QStringLiteral("/home"));
-            r.lazyPut<Probe>();
-            r.lazyPut<Dependent>([&r] { return new Dependent(r); });
-            r.find<Dependent>();
-            r.find<Probe>(); // created later than it was registered: registration order counts
-            r.removeRoute(QStringLiteral("/home"));
-        }) << QStringList{"dependent init", "probe init", "dependent close", "probe still there",
-                          "probe close"};
+        QTest::newRow("route clean-up closes the latest registration first")
+            << Scenario([](Registry &r) {
+                   Registry::RouteScope scope(r, QStringLiteral("/home"));
+                   r.lazyPut<Probe>();
+                   r.lazyPut<Dependent>([&r] { return new Dependent(r); });
+                   r.find<Dependent>();
+                   r.find<Probe>(); // created later than it was registered: registration order counts
+                   r.removeRoute(QStringLiteral("/home"));
+               })
+            << QStringList{"dependent init", "probe init", "dependent close", "probe still there",
+                           "probe close"};
     }
     void rules() {
         QFETCH(Scenario, scenario);

@@ -234,7 +234,8 @@ private Q_SLOTS:
             << QStringLiteral("REQUEST_JOIN_CHANNEL") << toMe << QStringLiteral("41_key_request_join_7");
         QTest::newRow("request to another's channel")
             << QStringLiteral("REQUEST_JOIN_CHANNEL") << toOther << QString();
-        QTest::newRow("request without a creator") << QStringLiteral("REQUEST_JOIN_CHANNEL") << request << QString();
+        QTest::newRow("request without a creator")
+            << QStringLiteral("REQUEST_JOIN_CHANNEL") << request << QString();
         QJsonObject rejectMe = request, rejectOther = request;
         rejectMe.insert(QStringLiteral("userId"), kMe);
         rejectOther.insert(QStringLiteral("userId"), 99);

@@ -264,9 +264,11 @@ private Q_SLOTS:
         journalled.id = QStringLiteral("41_key_invite_8");
         const QByteArray value = journalled.encode();
         sqlite3_stmt *insert = nullptr;
-        QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+        QCOMPARE(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr,
+                              nullptr),
                  SQLITE_OK);
-        QCOMPARE(sqlite3_prepare_v2(holder, "INSERT INTO alertBox (key, value) VALUES ('41_key_invite_8', ?1)", -1,
+        QCOMPARE(sqlite3_prepare_v2(holder,
+                                    "INSERT INTO alertBox (key, value) VALUES ('41_key_invite_8', ?1)", -1,
                                     &insert, nullptr),
                  SQLITE_OK);
         sqlite3_bind_blob(insert, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);

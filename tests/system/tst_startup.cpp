@@ -59,7 +59,8 @@ private Q_SLOTS:
         // user's) and stores nothing for that user.
         QTest::newRow("token stored as empty text") << validUser << ""
                                                     << "/sign-in" << false << false << "";
-        QTest::newRow("token stored in the clear") << validUser << kToken << "/sign-in" << false << false << "";
+        QTest::newRow("token stored in the clear")
+            << validUser << kToken << "/sign-in" << false << false << "";
         QTest::newRow("no googleUserId") << encryptMyData(QStringLiteral(R"({"uid":"u"})")) << kAbsent
                                          << "/sign-in" << false << false << "";
         QTest::newRow("JSON list") << encryptMyData(QStringLiteral("[1,2]")) << kAbsent << "/sign-in" << false

@@ -25,7 +25,8 @@ enum class OpenFault { None, Damaged, Unavailable };
 
 OpenFault classify(int code) {
     const int primary = code & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? OpenFault::Damaged : OpenFault::Unavailable;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? OpenFault::Damaged
+                                                                 : OpenFault::Unavailable;
 }
 
 sqlite3 *openDatabase(const QString &path, int busyTimeoutMs, QString &problem, OpenFault &fault) {
@@ -57,7 +58,8 @@ sqlite3 *openDatabase(const QString &path, int busyTimeoutMs, QString &problem, 
         return nullptr;
     };
     // WAL keeps every committed write through a crash of the process.
-    int code = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    int code =
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK)
         return failed(code);
     // The quick check answers "ok" or one row per fault it found.
@@ -127,7 +129,8 @@ std::unique_ptr<AlertBox> AlertBox::open(const QString &directory, int busyTimeo
                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
     if (!QFile::rename(path, aside)) {
         qCCritical(lcAlertStore).noquote()
-            << QStringLiteral("The alert store %1 is damaged (%2) and cannot be moved aside; it is left as it is")
+            << QStringLiteral(
+                   "The alert store %1 is damaged (%2) and cannot be moved aside; it is left as it is")
                    .arg(path, problem);
         return nullptr;
     }

@@ -25,7 +25,8 @@ QString quotedArgument(const QString &path) {
 }
 } // namespace
 
-bool enableLaunchAtLogin(const QString &appName, const QString &executablePath, const QStringList &arguments) {
+bool enableLaunchAtLogin(const QString &appName, const QString &executablePath,
+                         const QStringList &arguments) {
     const QString path = launchAtLoginLocation(appName);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);

@@ -11,7 +11,8 @@ QString launchAtLoginLocation(const QString &appName) {
     return QLatin1String(kRunKey) + QLatin1Char('\\') + appName;
 }
 
-bool enableLaunchAtLogin(const QString &appName, const QString &executablePath, const QStringList &arguments) {
+bool enableLaunchAtLogin(const QString &appName, const QString &executablePath,
+                         const QStringList &arguments) {
     QSettings run(QLatin1String(kRunKey), QSettings::NativeFormat);
     // Each part quoted as the C runtime splits a command line (paths cannot hold quotes on Windows).
     QString command = QLatin1Char('"') + QDir::toNativeSeparators(executablePath) + QLatin1Char('"');

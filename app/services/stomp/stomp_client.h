@@ -101,8 +101,8 @@ private:
     State m_state = State::Inactive;
     bool m_dispatching = false;          // received frames are being handed to their handlers
     std::optional<bool> m_deferredStart; // activate (true) or deactivate asked for meanwhile
-    QTimer m_attemptTimer;      // the delay before an attempt (0, or the reconnect delay)
-    QTimer m_connectDelayTimer; // the short wait right before connecting
+    QTimer m_attemptTimer;               // the delay before an attempt (0, or the reconnect delay)
+    QTimer m_connectDelayTimer;          // the short wait right before connecting
     std::unique_ptr<Connection> m_connection;
     quint64 m_disconnectReceipts = 0;
 };

@@ -101,7 +101,7 @@ class TestFollowedLists : public QObject {
     QTemporaryDir m_dir;
     int m_publicFirstPage = 0; // entries the fixture answers for the first public page
     int m_status = 200;
-    QStringList m_feed;         // the open channel's notices on the backend, newest first
+    QStringList m_feed; // the open channel's notices on the backend, newest first
     const QString m_resetPath = QStringLiteral("/api/v1/reset-unread-message");
 
     NotifierController &notifier() { return *Registry::global().find<NotifierController>(); }
@@ -380,7 +380,8 @@ private Q_SLOTS:
 
         Message newer = notice(5, 2, "n1", "2026-01-01T00:00:00Z");
         newer.content = QStringLiteral("ใหม่กว่า");
-        QCOMPARE(awaitTask(this, notifier().updateUnreadCount(newer)), std::optional<std::optional<qint64>>(1));
+        QCOMPARE(awaitTask(this, notifier().updateUnreadCount(newer)),
+                 std::optional<std::optional<qint64>>(1));
         LogCapture log;
         m_backend.release(m_resetPath);
         QTRY_COMPARE(log.count(QStringLiteral("subscription: 5")), 1); // the answer was handled

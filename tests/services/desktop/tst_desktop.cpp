@@ -18,9 +18,9 @@
 #include "../../common/test_support.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QEventLoop>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -188,8 +188,9 @@ private Q_SLOTS:
         first.setProcessChannelMode(QProcess::MergedChannels);
         // Named relative to where it was started: the start at log-in gets the absolute path.
         first.setWorkingDirectory(QStringLiteral(OVU_SOURCE_DIR));
-        first.start(QStringLiteral(OVU_HOST_EXECUTABLE),
-                    {QStringLiteral("--config"), QStringLiteral("config/ovu_notification_services.example.json")});
+        first.start(
+            QStringLiteral(OVU_HOST_EXECUTABLE),
+            {QStringLiteral("--config"), QStringLiteral("config/ovu_notification_services.example.json")});
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += first.readAll()).contains("First route:"), 20000);
 
@@ -235,9 +236,8 @@ private Q_SLOTS:
         }
         for (QProcess &p : starts)
             p.start(QStringLiteral(OVU_HOST_EXECUTABLE), {QStringLiteral("--twin")});
-        QTRY_VERIFY_WITH_TIMEOUT(starts[0].state() == QProcess::NotRunning ||
-                                     starts[1].state() == QProcess::NotRunning,
-                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            starts[0].state() == QProcess::NotRunning || starts[1].state() == QProcess::NotRunning, 30000);
         QProcess &ended = starts[0].state() == QProcess::NotRunning ? starts[0] : starts[1];
         QProcess &running = &ended == &starts[0] ? starts[1] : starts[0];
         QCOMPARE(ended.exitCode(), 0);

@@ -228,7 +228,8 @@ private Q_SLOTS:
                 sent += bytes;
                 broker->write(bytes);
             });
-            connect(broker, &QTcpSocket::readyRead, client, [client, broker] { client->write(broker->readAll()); });
+            connect(broker, &QTcpSocket::readyRead, client,
+                    [client, broker] { client->write(broker->readAll()); });
             broker->connectToHost(m_broker.url.host(), quint16(m_broker.url.port()));
             broker->waitForConnected(5000);
         });
@@ -247,7 +248,8 @@ private Q_SLOTS:
         const QList<QByteArray> head = sent.left(headEnd + 2).split('\n'); // each line ends in CR LF
         QCOMPARE(head.first().trimmed(), "GET " + m_broker.url.path().toUtf8() + " HTTP/1.1");
         const QByteArray account = (m_broker.login + QLatin1Char(':') + m_broker.passcode).toUtf8();
-        QVERIFY2(head.contains("Authorization: Basic " + account.toBase64() + '\r'), sent.left(headEnd).constData());
+        QVERIFY2(head.contains("Authorization: Basic " + account.toBase64() + '\r'),
+                 sent.left(headEnd).constData());
         QVERIFY(head.contains(QByteArrayLiteral("Upgrade: websocket\r")));
         QVERIFY(head.contains(QByteArrayLiteral("Sec-WebSocket-Version: 13\r")));
         const QList<QByteArray> frames = clientFrames(sent.mid(headEnd + 4));

@@ -257,7 +257,8 @@ QCoro::Task<> NotifierController::resetUnreadMessage(Message message) {
             entry->unreadCount = 0;
             entry->lastReadMessageId = message.id;
             // The feed's newest notice is the channel's newest unless the feed is filtered by a search.
-            const bool notOlder = !entry->createdAt || !message.createdAt || *message.createdAt >= *entry->createdAt;
+            const bool notOlder =
+                !entry->createdAt || !message.createdAt || *message.createdAt >= *entry->createdAt;
             if (notOlder) {
                 entry->lastMessageId = message.id;
                 entry->lastMessageContent = message.content;
@@ -277,7 +278,8 @@ QCoro::Task<> NotifierController::resetUnreadMessage(Message message) {
         qCInfo(lcNotifier) << "The subscribes list is null";
         co_return;
     }
-    qCInfo(lcNotifier).noquote() << QStringLiteral("subscription: ") + (entry ? text(entry->channelId) : QString());
+    qCInfo(lcNotifier).noquote() << QStringLiteral("subscription: ") +
+                                        (entry ? text(entry->channelId) : QString());
     if (!entry)
         qCInfo(lcNotifier).noquote() << QStringLiteral("No subscription found for channelId ") +
                                             text(message.channelId);
