@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Compiles the host's Windows-only sources (they need no Qt) and its resources with the MinGW-w64
-# cross compiler, as a check that they still build for Windows. Writes only into a temporary folder.
+# Checks the Windows-only code with the MinGW-w64 cross compiler; writes only into a temporary folder.
+# - The host's Windows sources (they need no Qt) and its resources are compiled and linked.
+# - The library's Windows files (*_win.cpp and the files with Q_OS_WIN branches) are compiled for
+#   syntax and types only, against the installed (Linux) Qt headers: this catches misspelt names,
+#   wrong types and missing includes, but not link errors, Qt's Windows-only API or behaviour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+BUILD_DIR="${OVU_BUILD_DIR:-build}"
 CXX=x86_64-w64-mingw32-g++-posix
 command -v "$CXX" >/dev/null || CXX=x86_64-w64-mingw32-g++
 out="$(mktemp -d)"
@@ -25,3 +29,29 @@ CPP
 strings -el "$out/check.exe" | grep -qx "68.4.9+17" || { echo "check-windows: no version text" >&2; exit 1; }
 grep -aq "PerMonitorV2" "$out/check.exe" || { echo "check-windows: no DPI manifest" >&2; exit 1; }
 echo "check-windows: the host's Windows sources and resources build with MinGW-w64"
+
+# The library's include folders and definitions, as the build uses them (without the Linux mkspec).
+commands="$BUILD_DIR/compile_commands.json"
+[[ -f "$commands" ]] || { echo "check-windows: no $commands; configure the build first" >&2; exit 1; }
+line="$(grep -F '"command":' "$commands" | grep -F 'app/services/desktop/launch_at_login_linux.cpp' | head -1)"
+read -r -a tokens <<<"$line"
+library=()
+for ((i = 0; i < ${#tokens[@]}; i++)); do
+    t="${tokens[i]}"
+    case "$t" in
+    -D*\\*) ;; # quoted values: given below
+    -D* | -I*) library+=("$t") ;;
+    -isystem)
+        [[ "${tokens[i + 1]}" == *mkspecs* ]] || library+=(-isystem "${tokens[i + 1]}")
+        i=$((i + 1))
+        ;;
+    esac
+done
+((${#library[@]} > 10)) || { echo "check-windows: the library's flags were not found" >&2; exit 1; }
+mapfile -t windows < <({ git ls-files -- 'app/*_win.cpp'; git grep -l 'Q_OS_WIN' -- 'app/*.cpp'; } | sort -u)
+for f in "${windows[@]}"; do
+    # -Wno-attributes: the headers' import and export markings differ between the two systems.
+    "$CXX" -std=c++20 -fcoroutines -fsyntax-only -Wall -Wextra -Werror -Wno-attributes \
+        -DOVU_VERSION='"0"' -DOVU_BUILD_NUMBER='"0"' "${library[@]}" "$f"
+done
+echo "check-windows: ${#windows[@]} Windows files of the library compile for Windows (syntax and types)"

@@ -1,22 +1,17 @@
 // Windows: toasts through the tray icon's messages, which Windows 10 and later show as toasts in
 // the notification centre under the application's name. Chosen by CMake instead of the D-Bus file.
+// The messages go through the client's one tray icon, so no second icon appears beside it.
 #include "desktop_notifications.h"
 
 #include "core/logging.h"
+#include "services/desktop/tray_service.h"
 
-#include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace {
-QSystemTrayIcon &trayIcon() {
-    static QSystemTrayIcon *icon = [] {
-        auto *tray = new QSystemTrayIcon(QIcon(QStringLiteral(":/assets/images/AppIcon.svg")));
-        tray->setToolTip(QString::fromLatin1(DesktopNotifications::kApplicationName));
-        return tray;
-    }();
-    return *icon;
-}
+uint onScreen = 0; // the id of the message the tray shows now (0: none)
 } // namespace
 
 DesktopNotifications &DesktopNotifications::global() {
@@ -24,36 +19,48 @@ DesktopNotifications &DesktopNotifications::global() {
     return *service;
 }
 
-DesktopNotifications::DesktopNotifications() {
-    // Windows reports a click on the latest message only: it goes to the latest toast's handler.
-    connect(&trayIcon(), &QSystemTrayIcon::messageClicked, this, [this] {
-        if (!m_handlerOrder.empty()) {
-            const EventHandler handler = m_handlers.value(m_handlerOrder.back());
-            if (handler)
-                handler(QStringLiteral("activated"));
-        }
-    });
-}
+DesktopNotifications::DesktopNotifications() = default;
 
 QCoro::Task<QStringList> DesktopNotifications::capabilities() {
     co_return QStringList{QStringLiteral("actions"), QStringLiteral("body")};
 }
 
 QCoro::Task<bool> DesktopNotifications::notify(const Toast &toast) {
-    QSystemTrayIcon &tray = trayIcon();
-    if (!tray.isVisible())
-        tray.show();
+    QSystemTrayIcon *tray = TrayService::global().icon();
+    if (!tray) {
+        qCWarning(lcDesktop) << "No tray icon yet: the toast is not shown";
+        co_return false;
+    }
+    // Windows reports a click on the latest message only: it goes to the latest toast's handler.
+    static QPointer<QSystemTrayIcon> connected;
+    if (connected != tray) {
+        connected = tray;
+        connect(tray, &QSystemTrayIcon::messageClicked, this, [this] {
+            if (onScreen == 0)
+                return;
+            if (const EventHandler handler = m_handlers.value(onScreen))
+                handler(QStringLiteral("activated"));
+        });
+    }
     // Windows shows one message at a time: a newer toast takes the place of the one on screen.
     const QIcon icon(toast.imagePath.isEmpty() ? toast.iconPath : toast.imagePath);
-    tray.showMessage(toast.title, toast.body, icon);
-    m_groups.insert(toast.group, 0);
+    tray->showMessage(toast.title, toast.body, icon);
     static uint messages = 0; // the tray's messages have no ids: number them
-    remember(++messages, toast.onEvent);
+    onScreen = ++messages;
+    m_groups.insert(toast.group, onScreen);
+    remember(onScreen, toast.onEvent);
     co_return true;
 }
 
 void DesktopNotifications::removeGroup(const QString &group) {
-    m_groups.remove(group); // the notification centre keeps no handle to withdraw a message
+    const uint id = m_groups.take(group);
+    // The message on screen is withdrawn (an empty message removes it); the notification centre
+    // keeps no handle for the older ones.
+    if (id != 0 && id == onScreen) {
+        if (QSystemTrayIcon *tray = TrayService::global().icon())
+            tray->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon);
+        onScreen = 0;
+    }
 }
 
 void DesktopNotifications::onActionInvoked(uint, const QString &) {}
