@@ -4,6 +4,7 @@
 
 #include "../tests/common/client_session.h"
 
+#include "modules/channel/controllers/channel_controller.h"
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
@@ -118,6 +119,8 @@ int main(int argc, char *argv[]) {
         tour.shot(QStringLiteral("02-home"));
         tour.add(0, page(HomeController::NewsPage));
         tour.shot(QStringLiteral("03-news"));
+        tour.add(0, [] { Registry::global().find<ChannelController>()->setDirectoryTabs(1); });
+        tour.shot(QStringLiteral("03-news-internal"));
         tour.add(0, page(HomeController::AlertPage));
         tour.shot(QStringLiteral("04-alerts"));
         tour.add(0, page(HomeController::SettingPage));

@@ -1,5 +1,7 @@
 #include "qml_engine.h"
 
+#include <qcoro/qcoroqml.h>
+
 #include "app_config.h"
 #include "logging.h"
 
@@ -154,6 +156,8 @@ QString imageCacheDirectory() {
 
 void prepareQmlEngine(QQmlEngine &engine) {
     loadAppFonts();
+    // Views wait for controllers' coroutines (a busy button) through QCoro's QML task type.
+    QCoro::Qml::registerTypes();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // The engine takes ownership of the factory.
     engine.setNetworkAccessManagerFactory(new CachingNetworkFactory);

@@ -26,6 +26,10 @@ FeedController *Controllers::feed() const {
     return Registry::global().findIfRegistered<FeedController>();
 }
 
+ChannelController *Controllers::channel() const {
+    return Registry::global().findIfRegistered<ChannelController>();
+}
+
 SignInController *Controllers::signIn() const {
     return Registry::global().findIfRegistered<SignInController>();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/export.h"
+#include "modules/channel/controllers/channel_controller.h"
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
@@ -25,6 +26,7 @@ class APP_EXPORT Controllers : public QObject {
     Q_PROPERTY(HomeController *home READ home NOTIFY changed)
     Q_PROPERTY(NotifierController *notifier READ notifier NOTIFY changed)
     Q_PROPERTY(FeedController *feed READ feed NOTIFY changed)
+    Q_PROPERTY(ChannelController *channel READ channel NOTIFY changed)
     Q_PROPERTY(SignInController *signIn READ signIn NOTIFY changed)
     Q_PROPERTY(Endpoint *endpoint READ endpoint NOTIFY changed)
 public:
@@ -33,6 +35,7 @@ public:
     [[nodiscard]] HomeController *home() const;
     [[nodiscard]] NotifierController *notifier() const;
     [[nodiscard]] FeedController *feed() const;
+    [[nodiscard]] ChannelController *channel() const;
     [[nodiscard]] SignInController *signIn() const;
     [[nodiscard]] Endpoint *endpoint() const;
 

@@ -19,9 +19,12 @@ Button {
     property real radius: 8
     property color borderColor: "transparent"
     property real borderWidth: 0
+    /// An icon of the bundled set before the label; empty for none.
+    property string iconSymbol
 
     implicitHeight: 40
-    implicitWidth: Math.max(UiUtils.textWidth(label, textSize, fontWeight), 23) + leftPadding + rightPadding
+    implicitWidth: Math.max(UiUtils.textWidth(button.label, textSize, fontWeight) + (iconSymbol ? textSize + 6 : 0), 23)
+                   + leftPadding + rightPadding
     leftPadding: 16
     rightPadding: 16
     hoverEnabled: true
@@ -46,9 +49,10 @@ Button {
             throw e
         }
         if (result && typeof result.then === "function") {
-            const pending = result.then(() => button.finish(), () => button.finish())
-            if (pending && typeof pending.catch === "function")
-                pending.catch(() => button.finish())
+            // A promise, or a controller's task (whose then() takes the one function).
+            result.then(() => button.finish())
+            if (typeof result.catch === "function")
+                result.catch(() => button.finish())
         } else {
             button.finish()
         }
@@ -63,11 +67,21 @@ Button {
     }
     contentItem: Item {
         implicitHeight: label.implicitHeight
+        AppIcon {
+            id: icon
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            visible: button.iconSymbol !== "" && !button.busy
+            symbol: button.iconSymbol
+            size: button.textSize + 2
+            color: button.textColor
+        }
         Label {
             textFormat: Text.PlainText
             id: label
             objectName: "actionButtonLabel"
             anchors.fill: parent
+            anchors.leftMargin: button.iconSymbol !== "" ? icon.width + 4 : 0
             visible: !button.busy && button.textSize > 0
             text: button.label
             color: button.textColor
@@ -83,8 +97,8 @@ Button {
         BusyIndicator {
             objectName: "actionButtonBusy"
             anchors.centerIn: parent
-            width: 23
-            height: 23
+            width: Math.min(23, button.availableHeight)
+            height: width
             visible: button.busy
             running: button.busy
         }

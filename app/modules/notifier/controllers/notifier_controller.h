@@ -86,6 +86,10 @@ public:
     /// entry's unread count; nothing when the channel is not in a loaded list (that list reloads).
     QCoro::Task<std::optional<qint64>> updateUnreadCount(Message message);
 
+    /// The broker connection is being restarted on purpose (new topics): once it is back, both lists
+    /// and the open feed reload, as after a lost connection, for the notices sent in the gap.
+    void reloadWhenBrokerConnects() { m_brokerWasLost = true; }
+
     /// The search box changed: both lists reload 500 ms after the last change.
     Q_INVOKABLE void onSearchBox();
     /// Pull to refresh: the internal list, then the public list, reload from page 1.
