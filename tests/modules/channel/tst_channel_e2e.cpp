@@ -1,0 +1,234 @@
+// The channel directory end to end: a signed-in client in this process, driven through its screens,
+// against a private reference backend and the broker, with a real notification server for toasts.
+
+#include "../../common/client_session.h"
+#include "../../common/desktop_session.h"
+#include "../../common/dev_backend.h"
+#include "../../common/quick_helpers.h"
+#include "../../common/test_support.h"
+
+#include "core/preferences.h"
+#include "modules/channel/controllers/channel_controller.h"
+#include "modules/home/controllers/home_controller.h"
+#include "modules/notifier/controllers/notifier_controller.h"
+#include "services/overlay/overlay_service.h"
+#include "services/stomp/stomp_client.h"
+#include "services/stomp/stomp_foreground.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+constexpr qint64 kMe = 4;        // follows few public channels
+constexpr qint64 kNeighbour = 3; // another person, who does not follow the open channel yet
+const QString kOpenChannel = QStringLiteral("สาธารณสุขจังหวัดภูผาแก้ว");     // public, no approval
+const QString kApprovalChannel = QStringLiteral("เฝ้าระวังโรคไข้เลือดออก"); // public, needs approval
+} // namespace
+
+class TestChannelEndToEnd : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+    std::unique_ptr<DesktopSession> m_desktop;
+    DevBackend m_backend;
+    client_session::Client m_client;
+    QQuickWindow *m_window = nullptr;
+
+    ChannelController &channels() { return *Registry::global().find<ChannelController>(); }
+    NotifierController &notifier() { return *Registry::global().find<NotifierController>(); }
+    QQuickItem *item(const QString &name) const { return findVisibleItem(m_window, name); }
+    QStringList topics() {
+        return Preferences::global()->getStringList(QStringLiteral("topics")).value_or(QStringList());
+    }
+    std::shared_ptr<Channel> listed(const QString &name) {
+        for (const auto &c : channels().publicDirectoryPages().items())
+            if (c->channelName == name)
+                return c;
+        return nullptr;
+    }
+    QQuickItem *followButton(qint64 channelId) {
+        QQuickItem *row = item(QStringLiteral("directoryRow:%1").arg(channelId));
+        return row ? findVisibleItem(row, QStringLiteral("followButton")) : nullptr;
+    }
+    QString buttonText(qint64 channelId) {
+        QQuickItem *button = followButton(channelId);
+        return button ? button->property("label").toString() : QString();
+    }
+    void click(QQuickItem *target) {
+        QVERIFY(target);
+        QTest::mouseClick(m_window, Qt::LeftButton, {},
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    }
+    /// Shows the directory row of @p channelId (the list scrolls to it).
+    void reveal(qint64 channelId) {
+        QQuickItem *list = item(QStringLiteral("directoryList:1"));
+        QVERIFY(list);
+        const auto &items = channels().publicDirectoryPages().items();
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i]->channelId == channelId)
+                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 1));
+        QTRY_VERIFY(followButton(channelId));
+    }
+    bool toastWith(const QString &text, qsizetype from) {
+        const QStringList all = m_desktop->toasts();
+        return std::any_of(all.begin() + std::min(from, all.size()), all.end(),
+                           [&](const QString &t) { return t.contains(text); });
+    }
+    int post(qint64 channelId, const QString &content) {
+        return m_backend
+            .dev("POST", QStringLiteral("/dev/notices"),
+                 QJsonObject{{QStringLiteral("channelId"), channelId}, {QStringLiteral("content"), content}})
+            .status;
+    }
+
+private Q_SLOTS:
+    // A script error of a view is a fault of that view, even when the screen still looks right.
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError"))); }
+
+    void initTestCase() {
+        QVERIFY(m_home.isValid());
+        m_desktop = std::make_unique<DesktopSession>();
+        if (!m_desktop->start())
+            OVU_PEER_MISSING("Xvfb, dbus-daemon or dunst could not be started");
+        if (!TestBroker::fromEnvironment())
+            OVU_PEER_MISSING("No test broker: run through ./test, which starts RabbitMQ");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_desktop->busAddress().toUtf8());
+        client_session::usePrivateFolders(QDir(m_home.path()));
+        QVERIFY(m_backend.start());
+        QVERIFY(m_backend.waitForBroker());
+        QVERIFY(m_client.start(m_backend.clientConfig(), m_backend.url(), kMe, QDir(m_home.path())));
+        m_window = m_client.window();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_VERIFY_WITH_TIMEOUT(stompForegroundClient().state() == StompClient::State::Connected, 15000);
+        Registry::global().find<HomeController>()->navigationBottomTapped(HomeController::NewsPage);
+        QTRY_VERIFY_WITH_TIMEOUT(channels().publicDirectoryPages().hasItemList(), 10000);
+        QTRY_VERIFY(listed(kOpenChannel) && listed(kApprovalChannel));
+    }
+    void cleanupTestCase() { m_client.stop(); }
+
+    // Following a public channel without approval: the row says so, its topic is stored once, the
+    // broker connection brings its notices (toast, unread count), and another person's follow
+    // rolls the follower count.
+    void followingAnOpenChannel() {
+        const auto channel = listed(kOpenChannel);
+        const qint64 id = *channel->channelId;
+        const QString topic = *channel->channelTopic;
+        QVERIFY(!channel->isSubscribed.value_or(false));
+        reveal(id);
+        QCOMPARE(buttonText(id), QStringLiteral("ติดตาม"));
+        QSignalSpy reconnected(&stompForegroundClient(), &StompClient::connected);
+        click(followButton(id));
+        QTRY_COMPARE_WITH_TIMEOUT(buttonText(id), QStringLiteral("ติดตามแล้ว"), 10000);
+        QCOMPARE(topics().count(topic), 1);
+        QVERIFY(reconnected.wait(15000));
+        // The followed list reloads with it.
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(notifier().publicChannelPages().items().begin(),
+                                             notifier().publicChannelPages().items().end(),
+                                             [&](const auto &s) { return s->channelId == id; }),
+                                 10000);
+
+        // A notice to it arrives: toast and unread count.
+        const qsizetype toasts = m_desktop->toasts().size();
+        bool arrived = false;
+        for (int attempt = 0; attempt < 10 && !arrived; ++attempt) { // until the subscription holds
+            QCOMPARE(post(id, QStringLiteral("ประกาศทดสอบ %1").arg(attempt)), 201);
+            arrived = QTest::qWaitFor([&] { return toastWith(QStringLiteral("ประกาศทดสอบ"), toasts); }, 1500);
+        }
+        QVERIFY(arrived);
+        QTRY_VERIFY(std::any_of(
+            notifier().publicChannelPages().items().begin(), notifier().publicChannelPages().items().end(),
+            [&](const auto &s) { return s->channelId == id && s->unreadCount.value_or(0) > 0; }));
+
+        // Another person follows: the count rolls through the broker.
+        // (The count message of this client's own follow went out while its connection restarted.)
+        const QString mine = m_backend.session(kMe);
+        const qint64 before = m_backend.channelNamed(kMe, kOpenChannel, mine)
+                                  .value(QStringLiteral("subscribeCount"))
+                                  .toInteger();
+        const QString neighbour = m_backend.session(kNeighbour);
+        const auto followed = m_backend.call("POST", QStringLiteral("/subscribes"),
+                                             QJsonObject{{QStringLiteral("googleUserId"), kNeighbour},
+                                                         {QStringLiteral("channelId"), id},
+                                                         {QStringLiteral("isWaitApprove"), false}},
+                                             neighbour);
+        QVERIFY(followed.status == 200 || followed.status == 201);
+        QTRY_COMPARE_WITH_TIMEOUT(channel->subscribeCount.value_or(0), before + 1, 10000);
+        QQuickItem *count = findVisibleItem(item(QStringLiteral("directoryRow:%1").arg(id)),
+                                            QStringLiteral("directoryFollowers"));
+        QVERIFY(count);
+        QTRY_COMPARE(count->property("value").toLongLong(), before + 1);
+    }
+
+    // A channel that needs approval: the request carries true, "Request Sent" shows, the row waits,
+    // the topics and the followed list stay; the creator is told through the broker.
+    void askingToJoin() {
+        const auto broker = TestBroker::fromEnvironment();
+        TopicListener creator(*broker);
+        QVERIFY(creator.listen({QStringLiteral("topic/alert-notification")}));
+        const auto channel = listed(kApprovalChannel);
+        const qint64 id = *channel->channelId;
+        const QStringList topicsBefore = topics();
+        const int followedBefore = notifier().publicChannelPages().rowCount();
+        reveal(id);
+        click(followButton(id));
+        QTRY_COMPARE_WITH_TIMEOUT(buttonText(id), QStringLiteral("รออนุมัติ"), 10000);
+        bool requestSent = false;
+        for (int row = 0; row < OverlayService::global().rowCount(); ++row)
+            requestSent = requestSent ||
+                          OverlayService::global()
+                                  .data(OverlayService::global().index(row), OverlayService::PropertiesRole)
+                                  .toMap()
+                                  .value(QStringLiteral("title")) == QStringLiteral("Request Sent");
+        QVERIFY(requestSent);
+        QCOMPARE(topics(), topicsBefore);
+        QVERIFY(creator.waitFor(QStringLiteral("topic/alert-notification")));
+        const QJsonObject alert = creator.on(QStringLiteral("topic/alert-notification")).first();
+        QCOMPARE(alert.value(QStringLiteral("alertType")).toString(), QStringLiteral("REQUEST_JOIN_CHANNEL"));
+        QCOMPARE(
+            alert.value(QStringLiteral("data")).toObject().value(QStringLiteral("channelId")).toInteger(),
+            id);
+        // A tap on a waiting row opens nothing.
+        click(item(QStringLiteral("directoryRow:%1").arg(id)));
+        QTest::qWait(200);
+        QCOMPARE(Registry::global().find<HomeController>()->navBottomSelectedIndex(),
+                 int(HomeController::NewsPage));
+        QCOMPARE(notifier().publicChannelPages().rowCount(), followedBefore);
+    }
+
+    // A tap on a followed row shows the followed channels with its section open and opens it.
+    void tappingAFollowedRowOpensIt() {
+        const auto channel = listed(kOpenChannel);
+        const qint64 id = *channel->channelId;
+        reveal(id);
+        QQuickItem *row = item(QStringLiteral("directoryRow:%1").arg(id));
+        QVERIFY(row);
+        QTest::mouseClick(m_window, Qt::LeftButton, {},
+                          row->mapToScene(QPointF(20, row->height() - 12)).toPoint());
+        QTRY_COMPARE(Registry::global().find<HomeController>()->navBottomSelectedIndex(),
+                     int(HomeController::HomePage));
+        QVERIFY(notifier().publicSectionExpanded());
+        QVERIFY(!notifier().internalSectionExpanded());
+        QTRY_COMPARE(notifier().activeChannelID(), std::optional<qint64>(id));
+        Registry::global().find<HomeController>()->navigationBottomTapped(HomeController::NewsPage);
+    }
+
+    // Leaving through the operation: its notices stop.
+    void leavingStopsTheNotices() {
+        const auto channel = listed(kOpenChannel);
+        const qint64 id = *channel->channelId;
+        QSignalSpy reconnected(&stompForegroundClient(), &StompClient::connected);
+        QCOMPARE(awaitTask(this, channels().removeSubscribeChannel(id, *channel->channelTopic)),
+                 std::optional<bool>(true));
+        QVERIFY(!topics().contains(*channel->channelTopic));
+        QVERIFY(reconnected.wait(15000));
+        QVERIFY(!stompWebSocketTopics().contains(*channel->channelTopic));
+        const qsizetype toasts = m_desktop->toasts().size();
+        QCOMPARE(post(id, QStringLiteral("หลังออกจากกลุ่ม")), 201);
+        QTest::qWait(1500);
+        QVERIFY(!toastWith(QStringLiteral("หลังออกจากกลุ่ม"), toasts));
+    }
+};
+
+QTEST_MAIN(TestChannelEndToEnd)
+#include "tst_channel_e2e.moc"
