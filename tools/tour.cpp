@@ -5,9 +5,12 @@
 #include "../tests/common/client_session.h"
 
 #include "modules/channel/controllers/channel_controller.h"
+#include "modules/create_channel/controllers/create_channel_controller.h"
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
+#include "routes/sheets.h"
+#include "services/overlay/overlay_service.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -121,6 +124,22 @@ int main(int argc, char *argv[]) {
         tour.shot(QStringLiteral("03-news"));
         tour.add(0, [] { Registry::global().find<ChannelController>()->setDirectoryTabs(1); });
         tour.shot(QStringLiteral("03-news-internal"));
+        tour.add(0, [] { Sheets::global().openCreateChannel(); });
+        tour.add(800, [] {
+            CreateChannelController *create = Registry::global().find<CreateChannelController>();
+            create->setNameText(QStringLiteral("ข่าวห้องผ่าตัด"));
+            create->setDescText(QStringLiteral("ตารางผ่าตัดและการเตรียมผู้ป่วย"));
+            create->chooseType(false);
+            create->setHospcode(0, true);
+        });
+        tour.shot(QStringLiteral("03-create-channel-1"));
+        tour.add(0, [] { Registry::global().find<CreateChannelController>()->onPageChanged(1); });
+        tour.add(1500, [] {});
+        tour.shot(QStringLiteral("03-create-channel-2"));
+        tour.add(0, [] {
+            OverlayService::global().closeSheet(
+                QUrl(QStringLiteral("qrc:/qt/qml/Ovu/modules/create_channel/views/CreateChannelView.qml")));
+        });
         tour.add(0, page(HomeController::AlertPage));
         tour.shot(QStringLiteral("04-alerts"));
         tour.add(0, page(HomeController::SettingPage));

@@ -30,6 +30,10 @@ ChannelController *Controllers::channel() const {
     return Registry::global().findIfRegistered<ChannelController>();
 }
 
+CreateChannelController *Controllers::createChannel() const {
+    return Registry::global().findIfRegistered<CreateChannelController>();
+}
+
 SignInController *Controllers::signIn() const {
     return Registry::global().findIfRegistered<SignInController>();
 }

@@ -2,6 +2,7 @@
 
 #include "core/export.h"
 #include "modules/channel/controllers/channel_controller.h"
+#include "modules/create_channel/controllers/create_channel_controller.h"
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
@@ -27,6 +28,7 @@ class APP_EXPORT Controllers : public QObject {
     Q_PROPERTY(NotifierController *notifier READ notifier NOTIFY changed)
     Q_PROPERTY(FeedController *feed READ feed NOTIFY changed)
     Q_PROPERTY(ChannelController *channel READ channel NOTIFY changed)
+    Q_PROPERTY(CreateChannelController *createChannel READ createChannel NOTIFY changed)
     Q_PROPERTY(SignInController *signIn READ signIn NOTIFY changed)
     Q_PROPERTY(Endpoint *endpoint READ endpoint NOTIFY changed)
 public:
@@ -36,6 +38,7 @@ public:
     [[nodiscard]] NotifierController *notifier() const;
     [[nodiscard]] FeedController *feed() const;
     [[nodiscard]] ChannelController *channel() const;
+    [[nodiscard]] CreateChannelController *createChannel() const;
     [[nodiscard]] SignInController *signIn() const;
     [[nodiscard]] Endpoint *endpoint() const;
 

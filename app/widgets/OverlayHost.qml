@@ -39,6 +39,36 @@ Item {
                 }
             }
 
+            // A sheet: the view in a rounded card over the darkened window.
+            Popup {
+                id: sheet
+                parent: Overlay.overlay
+                modal: true
+                dim: true
+                padding: 0
+                closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+                anchors.centerIn: parent
+                width: Math.min(parent ? parent.width - 32 : 556,
+                                entry.kind === "sheet" && entry.properties.sheetWidth ? entry.properties.sheetWidth : 556)
+                height: (parent ? parent.height : 600)
+                        * (entry.kind === "sheet" && entry.properties.heightFactor ? entry.properties.heightFactor : 0.9)
+                Overlay.modal: Rectangle { color: "#8A000000" }
+                background: Rectangle { radius: 24; color: Theme.primaryBackground }
+                contentItem: Loader {
+                    id: sheetLoader
+                    active: entry.kind === "sheet"
+                    source: entry.kind === "sheet" ? entry.source : ""
+                    onLoaded: {
+                        for (const key in entry.properties)
+                            if (key !== "sheetWidth" && key !== "heightFactor")
+                                item[key] = entry.properties[key]
+                        item.done.connect(result => Overlays.close(entry.overlayId, result))
+                    }
+                }
+                onClosed: if (entry.kind === "sheet") Overlays.close(entry.overlayId)
+                Component.onCompleted: if (entry.kind === "sheet") open()
+            }
+
             Snackbar {
                 // Above every dialog and its barrier: a snackbar is never dimmed.
                 parent: Overlay.overlay

@@ -46,6 +46,31 @@ QCoro::Task<QVariant> OverlayService::dialog(const QString &name, const QVariant
     co_return result;
 }
 
+QCoro::Task<QVariant> OverlayService::sheet(const QUrl &view, const QVariantMap &properties) {
+    Entry entry;
+    entry.kind = QStringLiteral("sheet");
+    entry.name = view.fileName();
+    entry.source = view;
+    entry.properties = properties;
+    const int id = add(entry);
+    QVariant result = co_await DialogResult{this, id};
+    co_return result;
+}
+
+void OverlayService::closeSheet(const QUrl &view, const QVariant &result) {
+    for (const Entry &e : std::as_const(m_entries)) {
+        if (e.kind == QLatin1String("sheet") && e.source == view) {
+            close(e.id, result);
+            return;
+        }
+    }
+}
+
+bool OverlayService::sheetOpen(const QUrl &view) const {
+    return std::any_of(m_entries.cbegin(), m_entries.cend(),
+                       [&](const Entry &e) { return e.kind == QLatin1String("sheet") && e.source == view; });
+}
+
 int OverlayService::snackbar(const QString &title, const QString &message, const SnackbarStyle &style,
                              int durationMs) {
     Entry entry;
@@ -75,7 +100,7 @@ void OverlayService::close(int id, const QVariant &result) {
         endRemoveRows();
         if (entry.timer)
             entry.timer->deleteLater();
-        if (entry.kind == QLatin1String("dialog")) {
+        if (entry.kind == QLatin1String("dialog") || entry.kind == QLatin1String("sheet")) {
             m_dialogResults.insert(id, result);
             if (const std::coroutine_handle<> waiter = m_dialogWaiters.take(id))
                 QMetaObject::invokeMethod(
@@ -127,6 +152,8 @@ QVariant OverlayService::data(const QModelIndex &index, int role) const {
     case KindRole:
         return e.kind;
     case SourceRole:
+        if (e.kind == QLatin1String("sheet"))
+            return e.source;
         return e.kind == QLatin1String("dialog")
                    ? QUrl(QStringLiteral("qrc:/qt/qml/Ovu/widgets/dialogs/%1.qml").arg(e.name))
                    : QUrl();

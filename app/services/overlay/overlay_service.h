@@ -57,6 +57,13 @@ public:
 
     /// Shows the dialog @p name (a file widgets/dialogs/<name>.qml) and resolves with its result.
     QCoro::Task<QVariant> dialog(const QString &name, const QVariantMap &properties);
+    /// Shows the QML view @p view (an Item with a signal done(var result)) in a sheet over the window
+    /// and resolves with the result it was closed with (null when dismissed). The properties set the
+    /// view's properties; "sheetWidth" and "heightFactor" size the sheet.
+    QCoro::Task<QVariant> sheet(const QUrl &view, const QVariantMap &properties = {});
+    /// Closes the open sheet of @p view with @p result (from code: a finished job, a lost channel).
+    void closeSheet(const QUrl &view, const QVariant &result = {});
+    [[nodiscard]] bool sheetOpen(const QUrl &view) const;
     /// Shows a snackbar at the top of the window for @p durationMs.
     int snackbar(const QString &title, const QString &message, const SnackbarStyle &style = {},
                  int durationMs = 3000);
@@ -90,6 +97,7 @@ private:
         QString name;
         QVariantMap properties;
         QTimer *timer = nullptr;
+        QUrl source; ///< a sheet's view
     };
     int add(Entry entry);
 

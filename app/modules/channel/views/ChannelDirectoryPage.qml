@@ -72,10 +72,10 @@ Item {
             SubscribeItemLoadingWidget {
                 x: 16
                 width: parent.width - 32
-                visible: page.pages !== null && page.pages.loading
+                visible: page.pages !== null && page.pages.loading // qmllint disable unqualified
             }
             PagedListStatus {
-                model: page.pages
+                model: page.pages // qmllint disable unqualified
                 width: parent.width
             }
         }

@@ -1,4 +1,378 @@
 #include "create_channel_controller.h"
 
+#include "core/registry.h"
+#include "data/channel_type.h"
+#include "modules/channel/controllers/channel_controller.h"
+#include "modules/create_channel/providers/create_channel_provider.h"
+#include "modules/notifier/controllers/notifier_controller.h"
+#include "modules/sign_in/controllers/sign_in_controller.h"
+#include "services/stomp/topic_enum.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcCreateChannel, "CREATE CHANNEL")
+
+namespace {
+
+CreateChannelProvider *provider() {
+    return Registry::global().findIfRegistered<CreateChannelProvider>();
+}
+
+template <class K> std::optional<bool> entryOf(const QList<QPair<K, bool>> &entries, K key) {
+    for (const auto &[k, v] : entries)
+        if (k == key)
+            return v;
+    return std::nullopt;
+}
+
+template <class K> void setEntry(QList<QPair<K, bool>> &entries, K key, bool value) {
+    for (auto &entry : entries) {
+        if (entry.first == key) {
+            entry.second = value;
+            return;
+        }
+    }
+    entries.append({key, value});
+}
+
+} // namespace
+
 CreateChannelController::CreateChannelController(QObject *parent)
-    : Controller(parent) {}
+    : Controller(parent)
+    , m_invitePages(new PagedList<GoogleUser>(this)) {
+    m_invitePages->setKeyOf([](const GoogleUser &user) {
+        return user.googleUserId ? std::optional<QString>(QString::number(*user.googleUserId)) : std::nullopt;
+    });
+}
+
+void CreateChannelController::onInit() {
+    if (SignInController *signIn = Registry::global().findIfRegistered<SignInController>();
+        signIn && signIn->user())
+        m_hospcodeFilter = signIn->user()->hospitalCodes.join(QLatin1Char(','));
+    m_invitePages->setFetcher([this](int key) { return _fetchPage(key); });
+    _fetchHospcodePage();
+}
+
+void CreateChannelController::onClose() {
+    if (m_searchDebounce)
+        m_searchDebounce->stop();
+}
+
+void CreateChannelController::setInviteMode(qint64 channelId) {
+    m_isCreatingChannel = false;
+    m_inviteChannelId = channelId;
+    Q_EMIT modeChanged();
+}
+
+QCoro::Task<> CreateChannelController::_fetchHospcodePage() {
+    const std::optional<qint64> userId = SignInController::signedInUserId();
+    CreateChannelProvider *channels = provider();
+    if (!userId || !channels || m_loadingHospitals)
+        co_return;
+    QPointer<CreateChannelController> self(this);
+    m_loadingHospitals = true;
+    m_hospitalListFailed = false;
+    Q_EMIT hospitalListChanged();
+    auto request = channels->getHospital(*userId, 1);
+    std::optional<QList<Hospcode>> hospitals = co_await std::move(request);
+    if (!self)
+        co_return; // the sheet closed meanwhile
+    m_loadingHospitals = false;
+    m_hospitalList = std::move(hospitals);
+    // A failed load says so (with a retry) instead of loading for ever.
+    m_hospitalListFailed = !m_hospitalList;
+    Q_EMIT hospitalListChanged();
+}
+
+QCoro::Task<PageResult<GoogleUser>> CreateChannelController::_fetchPage(int pageKey) {
+    const int page = PagedListModel::pageNumber(pageKey, kPageSize);
+    const std::optional<qint64> userId = SignInController::signedInUserId();
+    CreateChannelProvider *channels = provider();
+    PageResult<GoogleUser> result;
+    if (!userId) {
+        result = PageResult<GoogleUser>::failure(QStringLiteral("nobody is signed in"));
+    } else if (!channels) {
+        result = PageResult<GoogleUser>::failure(QStringLiteral("the channel service is not available"));
+    } else {
+        auto request =
+            channels->getUserHospitalsToInvite(m_isCreatingChannel ? std::nullopt : m_inviteChannelId,
+                                               *userId, m_hospcodeFilter, m_inviteSearchText, page);
+        const Fetched<GoogleUser> users = co_await std::move(request);
+        result = users.ok() ? PageResult<GoogleUser>::fromFetched(users.value, pageKey, kPageSize)
+                            : PageResult<GoogleUser>::failure(users.error);
+    }
+    if (result.kind == PageResult<GoogleUser>::Failure)
+        qCWarning(lcCreateChannel).noquote() << "Users to invite, page" << page << "failed:" << result.error;
+    co_return result;
+}
+
+void CreateChannelController::onSearchBox() {
+    if (!m_searchDebounce) {
+        m_searchDebounce = new QTimer(this);
+        m_searchDebounce->setSingleShot(true);
+        m_searchDebounce->setInterval(kSearchDebounceMs);
+        connect(m_searchDebounce, &QTimer::timeout, m_invitePages, &PagedListModel::refresh);
+    }
+    m_searchDebounce->start();
+}
+
+bool CreateChannelController::isUsableChannelName(const QString &name) {
+    if (name.trimmed().isEmpty())
+        return false;
+    const QString topic = channelTopicOf(name);
+    QString slug = topic.mid(6);
+    slug.remove(QLatin1Char('-'));
+    if (slug.isEmpty())
+        return false; // nothing but separators and signs: no topic of its own
+    for (const auto &[fixed, kind] : topicMap())
+        if (topic == fixed)
+            return false; // the broker topic every client hears
+    return true;
+}
+
+bool CreateChannelController::validForm() {
+    m_validName = isUsableChannelName(m_nameText);
+    m_validDesc = !m_descText.trimmed().isEmpty();
+    m_validType = m_internal != m_public;
+    m_validHospcode = !(m_internal && countSelectedHospcode() < 1);
+    Q_EMIT formChanged();
+    return m_validName && m_validType && m_validDesc && m_validHospcode;
+}
+
+void CreateChannelController::onPageChanged(int index) {
+    setActiveStep(index + 1);
+}
+
+QCoro::Task<> CreateChannelController::onPressedNextButton() {
+    if (m_activeStep == 1) {
+        if (validForm())
+            onPageChanged(1);
+        co_return;
+    }
+    if (!validForm()) {
+        onPageChanged(0);
+        co_return;
+    }
+    QPointer<CreateChannelController> self(this);
+    auto create = onPressedCreateChannelButton();
+    const std::optional<Channel> channel = co_await std::move(create);
+    if (!self || !channel || !channel->channelId)
+        co_return; // the sheet stays open with everything entered
+    auto follow = onPressedNewSubscribe(*channel);
+    co_await std::move(follow);
+    if (self)
+        Q_EMIT finished();
+}
+
+QCoro::Task<std::optional<Channel>> CreateChannelController::onPressedCreateChannelButton() {
+    if (!validForm()) {
+        onPageChanged(0);
+        co_return std::nullopt;
+    }
+    const std::optional<qint64> userId = SignInController::signedInUserId();
+    CreateChannelProvider *channels = provider();
+    if (!userId || !channels)
+        co_return std::nullopt;
+    QPointer<CreateChannelController> self(this);
+    setIsCreating(true);
+    QList<qint64> receivers;
+    for (const auto &[id, chosen] : m_selectedUserIds)
+        if (chosen)
+            receivers.append(id);
+    std::optional<QStringList> codes;
+    if (m_internal) {
+        const QStringList chosen = chosenHospcodes();
+        if (!chosen.isEmpty())
+            codes = chosen;
+    }
+    auto request =
+        channels->createNewChannel(m_nameText, m_descText, m_public, m_reqApprove, receivers, *userId, codes);
+    std::optional<Channel> channel = co_await std::move(request);
+    if (!self)
+        co_return std::nullopt;
+    setIsCreating(false);
+    if (!channel || !channel->channelId)
+        co_return std::nullopt;
+    qCInfo(lcCreateChannel).noquote()
+        << QStringLiteral("Create channel successed [ID:%1]").arg(*channel->channelId);
+    co_return channel;
+}
+
+QCoro::Task<> CreateChannelController::onPressedNewSubscribe(Channel channel) {
+    if (!channel.channelId)
+        co_return;
+    ChannelController *directory = Registry::global().findIfRegistered<ChannelController>();
+    if (!directory)
+        co_return;
+    QPointer<ChannelController> directoryAlive(directory);
+    // Followed first, then the lists reload: they show the new channel as followed from the start.
+    auto follow = directory->addNewSubscribeChannel(*channel.channelId,
+                                                    channel.channelTopic.value_or(QString()), false);
+    co_await std::move(follow);
+    if (!directoryAlive)
+        co_return;
+    directory->publicDirectoryPages().refresh();
+    directory->internalDirectoryPages().refresh();
+    if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
+        notifier->refreshBoth();
+    directory->refreshNewSubscribeWebSocket();
+}
+
+QCoro::Task<bool> CreateChannelController::onPressedInviteNewUser() {
+    const std::optional<qint64> userId = SignInController::signedInUserId();
+    CreateChannelProvider *channels = provider();
+    QList<qint64> ids;
+    for (const auto &[id, chosen] : m_selectedUserIds)
+        if (chosen)
+            ids.append(id);
+    if (!m_inviteChannelId || ids.isEmpty() || !userId || !channels)
+        co_return false;
+    auto request = channels->patchChannelAddNewInviteUser(*m_inviteChannelId, *userId, ids);
+    const std::optional<Channel> channel = co_await std::move(request);
+    co_return channel.has_value();
+}
+
+void CreateChannelController::chooseType(bool isPublic) {
+    m_public = isPublic;
+    m_internal = !isPublic;
+    m_validType = true;
+    Q_EMIT formChanged();
+}
+
+QVariant CreateChannelController::hospcodeEntry(int index) const {
+    const std::optional<bool> entry = entryOf(m_selectedHospcodes, index);
+    return entry ? QVariant(*entry) : QVariant();
+}
+
+void CreateChannelController::setHospcode(int index, bool chosen) {
+    setEntry(m_selectedHospcodes, index, chosen);
+    if (chosen && m_internal)
+        m_validHospcode = true;
+    Q_EMIT selectionChanged();
+    Q_EMIT formChanged();
+}
+
+void CreateChannelController::toggleHospcode(int index, bool absentCounts) {
+    setHospcode(index, !entryOf(m_selectedHospcodes, index).value_or(absentCounts));
+}
+
+void CreateChannelController::filterRowShown(int index) {
+    if (m_selectedHospcodes.isEmpty())
+        setHospcode(index, true);
+}
+
+QStringList CreateChannelController::chosenHospcodes() const {
+    QStringList codes;
+    if (!m_hospitalList)
+        return codes;
+    for (const auto &[index, chosen] : m_selectedHospcodes)
+        if (chosen && index >= 0 && index < m_hospitalList->size())
+            codes.append(m_hospitalList->at(index).hospcode.value_or(QString()));
+    return codes;
+}
+
+void CreateChannelController::applyHospcodeFilter() {
+    const QStringList codes = chosenHospcodes();
+    m_hospcodeFilter = codes.join(QLatin1Char(','));
+    qCInfo(lcCreateChannel).noquote() << QStringLiteral("length: %1").arg(codes.size());
+    qCInfo(lcCreateChannel).noquote() << QStringLiteral("list selected: ") + m_hospcodeFilter;
+    m_invitePages->refresh();
+}
+
+int CreateChannelController::countSelectedHospcode() const {
+    return int(std::count_if(m_selectedHospcodes.cbegin(), m_selectedHospcodes.cend(),
+                             [](const auto &e) { return e.second; }));
+}
+
+bool CreateChannelController::isUserSelected(qint64 googleUserId) const {
+    return entryOf(m_selectedUserIds, googleUserId).value_or(false);
+}
+
+void CreateChannelController::setUserSelected(const QVariantMap &user, bool chosen) {
+    GoogleUser record;
+    try {
+        record = GoogleUser::fromJson(QJsonObject::fromVariantMap(user));
+    } catch (const RecordError &e) {
+        qCWarning(lcCreateChannel).noquote() << "A user row cannot be chosen:" << e.message();
+        return;
+    }
+    if (!record.googleUserId)
+        return;
+    setEntry(m_selectedUserIds, *record.googleUserId, chosen);
+    m_selectedUsers.removeIf([&](const GoogleUser &u) { return u.googleUserId == record.googleUserId; });
+    if (chosen)
+        m_selectedUsers.append(record);
+    Q_EMIT selectionChanged();
+}
+
+void CreateChannelController::removeSelectedUser(qint64 googleUserId) {
+    m_selectedUsers.removeIf([&](const GoogleUser &u) { return u.googleUserId == googleUserId; });
+    setEntry(m_selectedUserIds, googleUserId, false);
+    Q_EMIT selectionChanged();
+}
+
+void CreateChannelController::setIsCreating(bool creating) {
+    if (m_isCreating == creating)
+        return;
+    m_isCreating = creating;
+    Q_EMIT isCreatingChanged();
+}
+
+void CreateChannelController::setChannelName(const QString &name) {
+    if (m_channelName == name)
+        return;
+    m_channelName = name;
+    Q_EMIT formChanged();
+}
+
+void CreateChannelController::setNameText(const QString &text) {
+    m_nameText = text;
+    m_channelName = text;
+    m_validName = isUsableChannelName(text);
+    Q_EMIT formChanged();
+}
+
+void CreateChannelController::setDescText(const QString &text) {
+    m_descText = text;
+    m_validDesc = !text.trimmed().isEmpty();
+    Q_EMIT formChanged();
+}
+
+void CreateChannelController::setInviteSearchText(const QString &text) {
+    if (m_inviteSearchText == text)
+        return;
+    m_inviteSearchText = text;
+    Q_EMIT formChanged();
+}
+
+void CreateChannelController::setActiveStep(int step) {
+    if (m_activeStep == step || step < 1 || step > 2)
+        return;
+    m_activeStep = step;
+    Q_EMIT activeStepChanged();
+}
+
+void CreateChannelController::setCheckboxReqAprvJoinValue(bool value) {
+    if (m_reqApprove == value)
+        return;
+    m_reqApprove = value;
+    Q_EMIT formChanged();
+}
+
+QVariant CreateChannelController::hospitalListValue() const {
+    if (!m_hospitalList)
+        return {};
+    QVariantList out;
+    for (const Hospcode &h : *m_hospitalList)
+        out.append(h.toJson().toVariantMap());
+    return out;
+}
+
+QVariantList CreateChannelController::selectedUsersValue() const {
+    QVariantList out;
+    for (const GoogleUser &u : m_selectedUsers)
+        out.append(u.toJson().toVariantMap());
+    return out;
+}

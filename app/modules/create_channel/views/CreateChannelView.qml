@@ -1,6 +1,126 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
 import Ovu
 
-PlaceholderPage {
-    heading: "CreateChannelView"
+// The channel-creation sheet: step 1 the channel form, step 2 the users to invite.
+Item {
+    id: sheet
+
+    readonly property CreateChannelController controller: Controllers.createChannel
+
+    signal done(var result)
+
+    objectName: "createChannelView"
+    implicitWidth: 556
+    implicitHeight: 600
+
+    Connections {
+        target: sheet.controller
+        function onFinished() { sheet.done(true) }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header: picture, title, close.
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: 64
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 20
+                anchors.rightMargin: 16
+                spacing: 10
+                Rectangle {
+                    implicitWidth: 40
+                    implicitHeight: 40
+                    radius: 20
+                    color: "#DDE9FF"
+                    Image {
+                        anchors.centerIn: parent
+                        source: "qrc:/assets/images/maps_ugc.png"
+                        sourceSize.width: 24; sourceSize.height: 24
+                    }
+                }
+                ThemedText {
+                    objectName: "createChannelTitle"
+                    Layout.fillWidth: true
+                    text: "สร้างกลุ่มข่าวสาร"
+                    textStyle: Theme.titleMedium
+                }
+                AbstractButton {
+                    objectName: "createChannelClose"
+                    implicitWidth: 32
+                    implicitHeight: 32
+                    onClicked: sheet.done(null)
+                    background: Rectangle { radius: 16; color: "#651F1F1F" }
+                    contentItem: AppIcon { symbol: "close"; size: 18; color: "white" }
+                }
+            }
+        }
+
+        SwipeView {
+            id: pager
+            objectName: "createChannelPager"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            currentIndex: sheet.controller ? sheet.controller.activeStep - 1 : 0
+            onCurrentIndexChanged: if (sheet.controller) sheet.controller.onPageChanged(currentIndex)
+
+            CreateChannelPageWidget { controller: sheet.controller }
+            UserInvitePageWidget { controller: sheet.controller }
+        }
+
+        // Bottom bar.
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: 84
+            radius: 24
+            color: Theme.primaryBackground
+            Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: "#33000000" }
+            RowLayout {
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 12
+                ActionButtonWidget {
+                    objectName: "createChannelBack"
+                    visible: sheet.controller !== null && sheet.controller.activeStep === 2
+                    implicitHeight: 52
+                    label: "ย้อนกลับ"
+                    fillColor: Theme.primaryBackground
+                    textColor: Theme.primary
+                    borderColor: Theme.primary
+                    borderWidth: 1
+                    showLoadingIndicator: false
+                    pressAction: () => sheet.controller.onPageChanged(0)
+                }
+                ActionButtonWidget {
+                    objectName: "createChannelNext"
+                    Layout.fillWidth: true
+                    implicitHeight: 52
+                    label: sheet.controller && sheet.controller.activeStep === 1 ? "ถัดไป" : "สร้างกลุ่ม"
+                    pressAction: () => sheet.controller ? sheet.controller.pressNext() : null
+                }
+            }
+        }
+    }
+
+    // While the channel is being created.
+    Rectangle {
+        objectName: "createChannelBusy"
+        anchors.fill: parent
+        radius: 24
+        visible: sheet.controller !== null && sheet.controller.isCreating
+        color: "#80000000"
+        MouseArea { anchors.fill: parent }
+        BusyIndicator {
+            anchors.centerIn: parent
+            width: 200
+            height: 200
+            running: parent.visible
+        }
+    }
 }

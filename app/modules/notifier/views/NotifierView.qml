@@ -167,6 +167,7 @@ Item {
                 Button {
                     objectName: "createChannelButton"
                     text: "สร้างกลุ่ม"
+                    onClicked: Sheets.openCreateChannel()
                     flat: true
                     icon.source: "qrc:/assets/images/maps_ugc.png"
                     icon.color: "transparent"

@@ -1,0 +1,87 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ovu
+
+// The facility filter of the user list. A facility without a choice yet counts as chosen here.
+Popup {
+    id: filter
+
+    property CreateChannelController controller
+
+    objectName: "filterHospcode"
+    parent: Overlay.overlay
+    modal: true
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 32 : 556, 556)
+    height: (parent ? parent.height : 600) * 0.4
+    padding: 16
+    Overlay.modal: Rectangle { color: "#8A000000" }
+    background: Rectangle { radius: 24; color: "white" }
+
+    contentItem: ColumnLayout {
+        spacing: 8
+        RowLayout {
+            Layout.fillWidth: true
+            ThemedText {
+                Layout.fillWidth: true
+                text: "เลือกสถานพยาบาล"
+                textStyle: Theme.titleMedium
+            }
+            AbstractButton {
+                objectName: "filterClose"
+                implicitWidth: 32
+                implicitHeight: 32
+                onClicked: filter.close()
+                background: Rectangle { radius: 16; color: "#651F1F1F" }
+                contentItem: AppIcon { symbol: "close"; size: 18; color: "white" }
+            }
+        }
+        BusyIndicator {
+            Layout.alignment: Qt.AlignHCenter
+            visible: filter.controller !== null && filter.controller.hospitalList === undefined
+            running: visible
+        }
+        ListView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: filter.controller && filter.controller.hospitalList ? filter.controller.hospitalList : []
+            delegate: AbstractButton {
+                id: row
+                required property var modelData
+                required property int index
+                readonly property var entry: filter.controller.countSelectedHospcode >= 0
+                                             ? filter.controller.hospcodeEntry(index) : undefined
+                readonly property bool chosen: entry !== false
+                width: ListView.view.width
+                implicitHeight: 56
+                onClicked: filter.controller.toggleHospcode(index, true)
+                Component.onCompleted: filter.controller.filterRowShown(index)
+                background: Rectangle {
+                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#D9D9D9" }
+                }
+                contentItem: RowLayout {
+                    CheckBox {
+                        checked: row.chosen
+                        onToggled: filter.controller.setHospcode(row.index, checked)
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        ThemedText {
+                            Layout.fillWidth: true
+                            text: row.modelData.name ? row.modelData.name : "{hospital name}"
+                            textStyle: row.chosen ? Theme.titleSmall : Theme.labelMedium
+                            elide: Text.ElideRight
+                        }
+                        ThemedText {
+                            text: "รหัสสถานพยาบาล: " + row.modelData.hospcode
+                            textStyle: Theme.bodySmall
+                            color: Theme.secondaryText
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ovu
+
+// One facility of the creator: name, code and whether it is chosen.
+AbstractButton {
+    id: box
+
+    property var hospcode
+    property int position
+    property CreateChannelController controller
+
+    readonly property bool chosen: controller !== null && controller.countSelectedHospcode >= 0
+                                   && controller.hospcodeEntry(position) === true
+
+    objectName: "hospcodeItem:" + position
+    implicitHeight: row.implicitHeight + 20
+    onClicked: controller.toggleHospcode(position, false)
+
+    background: Rectangle {
+        radius: 8
+        color: "white"
+        border.width: 1
+        border.color: box.chosen ? Theme.primary
+                      : box.controller && !box.controller.isValidSelectedHospcode ? "#FF4343" : "#D9D9D9"
+    }
+    contentItem: RowLayout {
+        id: row
+        anchors.margins: 10
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 10
+            ThemedText {
+                Layout.fillWidth: true
+                text: String(box.hospcode ? box.hospcode.name : null)
+                textStyle: Theme.titleSmall
+                elide: Text.ElideRight
+            }
+            ThemedText {
+                text: "รหัสสถานพยาบาล: " + (box.hospcode ? box.hospcode.hospcode : "")
+                textStyle: Theme.bodySmall
+                color: Theme.secondaryText
+            }
+        }
+        CheckBox {
+            checked: box.chosen
+            onToggled: box.controller.setHospcode(box.position, checked)
+        }
+    }
+}
