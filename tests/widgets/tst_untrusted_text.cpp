@@ -101,6 +101,15 @@ Window {
         width: parent.width
         ThemedText { objectName: "name"; text: ")QML" +
                                            nameText + R"QML(" }
+        ChannelTitle {
+            width: parent.width
+            index: 0; channelId: 1; channelTypeId: 1; subscribeCount: 2
+            isSubscribed: false; isWaitApprove: false
+            channelName: ")QML" + nameText +
+                                           R"QML("
+            channelDesc: ")QML" + nameText +
+                                           R"QML("
+        }
         FeedItemWidget {
             width: parent.width
             message: ({ id: "n1", contentType: "TEXT", content: ")QML" +
@@ -122,6 +131,14 @@ Window {
         QCOMPARE(label->property("textFormat").toInt(), int(Qt::PlainText));
         // Shown as its letters: as wide as the markup text itself.
         QVERIFY(label->implicitWidth() > 200);
+        // The directory's row shows a channel's name and description as their letters too.
+        for (const QString &part :
+             {QStringLiteral("directoryChannelName"), QStringLiteral("directoryChannelDesc")}) {
+            QQuickItem *text = findVisibleItem(window, part);
+            QVERIFY(text);
+            QCOMPARE(text->property("text").toString(), QString::fromUtf8(name));
+            QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+        }
         QQuickItem *feed = findVisibleItem(window, QStringLiteral("feedContent"));
         QVERIFY(feed);
         const QString shown = feed->property("text").toString(); // rich text built from the Markdown

@@ -155,6 +155,8 @@ QCoro::Task<> CreateChannelController::onPressedNextButton() {
         onPageChanged(0);
         co_return;
     }
+    if (m_isCreating)
+        co_return; // a second press while the channel is being made: one channel per sheet
     QPointer<CreateChannelController> self(this);
     auto create = onPressedCreateChannelButton();
     const std::optional<Channel> channel = co_await std::move(create);
