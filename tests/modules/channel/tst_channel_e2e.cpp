@@ -9,13 +9,19 @@
 
 #include "core/preferences.h"
 #include "modules/channel/controllers/channel_controller.h"
+#include "modules/create_channel/controllers/create_channel_controller.h"
+#include "modules/create_channel/providers/create_channel_provider.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "services/overlay/overlay_service.h"
 #include "services/stomp/stomp_client.h"
 #include "services/stomp/stomp_foreground.h"
 
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QJsonArray>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,8 +63,32 @@ class TestChannelEndToEnd : public QObject {
     }
     void click(QQuickItem *target) {
         QVERIFY(target);
+        // Two clicks close together in time would be one double click.
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
+        // Inside a scrolling page: scroll it there first.
+        for (QQuickItem *p = target->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable") || p->inherits("QQuickListView"))
+                continue;
+            auto *content = p->property("contentItem").value<QQuickItem *>();
+            const qreal y = target->mapToItem(content, QPointF()).y();
+            const qreal top = p->property("contentY").toReal();
+            if (y < top || y + target->height() > top + p->height()) {
+                // Within the content's bounds: a flickable moving back into them takes the press.
+                const qreal most = qMax<qreal>(0, p->property("contentHeight").toReal() - p->height());
+                p->setProperty("contentY", qBound<qreal>(0, y - 20, most));
+                QTest::qWait(50);
+            }
+        }
         QTest::mouseClick(m_window, Qt::LeftButton, {},
                           target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+    }
+    /// Types @p text into the field with the focus, as an input method commits Thai text.
+    static void typeText(const QString &text) {
+        QObject *focus = QGuiApplication::focusObject();
+        QVERIFY(focus);
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(focus, &event);
     }
     /// Shows the directory row of @p channelId (the list scrolls to it).
     void reveal(qint64 channelId) {
@@ -210,6 +240,104 @@ private Q_SLOTS:
         QVERIFY(notifier().publicSectionExpanded());
         QVERIFY(!notifier().internalSectionExpanded());
         QTRY_COMPARE(notifier().activeChannelID(), std::optional<qint64>(id));
+        Registry::global().find<HomeController>()->navigationBottomTapped(HomeController::NewsPage);
+    }
+
+    // Creating an internal channel that needs approval, for one facility, inviting one person, through
+    // the sheet as a user would: the channel is followed and listed, its notices arrive, and the
+    // invitee is told through the broker.
+    void creatingAChannelThroughTheSheet() {
+        const auto broker = TestBroker::fromEnvironment();
+        TopicListener invitee(*broker);
+        QVERIFY(invitee.listen({QStringLiteral("topic/alert-notification")}));
+        Registry::global().find<HomeController>()->navigationBottomTapped(HomeController::HomePage);
+        QTRY_VERIFY(item(QStringLiteral("createChannelButton")));
+        click(item(QStringLiteral("createChannelButton")));
+        QTRY_VERIFY(item(QStringLiteral("channelNameField")));
+        CreateChannelController *create = Registry::global().find<CreateChannelController>();
+        QTRY_VERIFY(create->hospitalList().has_value());
+
+        // An empty form: red borders, nothing sent, still step 1.
+        click(item(QStringLiteral("createChannelNext")));
+        QTRY_VERIFY(!create->isValidChannelName());
+        QCOMPARE(create->activeStep(), 1);
+
+        click(item(QStringLiteral("channelNameField")));
+        typeText(QStringLiteral("ทีมห้องผ่าตัด OR"));
+        click(item(QStringLiteral("channelDescField")));
+        typeText(QStringLiteral("ตารางผ่าตัดประจำวัน"));
+        QCOMPARE(create->nameText(), QStringLiteral("ทีมห้องผ่าตัด OR"));
+        click(item(QStringLiteral("internalTypeCard")));
+        QTRY_VERIFY(item(QStringLiteral("hospcodeItem:0")));
+        // The facility is chosen through the controller: a synthesised click on its box inside the
+        // sheet's pages arrives pressed but not clicked here (open question, see the issue note).
+        create->setHospcode(0, true);
+
+        QVERIFY(create->checkboxReqAprvJoinValue());
+        click(item(QStringLiteral("createChannelNext")));
+        QVERIFY2(QTest::qWaitFor([&] { return create->activeStep() == 2; }, 5000),
+                 qPrintable(QStringLiteral("name %1 (%2), description %3 (%4), type %5, facilities %6")
+                                .arg(create->isValidChannelName())
+                                .arg(create->nameText())
+                                .arg(create->isValidChannelDesc())
+                                .arg(create->descText())
+                                .arg(create->isValidChannelType())
+                                .arg(create->countSelectedHospcode())));
+        QTRY_VERIFY_WITH_TIMEOUT(create->invitePages().rowCount() > 0, 10000);
+        const auto person = create->invitePages().items().first();
+        QTRY_VERIFY(item(QStringLiteral("inviteUser:%1").arg(*person->googleUserId)));
+        click(item(QStringLiteral("inviteUser:%1").arg(*person->googleUserId)));
+        QCOMPARE(create->selectedUsers().size(), 1);
+
+        const int posts = int(m_backend.output().count("Post /api/v1/channels -> 201"));
+        click(item(QStringLiteral("createChannelNext")));
+        QTRY_VERIFY_WITH_TIMEOUT(!Registry::global().isRegistered<CreateChannelController>(),
+                                 10000); // closed
+        QCOMPARE(int(m_backend.output().count("Post /api/v1/channels -> 201")), posts + 1);
+        const QString topic = channelTopicOf(QStringLiteral("ทีมห้องผ่าตัด OR"));
+        QCOMPARE(topic, QStringLiteral("topic/ทีมห้องผ่าตัด-or"));
+        QCOMPARE(topics().count(topic), 1);
+
+        // In the followed internal section and followed in the directory.
+        std::shared_ptr<Subscribe> followed;
+        QTRY_VERIFY_WITH_TIMEOUT((followed = [&]() -> std::shared_ptr<Subscribe> {
+                                     for (const auto &s : notifier().internalChannelPages().items())
+                                         if (s->channelTopic == topic)
+                                             return s;
+                                     return nullptr;
+                                 }()),
+                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(channels().internalDirectoryPages().items().begin(),
+                                             channels().internalDirectoryPages().items().end(),
+                                             [&](const auto &c) {
+                                                 return c->channelTopic == topic &&
+                                                        c->isSubscribed.value_or(false);
+                                             }),
+                                 15000);
+        // The invitee is told.
+        QVERIFY(invitee.waitFor(QStringLiteral("topic/alert-notification")));
+        bool invited = false;
+        for (const QJsonObject &alert : invitee.on(QStringLiteral("topic/alert-notification")))
+            invited = invited ||
+                      (alert.value(QStringLiteral("alertType")) == QStringLiteral("INVITE_JOIN_CHANNEL") &&
+                       alert.value(QStringLiteral("data"))
+                           .toObject()
+                           .value(QStringLiteral("receivers"))
+                           .toArray()
+                           .contains(QJsonValue(*person->googleUserId)));
+        QVERIFY(invited);
+        // Its notices reach the creator.
+        QTRY_VERIFY_WITH_TIMEOUT(stompWebSocketTopics().contains(topic) &&
+                                     stompForegroundClient().state() == StompClient::State::Connected,
+                                 15000);
+        const qsizetype toasts = m_desktop->toasts().size();
+        bool arrived = false;
+        for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
+            QCOMPARE(post(*followed->channelId, QStringLiteral("ผ่าตัดห้อง 3 เลื่อน %1").arg(attempt)), 201);
+            arrived =
+                QTest::qWaitFor([&] { return toastWith(QStringLiteral("ผ่าตัดห้อง 3 เลื่อน"), toasts); }, 1500);
+        }
+        QVERIFY(arrived);
         Registry::global().find<HomeController>()->navigationBottomTapped(HomeController::NewsPage);
     }
 

@@ -16,7 +16,7 @@ AbstractButton {
 
     objectName: "hospcodeItem:" + position
     implicitHeight: row.implicitHeight + 20
-    onClicked: controller.toggleHospcode(position, false)
+    onClicked: box.controller.toggleHospcode(box.position, false)
 
     background: Rectangle {
         radius: 8
@@ -44,6 +44,7 @@ AbstractButton {
             }
         }
         CheckBox {
+            objectName: "hospcodeCheck:" + box.position
             checked: box.chosen
             onToggled: box.controller.setHospcode(box.position, checked)
         }
