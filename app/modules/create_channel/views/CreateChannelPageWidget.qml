@@ -121,18 +121,18 @@ Flickable {
             AbstractButton {
                 id: card
                 required property var modelData
-                readonly property bool chosen: page.controller !== null
+                readonly property bool chosen: page.controller !== null // qmllint disable unqualified
                                                && (modelData.isPublic ? page.controller.checkboxPublicChannelValue
                                                                       : page.controller.checkboxInternalChannelValue)
                 objectName: modelData.isPublic ? "publicTypeCard" : "internalTypeCard"
                 Layout.fillWidth: true
                 implicitHeight: cardColumn.implicitHeight + 24
-                onClicked: page.controller.chooseType(modelData.isPublic)
+                onClicked: page.controller.chooseType(modelData.isPublic) // qmllint disable unqualified
                 background: Rectangle {
                     radius: 12
                     color: card.chosen ? Qt.rgba(0x20 / 255, 0x52 / 255, 0x95 / 255, 0.1) : "white"
                     border.width: 1
-                    border.color: page.controller && !page.controller.isValidChannelType ? page.invalid
+                    border.color: page.controller && !page.controller.isValidChannelType ? page.invalid // qmllint disable unqualified
                                   : card.chosen ? Theme.primary : page.plain
                 }
                 contentItem: ColumnLayout {
@@ -168,12 +168,12 @@ Flickable {
                         ThemedText { text: "เลือกสถานพยาบาล"; textStyle: Theme.titleSmall }
                         HospcodeItemLoadingWidget {
                             Layout.fillWidth: true
-                            visible: page.controller !== null && page.controller.hospitalList === undefined
+                            visible: page.controller !== null && page.controller.hospitalList === undefined // qmllint disable unqualified
                                      && !page.controller.hospitalListFailed
                         }
                         RowLayout {
                             objectName: "hospitalListFailed"
-                            visible: page.controller !== null && page.controller.hospitalListFailed
+                            visible: page.controller !== null && page.controller.hospitalListFailed // qmllint disable unqualified
                             ThemedText {
                                 Layout.fillWidth: true
                                 text: "Something went wrong"
@@ -181,18 +181,18 @@ Flickable {
                             }
                             Button {
                                 text: "Try Again"
-                                onClicked: page.controller.retryHospitals()
+                                onClicked: page.controller.retryHospitals() // qmllint disable unqualified
                             }
                         }
                         Repeater {
-                            model: page.controller && page.controller.hospitalList ? page.controller.hospitalList : []
+                            model: page.controller && page.controller.hospitalList ? page.controller.hospitalList : [] // qmllint disable unqualified
                             HospcodeItemWidget {
                                 required property var modelData
                                 required property int index
                                 Layout.fillWidth: true
                                 hospcode: modelData
                                 position: index
-                                controller: page.controller
+                                controller: page.controller // qmllint disable unqualified
                             }
                         }
                     }

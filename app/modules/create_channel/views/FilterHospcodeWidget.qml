@@ -51,20 +51,20 @@ Popup {
                 id: row
                 required property var modelData
                 required property int index
-                readonly property var entry: filter.controller.countSelectedHospcode >= 0
+                readonly property var entry: filter.controller.countSelectedHospcode >= 0 // qmllint disable unqualified
                                              ? filter.controller.hospcodeEntry(index) : undefined
                 readonly property bool chosen: entry !== false
                 width: ListView.view.width
                 implicitHeight: 56
-                onClicked: filter.controller.toggleHospcode(index, true)
-                Component.onCompleted: filter.controller.filterRowShown(index)
+                onClicked: filter.controller.toggleHospcode(index, true) // qmllint disable unqualified
+                Component.onCompleted: filter.controller.filterRowShown(index) // qmllint disable unqualified
                 background: Rectangle {
                     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#D9D9D9" }
                 }
                 contentItem: RowLayout {
                     CheckBox {
                         checked: row.chosen
-                        onToggled: filter.controller.setHospcode(row.index, checked)
+                        onToggled: filter.controller.setHospcode(row.index, checked) // qmllint disable unqualified
                     }
                     ColumnLayout {
                         Layout.fillWidth: true

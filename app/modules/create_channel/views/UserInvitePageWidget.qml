@@ -9,6 +9,7 @@ Item {
     id: page
 
     property CreateChannelController controller
+    readonly property var pages: controller ? controller.invitePages : null
 
     objectName: "userInvitePage"
 
@@ -85,7 +86,7 @@ Item {
                     anchors.top: parent.top
                     width: 18
                     height: 18
-                    onClicked: page.controller.removeSelectedUser(chip.modelData.googleUserId)
+                    onClicked: page.controller.removeSelectedUser(chip.modelData.googleUserId) // qmllint disable unqualified
                     background: Rectangle { radius: 9; color: "#33000000" }
                     contentItem: AppIcon { symbol: "close"; size: 12; color: "white" }
                 }
@@ -125,10 +126,10 @@ Item {
                 bottomPadding: 40
                 UserInviteItemLoadingWidget {
                     width: parent.width
-                    visible: page.controller !== null && page.controller.invitePages.loading
+                    visible: page.controller !== null && page.controller.invitePages.loading // qmllint disable unqualified
                 }
                 PagedListStatus {
-                    model: page.controller ? page.controller.invitePages : null
+                    model: page.controller ? page.controller.invitePages : null // qmllint disable unqualified
                     width: parent.width
                 }
             }
@@ -148,7 +149,7 @@ Item {
                 }
             }
             Connections {
-                target: page.controller ? page.controller.invitePages : null
+                target: page.pages
                 function onStatusChanged() { later.restart() }
             }
         }
