@@ -79,7 +79,10 @@ Item {
                 background: entry.kind === "snackbar" ? entry.properties.background : "transparent"
                 textColor: entry.kind === "snackbar" ? entry.properties.textColor : Theme.info
                 icon: entry.kind === "snackbar" ? entry.properties.icon : ""
+                borderColor: entry.kind === "snackbar" && entry.properties.border ? entry.properties.border : "transparent"
+                tappable: entry.kind === "snackbar" && entry.properties.tappable === true
                 onDismissed: Overlays.close(entry.overlayId)
+                onTapped: Overlays.tapSnackbar(entry.overlayId)
             }
         }
     }

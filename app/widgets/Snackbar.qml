@@ -13,8 +13,12 @@ Rectangle {
     property color textColor: Theme.info
     property string icon
     property alias background: bar.color
+    property color borderColor: "transparent"
+    /// A tap runs the snackbar's action instead of only dismissing it.
+    property bool tappable: false
 
     signal dismissed()
+    signal tapped()
 
     objectName: "snackbar"
     anchors.top: parent.top
@@ -23,6 +27,8 @@ Rectangle {
     width: Math.min(parent.width - 24, 720)
     height: column.implicitHeight + 24
     radius: 12
+    border.color: borderColor
+    border.width: borderColor.a > 0 ? 1 : 0
 
     RowLayout {
         anchors.fill: parent
@@ -61,5 +67,5 @@ Rectangle {
         }
     }
 
-    TapHandler { onTapped: bar.dismissed() }
+    TapHandler { onTapped: bar.tappable ? bar.tapped() : bar.dismissed() }
 }

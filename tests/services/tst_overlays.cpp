@@ -92,6 +92,30 @@ private Q_SLOTS:
         QTRY_VERIFY(!findVisibleItem(m_window, QStringLiteral("snackbar")));
         QCOMPARE(OverlayService::global().count(), 0);
     }
+
+    // A snackbar with a border and a tap action: the tap runs the action once and closes it; one
+    // that goes by itself never runs its action.
+    void snackbarTapRunsItsActionOnce() {
+        int taps = 0;
+        SnackbarStyle style = SnackbarStyle::success();
+        style.border = QColor(0x20, 0x52, 0x95);
+        OverlayService::global().snackbar(QStringLiteral("Success"), QStringLiteral("ตอบรับคำเชิญสำเร็จ"), style,
+                                          5000, [&taps] { ++taps; });
+        QTRY_VERIFY(findVisibleItem(m_window, QStringLiteral("snackbar")));
+        QQuickItem *bar = findVisibleItem(m_window, QStringLiteral("snackbar"));
+        QCOMPARE(bar->property("borderColor").value<QColor>(), QColor(0x20, 0x52, 0x95));
+        QTest::qWait(100);
+        QTest::mouseClick(m_window, Qt::LeftButton, {},
+                          bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2)).toPoint());
+        QTRY_COMPARE(taps, 1);
+        QTRY_COMPARE(OverlayService::global().count(), 0);
+
+        OverlayService::global().snackbar(QStringLiteral("Success"), QStringLiteral("x"), style, 200,
+                                          [&taps] { ++taps; });
+        QTRY_COMPARE(OverlayService::global().count(), 0);
+        QTest::qWait(100);
+        QCOMPARE(taps, 1);
+    }
 };
 
 QTEST_MAIN(TestOverlays)

@@ -72,6 +72,28 @@ bool OverlayService::sheetOpen(const QUrl &view) const {
 }
 
 int OverlayService::snackbar(const QString &title, const QString &message, const SnackbarStyle &style,
+                             int durationMs, std::function<void()> onTap) {
+    const int id = snackbar(title, message, style, durationMs);
+    if (onTap) {
+        m_snackbarActions.insert(id, std::move(onTap));
+        for (qsizetype row = 0; row < m_entries.size(); ++row) {
+            if (m_entries[row].id == id) {
+                m_entries[row].properties.insert(QStringLiteral("tappable"), true);
+                Q_EMIT dataChanged(index(int(row)), index(int(row)), {PropertiesRole});
+            }
+        }
+    }
+    return id;
+}
+
+void OverlayService::tapSnackbar(int id) {
+    const std::function<void()> action = m_snackbarActions.take(id);
+    close(id);
+    if (action)
+        action();
+}
+
+int OverlayService::snackbar(const QString &title, const QString &message, const SnackbarStyle &style,
                              int durationMs) {
     Entry entry;
     entry.kind = QStringLiteral("snackbar");
@@ -82,6 +104,8 @@ int OverlayService::snackbar(const QString &title, const QString &message, const
         {QStringLiteral("background"), style.background},
         {QStringLiteral("textColor"), style.text},
         {QStringLiteral("icon"), style.icon},
+        {QStringLiteral("border"), style.border},
+        {QStringLiteral("tappable"), false},
     };
     entry.timer = new QTimer(this);
     entry.timer->setSingleShot(true);
@@ -100,6 +124,7 @@ void OverlayService::close(int id, const QVariant &result) {
         endRemoveRows();
         if (entry.timer)
             entry.timer->deleteLater();
+        m_snackbarActions.remove(id); // gone without a tap: its action never runs
         if (entry.kind == QLatin1String("dialog") || entry.kind == QLatin1String("sheet")) {
             m_dialogResults.insert(id, result);
             if (const std::coroutine_handle<> waiter = m_dialogWaiters.take(id))

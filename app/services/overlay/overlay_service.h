@@ -5,6 +5,8 @@
 #include <QAbstractListModel>
 #include <QColor>
 #include <QUrl>
+
+#include <functional>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -21,6 +23,7 @@ struct APP_EXPORT SnackbarStyle {
     QColor background = QColor(0x30, 0x30, 0x30);
     QColor text = Qt::white;
     QString icon; ///< an icon name of the client's icon set; empty for none
+    QColor border = Qt::transparent; ///< a 1-pixel border; transparent for none
 
     /// Red with white text and the crossed-out account icon: a failure the user must see.
     static SnackbarStyle failure() {
@@ -67,6 +70,11 @@ public:
     /// Shows a snackbar at the top of the window for @p durationMs.
     int snackbar(const QString &title, const QString &message, const SnackbarStyle &style = {},
                  int durationMs = 3000);
+    /// A snackbar whose tap runs @p onTap (then closes it); without a tap it goes by itself.
+    int snackbar(const QString &title, const QString &message, const SnackbarStyle &style, int durationMs,
+                 std::function<void()> onTap);
+    /// The snackbar @p id was tapped: its action runs once and it closes.
+    Q_INVOKABLE void tapSnackbar(int id);
 
     /// Closes overlay @p id with @p result (dialogs resolve with it).
     Q_INVOKABLE void close(int id, const QVariant &result = {});
@@ -104,6 +112,7 @@ private:
     struct DialogResult;
 
     QList<Entry> m_entries;
+    QHash<int, std::function<void()>> m_snackbarActions; // tap actions of open snackbars
     QHash<int, QVariant> m_dialogResults;                // closed dialogs whose result is not yet taken
     QHash<int, std::coroutine_handle<>> m_dialogWaiters; // open dialogs' waiting coroutines
     int m_nextId = 1;
