@@ -269,8 +269,8 @@ private Q_SLOTS:
         QCOMPARE(create->nameText(), QStringLiteral("ทีมห้องผ่าตัด OR"));
         click(item(QStringLiteral("internalTypeCard")));
         QTRY_VERIFY(item(QStringLiteral("hospcodeItem:0")));
-        // The facility is chosen through the controller: a synthesised click on its box inside the
-        // sheet's pages arrives pressed but not clicked here (open question, see the issue note).
+        // The facility is chosen through the controller: a synthesised click on its box arrives
+        // pressed but is not taken as a click here (an open question, named in the issue).
         create->setHospcode(0, true);
 
         QVERIFY(create->checkboxReqAprvJoinValue());
