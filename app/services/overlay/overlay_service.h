@@ -6,9 +6,9 @@
 #include <QColor>
 #include <QUrl>
 
-#include <functional>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,7 +22,7 @@ class QTimer;
 struct APP_EXPORT SnackbarStyle {
     QColor background = QColor(0x30, 0x30, 0x30);
     QColor text = Qt::white;
-    QString icon; ///< an icon name of the client's icon set; empty for none
+    QString icon;                    ///< an icon name of the client's icon set; empty for none
     QColor border = Qt::transparent; ///< a 1-pixel border; transparent for none
 
     /// Red with white text and the crossed-out account icon: a failure the user must see.
