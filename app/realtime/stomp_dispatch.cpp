@@ -93,22 +93,9 @@ void leaveChannel(std::optional<qint64> channelId, std::optional<qint64> channel
 
 /// APPROVE_JOIN_CHANNEL marks the invitation to that channel as accepted.
 void markInvitation(std::optional<qint64> userId, std::optional<qint64> channelId) {
-    AlertBox *box = boxAlerts();
-    if (!box)
-        return;
-    std::optional<AlertBoxHive> invitation = box->get(alertKey(userId, "invite", channelId));
-    if (!invitation)
-        return;
-    invitation->isRead = true;
-    invitation->isAccepted = true;
-    if (invitation->data)
-        invitation->data->insert(QStringLiteral("isSubscribed"), true);
-    // Its key is its id: the record keeps its place.
-    if (box->put(invitation->id, *invitation))
-        qCInfo(lcAlert).noquote() << QStringLiteral("AlertBox updated for key: ") + invitation->id;
-    else
-        qCWarning(lcAlert).noquote()
-            << QStringLiteral("The invitation %1 could not be marked accepted").arg(invitation->id);
+    if (AlertBox *box = boxAlerts())
+        if (const std::optional<QString> key = box->acceptInvitation(userId, channelId))
+            qCInfo(lcAlert).noquote() << QStringLiteral("AlertBox updated for key: ") + *key;
 }
 
 } // namespace

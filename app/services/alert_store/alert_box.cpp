@@ -243,6 +243,24 @@ bool AlertBox::markAllAsRead() {
     return true;
 }
 
+std::optional<QString> AlertBox::acceptInvitation(std::optional<qint64> userId,
+                                                  std::optional<qint64> channelId) {
+    std::optional<AlertBoxHive> invitation = get(alertKey(userId, "invite", channelId));
+    if (!invitation)
+        return std::nullopt;
+    invitation->isRead = true;
+    invitation->isAccepted = true;
+    if (invitation->data)
+        invitation->data->insert(QStringLiteral("isSubscribed"), true);
+    // Its key is its id: the record keeps its place.
+    if (!put(invitation->id, *invitation)) {
+        qCWarning(lcAlertStore).noquote()
+            << QStringLiteral("The invitation %1 could not be marked accepted").arg(invitation->id);
+        return std::nullopt;
+    }
+    return invitation->id;
+}
+
 bool AlertBox::putAt(int index, const AlertBoxHive &record) {
     const QStringList all = keys();
     if (index < 0 || index >= all.size())

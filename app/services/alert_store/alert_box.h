@@ -51,6 +51,10 @@ public:
     bool clear();
     /// Marks every unread record read, in one transaction; answers whether it was written.
     bool markAllAsRead();
+    /// Marks the stored invitation of @p userId to @p channelId accepted and read (its data says the
+    /// user follows), in place. Answers the key written; nothing when there is no such invitation or
+    /// the write failed (logged). An absent invitation is never written as an empty record.
+    std::optional<QString> acceptInvitation(std::optional<qint64> userId, std::optional<qint64> channelId);
     /// Records not read yet, of every user.
     [[nodiscard]] int unreadCount() const;
 

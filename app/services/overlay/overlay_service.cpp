@@ -75,7 +75,7 @@ int OverlayService::snackbar(const QString &title, const QString &message, const
                              int durationMs, std::function<void()> onTap) {
     const int id = snackbar(title, message, style, durationMs);
     if (onTap) {
-        m_snackbarActions.insert(id, std::move(onTap));
+        m_snackbarActions.insert(id, onTap);
         for (qsizetype row = 0; row < m_entries.size(); ++row) {
             if (m_entries[row].id == id) {
                 m_entries[row].properties.insert(QStringLiteral("tappable"), true);

@@ -2,7 +2,6 @@
 
 #include "core/preferences.h"
 #include "core/registry.h"
-#include "data/alert_box_hive.h"
 #include "data/channel_type.h"
 #include "modules/channel/providers/channel_provider.h"
 #include "modules/notifier/controllers/notifier_controller.h"
@@ -137,8 +136,9 @@ QCoro::Task<bool> ChannelController::follow(PagedList<Channel> &list, qint64 cha
     if (needsApproval) {
         channel->isWaitApprove = true;
     } else {
-        if (const std::optional<qint64> userId = SignInController::signedInUserId())
-            acceptStoredInvitation(*userId, channelId);
+        // An invitation the user had is now accepted; without one nothing is recorded.
+        if (AlertBox *box = boxAlerts())
+            box->acceptInvitation(SignInController::signedInUserId(), channelId);
         channel->isSubscribed = true;
         channel->isWaitApprove = false;
         if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
@@ -149,24 +149,6 @@ QCoro::Task<bool> ChannelController::follow(PagedList<Channel> &list, qint64 cha
     if (rows)
         rows->notifyItem(channel);
     co_return true;
-}
-
-void ChannelController::acceptStoredInvitation(qint64 userId, qint64 channelId) {
-    AlertBox *box = boxAlerts();
-    if (!box)
-        return;
-    // An invitation the user had is now accepted; without one there is nothing to record (an empty
-    // record would only show as a blank row of the inbox).
-    std::optional<AlertBoxHive> invitation = box->get(alertKey(userId, "invite", channelId));
-    if (!invitation)
-        return;
-    invitation->isRead = true;
-    invitation->isAccepted = true;
-    if (invitation->data)
-        invitation->data->insert(QStringLiteral("isSubscribed"), true);
-    if (!box->put(invitation->id, *invitation))
-        qCWarning(lcChannel).noquote()
-            << "The invitation" << invitation->id << "could not be marked accepted";
 }
 
 QCoro::Task<bool> ChannelController::addNewSubscribeChannel(qint64 channelId, QString topic,

@@ -85,8 +85,6 @@ private:
     QCoro::Task<PageResult<Channel>> fetchPage(qint64 channelTypeId, int pageKey);
     QCoro::Task<bool> follow(PagedList<Channel> &list, qint64 channelTypeId,
                              std::shared_ptr<Channel> channel);
-    /// Marks a stored invitation to @p channelId as accepted; writes nothing when there is none.
-    static void acceptStoredInvitation(qint64 userId, qint64 channelId);
     static void debounce(QTimer *&timer, QObject *owner, PagedListModel *list);
 
     PagedListModel *publicModel() { return m_public; }

@@ -35,6 +35,20 @@ bool isTopicCharacter(char32_t c) {
     return (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9') || (c >= 0x0E01 && c <= 0x0E59) || c == U'-';
 }
 
+/// The channel of an answer with the status @p expected; nothing (logged) otherwise.
+std::optional<Channel> channelOf(const ApiResponse &response, int expected) {
+    if (!response.hasStatus(expected) || !response.data().isObject()) {
+        qCWarning(lcCreateChannelProvider).noquote() << QStringLiteral("Error: ") + response.statusText;
+        return std::nullopt;
+    }
+    try {
+        return Channel::fromJson(response.data().toObject());
+    } catch (const RecordError &e) {
+        qCWarning(lcCreateChannelProvider).noquote() << QStringLiteral("Error: ") + e.message();
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 QString channelTopicOf(const QString &name) {
@@ -129,17 +143,7 @@ CreateChannelProvider::createNewChannel(QString name, QString description, bool 
         << QStringLiteral("Payload create new channel: ") + QString::fromUtf8(body.toJsonText());
     auto request = call([body] { return ApiRequest::post(QStringLiteral("/channels"), body); });
     const ApiResponse response = co_await std::move(request);
-    if (!response.hasStatus(201) || !response.data().isObject()) {
-        qCWarning(lcCreateChannelProvider).noquote() << QStringLiteral("Error: ") + response.statusText;
-        co_return std::nullopt;
-    }
-    std::optional<Channel> channel;
-    try {
-        channel = Channel::fromJson(response.data().toObject());
-    } catch (const RecordError &e) {
-        qCWarning(lcCreateChannelProvider).noquote() << QStringLiteral("Error: ") + e.message();
-    }
-    co_return channel;
+    co_return channelOf(response, 201);
 }
 
 QCoro::Task<std::optional<Channel>>
@@ -157,15 +161,5 @@ CreateChannelProvider::patchChannelAddNewInviteUser(qint64 channelId, qint64 inv
     const QString path = QStringLiteral("/channels-invite-new-user/%1").arg(channelId);
     auto request = call([path, body] { return ApiRequest::patch(path, body); });
     const ApiResponse response = co_await std::move(request);
-    if (!response.hasStatus(200) || !response.data().isObject()) {
-        qCWarning(lcCreateChannelProvider).noquote() << QStringLiteral("Error: ") + response.statusText;
-        co_return std::nullopt;
-    }
-    std::optional<Channel> channel;
-    try {
-        channel = Channel::fromJson(response.data().toObject());
-    } catch (const RecordError &e) {
-        qCWarning(lcCreateChannelProvider).noquote() << QStringLiteral("Error: ") + e.message();
-    }
-    co_return channel;
+    co_return channelOf(response, 200);
 }
