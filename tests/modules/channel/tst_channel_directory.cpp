@@ -1,6 +1,7 @@
 // The channel directory against a small HTTP fixture: page keys and the query, each tab's search
 // pause, the follow button in its states, and following and leaving with the stored topics.
 
+#include "../../common/signed_in_fixture.h"
 #include "../../common/test_backend.h"
 #include "../../common/test_support.h"
 
@@ -104,33 +105,14 @@ private Q_SLOTS:
     }
 
     void init() {
-        Registry::global().clear();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        while (OverlayService::global().count() > 0)
-            OverlayService::global().closeTopmost();
-        m_backend.requests.clear();
         m_firstPage = 10;
         m_followStatus = 201;
         const QString dir = m_dir.filePath(QString::number(++m_run));
-        AppConfig c = exampleConfig();
-        c.backendScheme = QStringLiteral("http");
-        c.backendHost = QStringLiteral("127.0.0.1");
-        c.backendPort = m_backend.port();
-        c.brokerUrl = QUrl(QStringLiteral("ws://127.0.0.1:%1/stomp").arg(closedPort()));
-        AppConfig::setGlobal(c);
-        SessionCipher::setGlobal(SessionCipher(c.cipherKey, c.cipherIv));
-        Preferences::setGlobal(std::make_unique<Preferences>(dir + QStringLiteral("/prefs.json")));
-        Preferences::global()->setStringList(QStringLiteral("topics"), {QStringLiteral("topic/old")});
-        closeBoxAlerts();
-        QVERIFY(ensureBoxAlertInitialized(dir));
-        stompWebSocketDeactivateForeground();
-        Registry &registry = Registry::global();
-        registry.put(new Endpoint());
-        registry.put(new BaseServiceApi());
-        SignInBinding::dependencies();
         GoogleUser me;
         me.googleUserId = kMe;
-        registry.find<SignInController>()->setUser(me);
+        startSignedIn(m_backend.port(), dir, me);
+        m_backend.requests.clear();
+        Preferences::global()->setStringList(QStringLiteral("topics"), {QStringLiteral("topic/old")});
         NotifierBinding::dependencies();
         ChannelBinding::dependencies();
     }

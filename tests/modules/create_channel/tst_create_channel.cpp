@@ -1,6 +1,7 @@
 // Channel creation against a small HTTP fixture: topic derivation, the form check, the exact
 // creation body, what follows a creation (and a refused one), and the invite mode's queries.
 
+#include "../../common/signed_in_fixture.h"
 #include "../../common/test_backend.h"
 #include "../../common/test_support.h"
 
@@ -76,37 +77,18 @@ private Q_SLOTS:
 
     void init() {
         m_backend.releaseAll();
-        Registry::global().clear();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        while (OverlayService::global().count() > 0)
-            OverlayService::global().closeTopmost();
-        m_backend.requests.clear();
         m_createStatus = 201;
         m_hospitalStatus = 200;
         const QString dir = m_dir.filePath(QString::number(++m_run));
-        AppConfig c = exampleConfig();
-        c.backendScheme = QStringLiteral("http");
-        c.backendHost = QStringLiteral("127.0.0.1");
-        c.backendPort = m_backend.port();
-        c.brokerUrl = QUrl(QStringLiteral("ws://127.0.0.1:%1/stomp").arg(closedPort()));
-        AppConfig::setGlobal(c);
-        SessionCipher::setGlobal(SessionCipher(c.cipherKey, c.cipherIv));
-        Preferences::setGlobal(std::make_unique<Preferences>(dir + QStringLiteral("/prefs.json")));
-        closeBoxAlerts();
-        QVERIFY(ensureBoxAlertInitialized(dir));
-        stompWebSocketDeactivateForeground();
-        Registry &registry = Registry::global();
-        registry.put(new Endpoint());
-        registry.put(new BaseServiceApi());
-        SignInBinding::dependencies();
         GoogleUser me;
         me.googleUserId = kMe;
         me.hospitalCodes = {QStringLiteral("90101"), QStringLiteral("90102")};
-        registry.find<SignInController>()->setUser(me);
+        startSignedIn(m_backend.port(), dir, me);
+        m_backend.requests.clear();
         NotifierBinding::dependencies();
         ChannelBinding::dependencies();
-        registry.put(new CreateChannelProvider());
-        registry.put(new CreateChannelController());
+        Registry::global().put(new CreateChannelProvider());
+        Registry::global().put(new CreateChannelController());
         QTRY_VERIFY(create().hospitalList().has_value());
     }
     void cleanupTestCase() { stompWebSocketDeactivateForeground(); }
