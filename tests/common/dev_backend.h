@@ -182,6 +182,14 @@ public:
         }
         return {};
     }
+    /// Posts a notice to @p channelId as its creator would (through the broker to its followers);
+    /// answers the status.
+    int postNotice(qint64 channelId, const QString &content) {
+        return dev("POST", QStringLiteral("/dev/notices"),
+                   QJsonObject{{QStringLiteral("channelId"), channelId},
+                               {QStringLiteral("content"), content}})
+            .status;
+    }
     /// A session token for @p userId without the identity round trip.
     QString session(qint64 userId) {
         return dev("POST", QStringLiteral("/dev/sessions"), QJsonObject{{QStringLiteral("userId"), userId}})

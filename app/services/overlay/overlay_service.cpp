@@ -71,21 +71,6 @@ bool OverlayService::sheetOpen(const QUrl &view) const {
                        [&](const Entry &e) { return e.kind == QLatin1String("sheet") && e.source == view; });
 }
 
-int OverlayService::snackbar(const QString &title, const QString &message, const SnackbarStyle &style,
-                             int durationMs, std::function<void()> onTap) {
-    const int id = snackbar(title, message, style, durationMs);
-    if (onTap) {
-        m_snackbarActions.insert(id, onTap);
-        for (qsizetype row = 0; row < m_entries.size(); ++row) {
-            if (m_entries[row].id == id) {
-                m_entries[row].properties.insert(QStringLiteral("tappable"), true);
-                Q_EMIT dataChanged(index(int(row)), index(int(row)), {PropertiesRole});
-            }
-        }
-    }
-    return id;
-}
-
 void OverlayService::tapSnackbar(int id) {
     const std::function<void()> action = m_snackbarActions.take(id);
     close(id);
@@ -95,6 +80,11 @@ void OverlayService::tapSnackbar(int id) {
 
 int OverlayService::snackbar(const QString &title, const QString &message, const SnackbarStyle &style,
                              int durationMs) {
+    return snackbar(title, message, style, durationMs, {});
+}
+
+int OverlayService::snackbar(const QString &title, const QString &message, const SnackbarStyle &style,
+                             int durationMs, std::function<void()> onTap) {
     Entry entry;
     entry.kind = QStringLiteral("snackbar");
     entry.name = QStringLiteral("Snackbar");
@@ -105,10 +95,12 @@ int OverlayService::snackbar(const QString &title, const QString &message, const
         {QStringLiteral("textColor"), style.text},
         {QStringLiteral("icon"), style.icon},
         {QStringLiteral("border"), style.border},
-        {QStringLiteral("tappable"), false},
+        {QStringLiteral("tappable"), bool(onTap)},
     };
     entry.timer = new QTimer(this);
     entry.timer->setSingleShot(true);
+    if (onTap)
+        m_snackbarActions.insert(m_nextId, onTap); // the id add() gives it
     const int id = add(entry);
     connect(entry.timer, &QTimer::timeout, this, [this, id] { close(id); });
     entry.timer->start(durationMs);

@@ -105,12 +105,7 @@ class TestChannelEndToEnd : public QObject {
         return std::any_of(all.begin() + std::min(from, all.size()), all.end(),
                            [&](const QString &t) { return t.contains(text); });
     }
-    int post(qint64 channelId, const QString &content) {
-        return m_backend
-            .dev("POST", QStringLiteral("/dev/notices"),
-                 QJsonObject{{QStringLiteral("channelId"), channelId}, {QStringLiteral("content"), content}})
-            .status;
-    }
+    int post(qint64 channelId, const QString &content) { return m_backend.postNotice(channelId, content); }
 
 private Q_SLOTS:
     // A script error of a view is a fault of that view, even when the screen still looks right.

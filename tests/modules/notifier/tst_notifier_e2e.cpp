@@ -40,12 +40,7 @@ class TestNotifierEndToEnd : public QObject {
     QString token() { return Registry::global().find<Endpoint>()->jwt(); }
     QQuickItem *item(const QString &name) const { return findVisibleItem(m_window, name); }
 
-    int post(qint64 channelId, const QString &content) {
-        return m_backend
-            .dev("POST", QStringLiteral("/dev/notices"),
-                 QJsonObject{{QStringLiteral("channelId"), channelId}, {QStringLiteral("content"), content}})
-            .status;
-    }
+    int post(qint64 channelId, const QString &content) { return m_backend.postNotice(channelId, content); }
     /// The backend's own view of one followed channel of the signed-in user.
     QJsonObject backendEntry(qint64 typeId, qint64 channelId) {
         const auto page = m_backend.get(
