@@ -264,9 +264,11 @@ private Q_SLOTS:
         QCOMPARE(create->nameText(), QStringLiteral("ทีมห้องผ่าตัด OR"));
         click(item(QStringLiteral("internalTypeCard")));
         QTRY_VERIFY(item(QStringLiteral("hospcodeItem:0")));
-        // The facility is chosen through the controller: a synthesised click on its box arrives
-        // pressed but is not taken as a click here (an open question, named in the issue).
-        create->setHospcode(0, true);
+        // Showing the list chooses nothing (the closed filter sheet of step 2 builds no rows).
+        QTest::qWait(200);
+        QCOMPARE(create->countSelectedHospcode(), 0);
+        click(item(QStringLiteral("hospcodeItem:0")));
+        QTRY_COMPARE(create->countSelectedHospcode(), 1);
 
         QVERIFY(create->checkboxReqAprvJoinValue());
         click(item(QStringLiteral("createChannelNext")));

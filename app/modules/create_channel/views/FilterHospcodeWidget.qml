@@ -46,7 +46,10 @@ Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: filter.controller && filter.controller.hospitalList ? filter.controller.hospitalList : []
+            // Rows are built only while the sheet is shown: building one chooses the first facility
+            // when nothing is chosen yet, which must not happen behind the first page's back.
+            model: filter.visible && filter.controller && filter.controller.hospitalList
+                   ? filter.controller.hospitalList : []
             delegate: AbstractButton {
                 id: row
                 required property var modelData
