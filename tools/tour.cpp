@@ -7,6 +7,7 @@
 #include "modules/channel/controllers/channel_controller.h"
 #include "modules/create_channel/controllers/create_channel_controller.h"
 #include "modules/feed/controllers/feed_controller.h"
+#include "modules/feed/controllers/feed_group_member_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "routes/sheets.h"
@@ -150,6 +151,10 @@ int main(int argc, char *argv[]) {
                 QMetaObject::invokeMethod(popup, "open");
         });
         tour.shot(QStringLiteral("06-profile"));
+        tour.add(0, [window] {
+            if (QObject *popup = findNamed(window, QStringLiteral("profilePopup")))
+                QMetaObject::invokeMethod(popup, "close");
+        });
         tour.add(0, [] {
             // The second internal channel on the screen.
             NotifierController *notifier = Registry::global().find<NotifierController>();
@@ -164,6 +169,44 @@ int main(int argc, char *argv[]) {
                 QMetaObject::invokeMethod(menu, "open");
         });
         tour.shot(QStringLiteral("08-feed-menu-search"));
+        tour.add(0, [window] {
+            if (QObject *menu = findNamed(window, QStringLiteral("feedHeaderMenu")))
+                QMetaObject::invokeMethod(menu, "close");
+            Registry::global().find<FeedController>()->setIsShowSearchBox(false);
+            // A channel of the signed-in user's own, so the creator's controls show.
+            NotifierController *notifier = Registry::global().find<NotifierController>();
+            const std::optional<qint64> me = SignInController::signedInUserId();
+            for (PagedList<Subscribe> *list : {&notifier->internalChannelPages(), &notifier->publicChannelPages()})
+                for (const auto &s : list->items())
+                    if (s->creater == me && s->channelId) {
+                        notifier->tapChannel(*s->channelId);
+                        return;
+                    }
+        });
+        tour.add(1500, [] { Sheets::global().openMembers(); });
+        tour.shot(QStringLiteral("09-members"));
+        tour.add(0, [] {
+            auto *members = Registry::global().findIfRegistered<FeedGroupMemberController>();
+            if (!members)
+                return;
+            for (const auto &m : members->memberPages().items())
+                if (m->googleUserId != SignInController::signedInUserId()) {
+                    members->removeMember(m->toJson().toVariantMap());
+                    return;
+                }
+        });
+        tour.shot(QStringLiteral("10-confirm-remove-member"));
+        tour.add(0, [] { OverlayService::global().closeTopmost(); });
+        tour.add(300, [] { Sheets::global().openInvite(true); });
+        tour.add(1500, [] {});
+        tour.shot(QStringLiteral("11-invite"));
+        tour.add(0, [] {
+            OverlayService::global().closeTopmost();
+            OverlayService::global().closeTopmost();
+        });
+        tour.add(300, [] { Registry::global().find<FeedController>()->leaveChannel(); });
+        tour.shot(QStringLiteral("12-confirm-leave"));
+        tour.add(0, [] { OverlayService::global().closeTopmost(); });
     }
     tour.run();
     const int code = QApplication::exec();

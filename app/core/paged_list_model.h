@@ -129,6 +129,11 @@ protected:
     [[nodiscard]] quint64 generation() const { return m_generation; }
     void requestPage(int pageKey);
     void markItemList() { m_hasItemList = true; }
+    /// @p count loaded entries left the backend's list too: its later pages start that much earlier.
+    void entriesDropped(int count) {
+        if (m_nextKey)
+            m_nextKey = std::max(0, *m_nextKey - count);
+    }
 
 private:
     std::optional<int> m_nextKey = 0;
@@ -222,6 +227,30 @@ public:
         Q_EMIT itemsChanged();
         Q_EMIT statusChanged();
         return true;
+    }
+
+    /// Drops every entry for which @p gone answers true (an entry the backend no longer lists): their
+    /// rows go, and the next page is asked from that many entries earlier. Answers how many went.
+    template <class Pred> int removeWhere(Pred gone) {
+        int removed = 0;
+        for (int row = int(m_items.size()) - 1; row >= 0; --row) {
+            if (!m_items[row] || !gone(*m_items[row]))
+                continue;
+            beginRemoveRows({}, row, row);
+            const std::shared_ptr<T> item = m_items.takeAt(row);
+            endRemoveRows();
+            if (m_keyOf)
+                if (const std::optional<QString> key = m_keyOf(*item))
+                    m_keys.remove(*key);
+            ++removed;
+        }
+        if (removed > 0) {
+            entriesDropped(removed);
+            Q_EMIT countChanged();
+            Q_EMIT itemsChanged();
+            Q_EMIT statusChanged();
+        }
+        return removed;
     }
 
     /// Tells the views that @p item (an entry of this list) changed in place: its row only.

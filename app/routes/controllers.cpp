@@ -26,6 +26,10 @@ FeedController *Controllers::feed() const {
     return Registry::global().findIfRegistered<FeedController>();
 }
 
+FeedGroupMemberController *Controllers::members() const {
+    return Registry::global().findIfRegistered<FeedGroupMemberController>();
+}
+
 ChannelController *Controllers::channel() const {
     return Registry::global().findIfRegistered<ChannelController>();
 }

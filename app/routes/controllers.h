@@ -4,6 +4,7 @@
 #include "modules/channel/controllers/channel_controller.h"
 #include "modules/create_channel/controllers/create_channel_controller.h"
 #include "modules/feed/controllers/feed_controller.h"
+#include "modules/feed/controllers/feed_group_member_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
@@ -27,6 +28,7 @@ class APP_EXPORT Controllers : public QObject {
     Q_PROPERTY(HomeController *home READ home NOTIFY changed)
     Q_PROPERTY(NotifierController *notifier READ notifier NOTIFY changed)
     Q_PROPERTY(FeedController *feed READ feed NOTIFY changed)
+    Q_PROPERTY(FeedGroupMemberController *members READ members NOTIFY changed)
     Q_PROPERTY(ChannelController *channel READ channel NOTIFY changed)
     Q_PROPERTY(CreateChannelController *createChannel READ createChannel NOTIFY changed)
     Q_PROPERTY(SignInController *signIn READ signIn NOTIFY changed)
@@ -37,6 +39,7 @@ public:
     [[nodiscard]] HomeController *home() const;
     [[nodiscard]] NotifierController *notifier() const;
     [[nodiscard]] FeedController *feed() const;
+    [[nodiscard]] FeedGroupMemberController *members() const;
     [[nodiscard]] ChannelController *channel() const;
     [[nodiscard]] CreateChannelController *createChannel() const;
     [[nodiscard]] SignInController *signIn() const;

@@ -3,9 +3,12 @@
 #include "core/registry.h"
 #include "modules/create_channel/controllers/create_channel_controller.h"
 #include "modules/create_channel/providers/create_channel_provider.h"
+#include "modules/feed/controllers/feed_group_member_controller.h"
+#include "modules/notifier/controllers/notifier_controller.h"
 #include "services/overlay/overlay_service.h"
 
 #include <QJSEngine>
+#include <QPointer>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -14,6 +17,33 @@ Q_LOGGING_CATEGORY(lcSheets, "SHEETS")
 namespace {
 const QUrl
     kCreateChannelView(QStringLiteral("qrc:/qt/qml/Ovu/modules/create_channel/views/CreateChannelView.qml"));
+const QUrl kMemberView(QStringLiteral("qrc:/qt/qml/Ovu/modules/feed/views/FeedGroupMemberView.qml"));
+const QUrl kInviteView(QStringLiteral("qrc:/qt/qml/Ovu/modules/feed/views/FeedAddInviteUserView.qml"));
+constexpr int kInviteSheetWidth = 560;
+
+/// Closes the sheet @p view as soon as @p channelId stops being the open channel (closed, left, the
+/// user removed from it, another one opened from a toast): what the sheet would send is for a channel
+/// that is gone. The connection ends with the returned object.
+std::unique_ptr<QObject> closeWhenChannelGoes(const QUrl &view, qint64 channelId) {
+    auto watcher = std::make_unique<QObject>();
+    if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>()) {
+        QPointer<NotifierController> guard(notifier);
+        QObject::connect(notifier, &NotifierController::activeChannelChanged, watcher.get(),
+                         [guard, view, channelId] {
+                             if (guard && guard->activeChannelID() != channelId &&
+                                 OverlayService::global().sheetOpen(view)) {
+                                 qCInfo(lcSheets) << "The sheet's channel is not open any more: it closes";
+                                 OverlayService::global().closeSheet(view);
+                             }
+                         });
+    }
+    return watcher;
+}
+
+std::optional<qint64> openChannelId() {
+    const NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
+    return notifier ? notifier->activeChannelID() : std::nullopt;
+}
 } // namespace
 
 Sheets &Sheets::global() {
@@ -38,4 +68,46 @@ QCoro::Task<> Sheets::createChannel() {
     co_await std::move(shown);
     registry.remove<CreateChannelController>(true);
     registry.remove<CreateChannelProvider>(true);
+}
+
+QCoro::Task<> Sheets::members() {
+    Registry &registry = Registry::global();
+    const std::optional<qint64> channelId = openChannelId();
+    if (!channelId || registry.isRegistered<FeedGroupMemberController>())
+        co_return;
+    registry.put(new FeedGroupMemberController());
+    const std::unique_ptr<QObject> watcher = closeWhenChannelGoes(kMemberView, *channelId);
+    auto shown = OverlayService::global().sheet(kMemberView, {{QStringLiteral("heightFactor"), 0.9}});
+    co_await std::move(shown);
+    registry.remove<FeedGroupMemberController>(true);
+}
+
+QCoro::Task<bool> Sheets::invite(bool fromMemberSheet) {
+    Registry &registry = Registry::global();
+    const std::optional<qint64> channelId = openChannelId();
+    if (!channelId || registry.isRegistered<CreateChannelController>())
+        co_return false;
+    registry.put(new CreateChannelProvider());
+    auto *controller = new CreateChannelController();
+    registry.put(controller);
+    controller->setInviteMode(*channelId);
+    const std::unique_ptr<QObject> watcher = closeWhenChannelGoes(kInviteView, *channelId);
+    QVariantMap size{{QStringLiteral("heightFactor"), fromMemberSheet ? 0.8 : 0.9}};
+    if (fromMemberSheet)
+        size.insert(QStringLiteral("sheetWidth"), kInviteSheetWidth);
+    else
+        size.insert(QStringLiteral("fullWidth"), true);
+    auto shown = OverlayService::global().sheet(kInviteView, size);
+    const bool sent = OverlayService::confirmed(co_await std::move(shown));
+    registry.remove<CreateChannelController>(true);
+    registry.remove<CreateChannelProvider>(true);
+    if (!sent)
+        co_return false;
+    if (fromMemberSheet)
+        if (auto *members = registry.findIfRegistered<FeedGroupMemberController>();
+            members && members->channelId() == channelId)
+            members->memberPages().refresh();
+    auto success = OverlayService::global().dialog(QStringLiteral("InviteUserSuccessWidget"), {});
+    co_await std::move(success);
+    co_return true;
 }

@@ -24,6 +24,18 @@ public:
     Q_INVOKABLE void openCreateChannel() { createChannel(); }
     QCoro::Task<> createChannel();
 
+    /// The member sheet of the open channel (one at a time). It closes by itself when that channel
+    /// stops being the open one.
+    Q_INVOKABLE void openMembers() { members(); }
+    QCoro::Task<> members();
+
+    /// The invite sheet of the open channel: from the header menu (@p fromMemberSheet false: nearly
+    /// the window's height, its full width) or from the member sheet's add button (0.8 of the height,
+    /// 560 wide; the member list reloads when invitations went out). Answers whether they went out;
+    /// the success dialog follows them. It closes by itself when that channel stops being open.
+    Q_INVOKABLE void openInvite(bool fromMemberSheet) { invite(fromMemberSheet); }
+    QCoro::Task<bool> invite(bool fromMemberSheet);
+
 private:
     Sheets() = default;
 };

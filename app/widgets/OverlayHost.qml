@@ -49,7 +49,9 @@ Item {
                 closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
                 anchors.centerIn: parent
                 width: Math.min(parent ? parent.width - 32 : 556,
-                                entry.kind === "sheet" && entry.properties.sheetWidth ? entry.properties.sheetWidth : 556)
+                                entry.kind !== "sheet" ? 556
+                                : entry.properties.fullWidth ? Number.MAX_VALUE
+                                : entry.properties.sheetWidth ? entry.properties.sheetWidth : 556)
                 height: (parent ? parent.height : 600)
                         * (entry.kind === "sheet" && entry.properties.heightFactor ? entry.properties.heightFactor : 0.9)
                 Overlay.modal: Rectangle { color: "#8A000000" }
@@ -60,7 +62,7 @@ Item {
                     source: entry.kind === "sheet" ? entry.source : ""
                     onLoaded: {
                         for (const key in entry.properties)
-                            if (key !== "sheetWidth" && key !== "heightFactor")
+                            if (key !== "sheetWidth" && key !== "heightFactor" && key !== "fullWidth")
                                 item[key] = entry.properties[key]
                         item.done.connect(result => Overlays.close(entry.overlayId, result))
                     }

@@ -60,9 +60,14 @@ public:
 
     /// Shows the dialog @p name (a file widgets/dialogs/<name>.qml) and resolves with its result.
     QCoro::Task<QVariant> dialog(const QString &name, const QVariantMap &properties);
+    /// Whether a dialog's @p result is a confirmation: only a strict true is (a dismissed dialog, a
+    /// text or a number is not).
+    [[nodiscard]] static bool confirmed(const QVariant &result) {
+        return result.metaType() == QMetaType::fromType<bool>() && result.toBool();
+    }
     /// Shows the QML view @p view (an Item with a signal done(var result)) in a sheet over the window
     /// and resolves with the result it was closed with (null when dismissed). The properties set the
-    /// view's properties; "sheetWidth" and "heightFactor" size the sheet.
+    /// view's properties; "sheetWidth" (or "fullWidth": true) and "heightFactor" size the sheet.
     QCoro::Task<QVariant> sheet(const QUrl &view, const QVariantMap &properties = {});
     /// Closes the open sheet of @p view with @p result (from code: a finished job, a lost channel).
     void closeSheet(const QUrl &view, const QVariant &result = {});

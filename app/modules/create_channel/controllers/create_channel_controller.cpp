@@ -231,8 +231,11 @@ QCoro::Task<bool> CreateChannelController::onPressedInviteNewUser() {
             ids.append(id);
     if (!m_inviteChannelId || ids.isEmpty() || !userId || !channels)
         co_return false;
+    QPointer<CreateChannelController> self(this);
     auto request = channels->patchChannelAddNewInviteUser(*m_inviteChannelId, *userId, ids);
     const std::optional<Channel> channel = co_await std::move(request);
+    if (channel && self)
+        Q_EMIT invited();
     co_return channel.has_value();
 }
 

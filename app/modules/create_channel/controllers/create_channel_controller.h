@@ -143,6 +143,8 @@ Q_SIGNALS:
     void hospitalListChanged();
     /// The channel was created and followed: the sheet closes.
     void finished();
+    /// Invite mode: the invitations went out.
+    void invited();
 
 private:
     void setIsCreating(bool creating);

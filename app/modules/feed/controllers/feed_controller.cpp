@@ -1,6 +1,8 @@
 #include "feed_controller.h"
 
 #include "core/registry.h"
+#include "data/channel_type.h"
+#include "modules/channel/controllers/channel_controller.h"
 #include "modules/feed/providers/feed_provider.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
@@ -142,7 +144,7 @@ QCoro::Task<> FeedController::copyGroupToken() {
         m_isCopyingToken = false;
 }
 
-QCoro::Task<> FeedController::romoveChannelGroup() {
+QCoro::Task<bool> FeedController::romoveChannelGroup() {
     NotifierController *notifierController = notifier();
     const std::optional<qint64> channelId =
         notifierController ? notifierController->activeChannelID() : std::nullopt;
@@ -151,12 +153,116 @@ QCoro::Task<> FeedController::romoveChannelGroup() {
     const std::optional<qint64> userId = SignInController::signedInUserId();
     FeedProvider *feedProvider = provider();
     if (!channelId || !userId || !feedProvider)
-        co_return;
-    QPointer<FeedController> self(this);
+        co_return false;
     auto request = feedProvider->deleteChannelData(*channelId, *userId);
-    co_await std::move(request);
-    if (self)
-        feedViewGetBack();
+    const bool closed = co_await std::move(request);
+    if (closed)
+        leaveWithoutReport(*channelId);
+    co_return closed;
+}
+
+void FeedController::leaveWithoutReport(qint64 channelId) {
+    NotifierController *notifierController = notifier();
+    if (!notifierController || notifierController->activeChannelID() != channelId)
+        return; // another channel is open by now (or none): it stays
+    notifierController->cancelPendingOpen();
+    notifierController->updateActiveChannelID(std::nullopt);
+    notifierController->internalChannelPages().notifyListeners();
+    notifierController->publicChannelPages().notifyListeners();
+}
+
+namespace {
+
+/// The open channel's id, topic, type and name; none unless the first three are known.
+struct OpenChannel {
+    qint64 id = 0;
+    QString topic;
+    qint64 typeId = 0;
+    QString name;
+};
+
+std::optional<OpenChannel> openChannel() {
+    const NotifierController *n = notifier();
+    if (!n || !n->activeChannelID() || !n->activeChannelTopic() || !n->activeChannelTypeId())
+        return std::nullopt;
+    return OpenChannel{*n->activeChannelID(), *n->activeChannelTopic(), *n->activeChannelTypeId(),
+                       n->activeChannelName().value_or(QString())};
+}
+
+void refreshDirectory() {
+    if (auto *channels = Registry::global().findIfRegistered<ChannelController>()) {
+        channels->publicDirectoryPages().refresh();
+        channels->internalDirectoryPages().refresh();
+    }
+}
+
+} // namespace
+
+QCoro::Task<> FeedController::disableChannel() {
+    const std::optional<OpenChannel> open = openChannel();
+    if (!open || m_isAdministering)
+        co_return;
+    m_isAdministering = true;
+    QPointer<FeedController> self(this);
+    auto asked = OverlayService::global().dialog(QStringLiteral("ConfirmRemoveChannelWidget"),
+                                                 {{QStringLiteral("channelName"), open->name}});
+    const QVariant answer = co_await std::move(asked);
+    // Only for the channel that was asked about, still open.
+    if (!self || !OverlayService::confirmed(answer) || !notifier() ||
+        notifier()->activeChannelID() != open->id) {
+        if (self)
+            m_isAdministering = false;
+        co_return;
+    }
+    auto closing = romoveChannelGroup();
+    const bool closed = co_await std::move(closing);
+    if (!self)
+        co_return;
+    m_isAdministering = false;
+    if (!closed)
+        co_return; // the error dialog has told the user; the channel stays
+    refreshDirectory();
+    if (NotifierController *notifierController = notifier()) {
+        notifierController->publicChannelPages().refresh();
+        notifierController->internalChannelPages().refresh();
+    }
+}
+
+QCoro::Task<> FeedController::leaveChannel() {
+    const std::optional<OpenChannel> open = openChannel();
+    if (!open || m_isAdministering)
+        co_return;
+    m_isAdministering = true;
+    QPointer<FeedController> self(this);
+    auto asked = OverlayService::global().dialog(QStringLiteral("ConfirmUnsubscribeChannelWidget"),
+                                                 {{QStringLiteral("channelName"), open->name}});
+    const QVariant answer = co_await std::move(asked);
+    auto *channels = Registry::global().findIfRegistered<ChannelController>();
+    if (!self || !OverlayService::confirmed(answer) || !channels || !notifier() ||
+        notifier()->activeChannelID() != open->id) {
+        if (self)
+            m_isAdministering = false;
+        co_return;
+    }
+    auto leaving = channels->removeSubscribeChannel(open->id, open->topic);
+    const bool left = co_await std::move(leaving);
+    if (!self)
+        co_return;
+    m_isAdministering = false;
+    NotifierController *notifierController = notifier();
+    if (!left || !notifierController)
+        co_return;
+    PagedList<Subscribe> &list = notifierController->pagesFor(open->typeId);
+    if (list.hasItemList())
+        list.removeWhere([&](const Subscribe &s) { return s.channelId == open->id; });
+    leaveWithoutReport(open->id);
+    if (open->typeId == ChannelType::Public || open->typeId == ChannelType::Internal) {
+        const std::optional<qint64> total = open->typeId == ChannelType::Public
+                                                ? notifierController->totalCountPublicChannel()
+                                                : notifierController->totalCountInternalChannel();
+        notifierController->setTotalCount(open->typeId, qMax<qint64>(0, total.value_or(1) - 1));
+    }
+    refreshDirectory();
 }
 
 void FeedController::setSearchText(const QString &text) {

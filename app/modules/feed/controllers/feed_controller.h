@@ -6,10 +6,12 @@
 #include "data/message_model.h"
 #include <QtQml/qqmlregistration.h>
 
+#include <qcoro/qcoroqmltask.h>
+
 class QTimer;
 
-/// @brief The notices of the open channel (newest first, pages of 100), its search, the group token
-/// and closing the channel. Which channel is open is the followed-channel controller's.
+/// @brief The notices of the open channel (newest first, pages of 100), its search, the group token,
+/// closing the channel and leaving it. Which channel is open is the followed-channel controller's.
 class APP_EXPORT FeedController : public Controller {
     Q_OBJECT
     QML_ELEMENT
@@ -48,8 +50,18 @@ public:
     QCoro::Task<> copyGroupToken();
     /// The header menu's "copy token" item.
     Q_INVOKABLE void copyGroupTokenFromView() { copyGroupToken(); }
-    /// The creator closes the open channel, then leaves it whatever the answer.
-    QCoro::Task<> romoveChannelGroup();
+    /// The creator closes the open channel on the backend; when it is closed the feed leaves it
+    /// without a read report (the channel is gone). A refused close (the error dialog has said so)
+    /// leaves everything as it was. Answers whether it was closed.
+    QCoro::Task<bool> romoveChannelGroup();
+    /// The menu's "close the channel" (creator only): asks, closes it, reloads the directory and the
+    /// followed lists.
+    QCoro::Task<> disableChannel();
+    Q_INVOKABLE QCoro::QmlTask pressDisableChannel() { return disableChannel(); }
+    /// The menu's "stop following": asks, leaves the channel, drops its row and one from its total,
+    /// reloads the directory. No read report goes out for a channel the user left.
+    QCoro::Task<> leaveChannel();
+    Q_INVOKABLE QCoro::QmlTask pressLeaveChannel() { return leaveChannel(); }
 
     [[nodiscard]] QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
@@ -67,6 +79,8 @@ Q_SIGNALS:
     void scrollToTop();
 
 private:
+    /// Leaves @p channelId when it is still the open channel, without a read report.
+    void leaveWithoutReport(qint64 channelId);
     PagedListModel *messagePagesModel() { return m_messagePages; }
 
     PagedList<Message> *m_messagePages;
@@ -74,5 +88,6 @@ private:
     bool m_isShowSearchBox = false;
     int m_totalUserMemberChannel = 0;
     bool m_isCopyingToken = false;
+    bool m_isAdministering = false; // a close or leave is being asked or sent
     QTimer *m_searchDebounce = nullptr;
 };

@@ -55,3 +55,33 @@ QCoro::Task<bool> FeedProvider::deleteChannelData(qint64 channelId, qint64 userI
     }
     co_return true;
 }
+
+QCoro::Task<Fetched<GoogleUser>> FeedProvider::getUserMemmers(qint64 channelId, qint64 userId, int page,
+                                                              QString search) const {
+    QList<QPair<QString, QString>> query;
+    query.append({QStringLiteral("channelId"), QString::number(channelId)});
+    query.append({QStringLiteral("userId"), QString::number(userId)});
+    query.append({QStringLiteral("page"), QString::number(page)});
+    query.append({QStringLiteral("pageSize"), QString::number(kPageSize)});
+    query.append({QStringLiteral("search"), search});
+    auto request = send(ApiRequest::get(QStringLiteral("/user-membership"), query));
+    const ApiResponse response = co_await std::move(request);
+    if (!response.hasStatus(200)) {
+        qCWarning(lcFeedProvider).noquote() << QStringLiteral("Error: ") + response.statusText;
+        co_return Fetched<GoogleUser>::failure(QStringLiteral("Error: ") + response.statusText);
+    }
+    Fetched<GoogleUser> members = Fetched<GoogleUser>::read(response.data());
+    members.total = response.total().value_or(0);
+    co_return members;
+}
+
+QCoro::Task<bool> FeedProvider::deleteSubscribeData(qint64 memberId, qint64 channelId) const {
+    const QString path = QStringLiteral("/admin-remove-channel-member/%1/%2").arg(memberId).arg(channelId);
+    auto request = call([path] { return ApiRequest::del(path); });
+    const ApiResponse response = co_await std::move(request);
+    if (!response.hasStatus(200)) {
+        qCWarning(lcFeedProvider).noquote() << QStringLiteral("Errpr: ") + response.statusText;
+        co_return false;
+    }
+    co_return true;
+}

@@ -73,12 +73,18 @@ Popup {
         MenuEntry {
             symbol: "groups"
             label: "รายชื่อสมาชิกกลุ่ม"
-            onClicked: menu.close()
+            onClicked: {
+                menu.close()
+                Sheets.openMembers()
+            }
         }
         MenuEntry {
-            symbol: "person_add"
+            symbol: "group_add"
             label: "ส่งคำเชิญเข้ากลุ่ม"
-            onClicked: menu.close()
+            onClicked: {
+                menu.close()
+                Sheets.openInvite(false)
+            }
         }
         MenuEntry {
             visible: menu.isCreator
@@ -92,13 +98,19 @@ Popup {
         MenuEntry {
             symbol: "group_remove"
             label: "เลิกติดตามกลุ่มนี้"
-            onClicked: menu.close()
+            onClicked: {
+                menu.close()
+                menu.feed.pressLeaveChannel()
+            }
         }
         MenuEntry {
             visible: menu.isCreator
             symbol: "cancel"
             label: "ปิดการใช้งานกลุ่ม"
-            onClicked: menu.close()
+            onClicked: {
+                menu.close()
+                menu.feed.pressDisableChannel()
+            }
         }
     }
 }

@@ -49,6 +49,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 3 * 44
             height: 40
+            onClicked: Sheets.openMembers()
             contentItem: Row {
                 spacing: 6
                 ThemedText {

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ovu
+
+// The head of a channel sheet: the member badge, a title, and a close button. Its top strip (all
+// but the close button's corner) drags the window, whose system title bar is hidden.
+Item {
+    id: head
+
+    property string title
+    property string closeName: "sheetClose"
+
+    signal closeTapped()
+
+    implicitHeight: 64
+
+    Item {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.rightMargin: 50
+        height: 50
+        DragHandler {
+            target: null
+            onActiveChanged: if (active && head.Window.window) head.Window.window.startSystemMove()
+        }
+    }
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        anchors.rightMargin: 16
+        spacing: 10
+        Rectangle {
+            implicitWidth: 40
+            implicitHeight: 40
+            radius: 20
+            color: "#DDE9FF"
+            Image {
+                anchors.centerIn: parent
+                source: "qrc:/assets/images/maps_ugc.png"
+                sourceSize.width: 24; sourceSize.height: 24
+            }
+        }
+        ThemedText {
+            objectName: "sheetTitle"
+            Layout.fillWidth: true
+            text: head.title
+            textStyle: Theme.titleMedium
+            elide: Text.ElideRight
+        }
+        AbstractButton {
+            objectName: head.closeName
+            implicitWidth: 32
+            implicitHeight: 32
+            onClicked: head.closeTapped()
+            background: Rectangle { radius: 16; color: "#651F1F1F" }
+            contentItem: AppIcon { symbol: "close"; size: 18; color: "white" }
+        }
+    }
+}

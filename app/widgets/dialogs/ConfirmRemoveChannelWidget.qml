@@ -1,0 +1,17 @@
+import QtQuick
+import Ovu
+
+// Asks the creator before the channel is closed for everyone.
+ConfirmCardDialog {
+    property string channelName
+
+    objectName: "ConfirmRemoveChannelWidget"
+    message: "คุณต้องการปิดการใช้งาน\nกลุ่ม " + channelName + " หรือไม่ ?"
+    confirmText: "ปิดการใช้งาน"
+    confirmColor: Theme.error
+
+    AvatarWidget {
+        size: 124
+        source: UiUtils.channelAvatar(channelName)
+    }
+}

@@ -1,0 +1,16 @@
+import QtQuick
+import Ovu
+
+// Asks before the user stops following the channel.
+ConfirmCardDialog {
+    property string channelName
+
+    objectName: "ConfirmUnsubscribeChannelWidget"
+    message: "คุณต้องการเลิกติดตาม\nกลุ่ม " + channelName + " หรือไม่ ?"
+    confirmText: "เลิกติดตาม"
+
+    AvatarWidget {
+        size: 124
+        source: UiUtils.channelAvatar(channelName)
+    }
+}

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Ovu
+
+// The invitations went out.
+Dialog {
+    id: dialog
+
+    signal done(var result)
+
+    objectName: "InviteUserSuccessWidget"
+    modal: true
+    anchors.centerIn: parent
+    width: 300
+    padding: 20
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onClosed: done(null)
+    Overlay.modal: Rectangle { color: "#8A000000" }
+    background: Rectangle { radius: 16; color: "white" }
+
+    contentItem: ColumnLayout {
+        spacing: 10
+        Image {
+            Layout.alignment: Qt.AlignHCenter
+            source: "qrc:/assets/images/PushNotifySuccessful.png"
+            sourceSize.height: 160
+            fillMode: Image.PreserveAspectFit
+        }
+        ThemedText {
+            Layout.alignment: Qt.AlignHCenter
+            text: "ส่งคำเชิญสำเร็จ"
+            textStyle: Theme.titleMedium
+        }
+        ThemedText {
+            Layout.fillWidth: true
+            text: "ระบบได้ส่งคำเชิญเข้าร่วมกลุ่มเรียบร้อย"
+            textStyle: Theme.bodyMedium
+            color: Theme.secondaryText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        ActionButtonWidget {
+            objectName: "inviteSuccessOk"
+            Layout.fillWidth: true
+            Layout.topMargin: 6
+            label: "เข้าใจแล้ว"
+            showLoadingIndicator: false
+            pressAction: () => dialog.close()
+        }
+    }
+}
