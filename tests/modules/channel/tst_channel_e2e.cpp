@@ -1,5 +1,7 @@
-// The channel directory end to end: a signed-in client in this process, driven through its screens,
-// against a private reference backend and the broker, with a real notification server for toasts.
+// The channel directory and a channel's administration end to end: a signed-in client in this
+// process, driven through its screens, against a private reference backend and the broker, with a
+// real notification server for toasts. What the other people's clients are told is read from the
+// broker.
 
 #include "../../common/client_session.h"
 #include "../../common/desktop_session.h"
@@ -11,6 +13,8 @@
 #include "modules/channel/controllers/channel_controller.h"
 #include "modules/create_channel/controllers/create_channel_controller.h"
 #include "modules/create_channel/providers/create_channel_provider.h"
+#include "modules/feed/controllers/feed_controller.h"
+#include "modules/feed/controllers/feed_group_member_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "services/overlay/overlay_service.h"
@@ -336,6 +340,157 @@ private Q_SLOTS:
         }
         QVERIFY(arrived);
         Registry::global().find<HomeController>()->navigationBottomTapped(HomeController::NewsPage);
+    }
+
+    /// Opens followed channel @p name on the home page; answers its id (0 when it is not followed).
+    qint64 openFollowed(const QString &name) {
+        Registry::global().find<HomeController>()->navigationBottomTapped(HomeController::HomePage);
+        qint64 id = 0;
+        QTest::qWaitFor(
+            [&] {
+                for (PagedList<Subscribe> *list :
+                     {&notifier().publicChannelPages(), &notifier().internalChannelPages()})
+                    for (const auto &s : list->items())
+                        if (s->channelName == name && s->channelId)
+                            id = *s->channelId;
+                return id != 0;
+            },
+            10000);
+        if (id != 0)
+            notifier().tapChannel(id);
+        QTest::qWaitFor([&] { return notifier().activeChannelID() == id; }, 5000);
+        return id;
+    }
+    /// Whether the dialog @p name is open.
+    static bool dialogShown(const QString &name) {
+        const auto entries = OverlayService::global().entries();
+        return std::any_of(entries.cbegin(), entries.cend(),
+                           [&](const QVariantMap &e) { return e.value(QStringLiteral("name")) == name; });
+    }
+    /// The alerts of @p type seen on the broker so far.
+    static QList<QJsonObject> alerts(TopicListener &listener, const QString &type) {
+        QList<QJsonObject> out;
+        for (const QJsonObject &a : listener.on(QStringLiteral("topic/alert-notification")))
+            if (a.value(QStringLiteral("alertType")).toString() == type)
+                out << a.value(QStringLiteral("data")).toObject();
+        return out;
+    }
+
+    // A follower who did not create the channel: four menu entries, members without remove buttons.
+    void aFollowersViewOfTheMembers() {
+        QVERIFY(openFollowed(kOpenChannel) != 0);
+        click(item(QStringLiteral("feedMenuButton")));
+        QTRY_VERIFY(item(QStringLiteral("menuItem:รายชื่อสมาชิกกลุ่ม")));
+        int entries = 0;
+        for (const char *label : {"สร้างการแจ้งเตือน", "รายชื่อสมาชิกกลุ่ม", "ส่งคำเชิญเข้ากลุ่ม", "คัดลอก Token",
+                                  "เลิกติดตามกลุ่มนี้", "ปิดการใช้งานกลุ่ม"})
+            entries += item(QStringLiteral("menuItem:") + QString::fromUtf8(label)) ? 1 : 0;
+        QCOMPARE(entries, 4);
+        click(item(QStringLiteral("menuItem:รายชื่อสมาชิกกลุ่ม")));
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("member:%1").arg(kMe)), 10000);
+        QVERIFY(!item(QStringLiteral("removeMember")));
+        QVERIFY(findVisibleItem(item(QStringLiteral("member:%1").arg(kMe)), QStringLiteral("memberName"))
+                    ->property("text")
+                    .toString()
+                    .contains(QStringLiteral(" (คุณ)")));
+        click(item(QStringLiteral("memberSheetClose")));
+        QTRY_VERIFY(!Registry::global().isRegistered<FeedGroupMemberController>());
+    }
+
+    // The creator's channel: the member sheet (count, own row with " (คุณ)" and the shield, remove
+    // buttons on the others), removing a member, inviting from the add button, then closing the
+    // channel from the menu; the people concerned are told through the broker, and no error shows.
+    void administeringOwnChannel() {
+        const auto broker = TestBroker::fromEnvironment();
+        TopicListener others(*broker);
+        QVERIFY(others.listen({QStringLiteral("topic/alert-notification")}));
+        const QString name = QStringLiteral("แจ้งเตือนยาและเวชภัณฑ์");
+        const qint64 id = openFollowed(name);
+        QVERIFY(id != 0);
+        click(item(QStringLiteral("feedTitleButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("member:%1").arg(kMe)), 10000);
+        FeedGroupMemberController *members = Registry::global().find<FeedGroupMemberController>();
+        QTRY_VERIFY(members->memberPages().status() == PagedListModel::Completed);
+        const int total = members->memberPages().rowCount();
+        QVERIFY(total >= 3);
+        QTRY_COMPARE(item(QStringLiteral("sheetTitle"))->property("text").toString(),
+                     QStringLiteral("รายชื่อสมาชิกกลุ่ม (%1)").arg(total));
+        QQuickItem *own = item(QStringLiteral("member:%1").arg(kMe));
+        QVERIFY(findVisibleItem(own, QStringLiteral("creatorShield")));
+        QVERIFY(!findVisibleItem(own, QStringLiteral("removeMember")));
+        QVERIFY(findVisibleItem(own, QStringLiteral("memberName"))->property("text").toString().contains(
+            QStringLiteral(" (คุณ)")));
+        // The neighbour shares a facility with the creator, so he can be invited again once removed.
+        const qint64 other = kNeighbour;
+        QQuickItem *otherRow = item(QStringLiteral("member:%1").arg(other));
+        QVERIFY(otherRow && findVisibleItem(otherRow, QStringLiteral("removeMember")));
+        QVERIFY(!findVisibleItem(otherRow, QStringLiteral("creatorShield")));
+
+        // Removing a member: asked, one request, the list without the member, the member told.
+        click(findVisibleItem(otherRow, QStringLiteral("removeMember")));
+        QTRY_VERIFY(dialogShown(QStringLiteral("ConfirmRemoveChannelMemberWidget")));
+        click(item(QStringLiteral("confirmAccept")));
+        const QByteArray removal = QStringLiteral("Delete /api/v1/admin-remove-channel-member/%1/%2 -> 200")
+                                       .arg(other)
+                                       .arg(id)
+                                       .toUtf8();
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_backend.output().count(removal)), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!item(QStringLiteral("member:%1").arg(other)), 10000);
+        QTRY_COMPARE(item(QStringLiteral("sheetTitle"))->property("text").toString(),
+                     QStringLiteral("รายชื่อสมาชิกกลุ่ม (%1)").arg(total - 1));
+        QVERIFY(others.waitFor(QStringLiteral("topic/alert-notification")));
+        const auto toldRemoved = [&] {
+            const QList<QJsonObject> told = alerts(others, QStringLiteral("ADMIN_REMOVE_CHANNEL_MEMBER"));
+            return std::any_of(told.cbegin(), told.cend(), [&](const QJsonObject &a) {
+                return a.value(QStringLiteral("userId")).toInteger() == other;
+            });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(toldRemoved(), 10000);
+
+        // Inviting from the add button: the crossed-out sheet sends nothing; a sent one says so and
+        // the list reloads.
+        const int invitesBefore = int(m_backend.output().count("Patch /api/v1/channels-invite-new-user/"));
+        click(item(QStringLiteral("addMember")));
+        QTRY_VERIFY(item(QStringLiteral("inviteSheetClose")));
+        click(item(QStringLiteral("inviteSheetClose")));
+        QTRY_VERIFY(!Registry::global().isRegistered<CreateChannelController>());
+        click(item(QStringLiteral("addMember")));
+        QTRY_VERIFY(Registry::global().isRegistered<CreateChannelController>());
+        CreateChannelController *invite = Registry::global().find<CreateChannelController>();
+        QTRY_VERIFY_WITH_TIMEOUT(invite->invitePages().rowCount() > 0, 10000);
+        const qint64 invitee = *invite->invitePages().items().first()->googleUserId;
+        QTRY_VERIFY(item(QStringLiteral("inviteUser:%1").arg(invitee)));
+        click(item(QStringLiteral("inviteUser:%1").arg(invitee)));
+        const int memberPagesBefore = int(m_backend.output().count("Get /api/v1/user-membership"));
+        click(item(QStringLiteral("inviteSend")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogShown(QStringLiteral("InviteUserSuccessWidget")), 10000);
+        QCOMPARE(int(m_backend.output().count("Patch /api/v1/channels-invite-new-user/")), invitesBefore + 1);
+        QTRY_VERIFY(int(m_backend.output().count("Get /api/v1/user-membership")) > memberPagesBefore);
+        click(item(QStringLiteral("inviteSuccessOk")));
+        QTRY_COMPARE(OverlayService::global().entries().size(), 1); // the member sheet
+        click(item(QStringLiteral("memberSheetClose")));
+        QTRY_VERIFY(!Registry::global().isRegistered<FeedGroupMemberController>());
+
+        // Closing the channel: asked, closed, gone from the lists, its followers told, no error.
+        click(item(QStringLiteral("feedMenuButton")));
+        QTRY_VERIFY(item(QStringLiteral("menuItem:ปิดการใช้งานกลุ่ม")));
+        click(item(QStringLiteral("menuItem:ปิดการใช้งานกลุ่ม")));
+        QTRY_VERIFY(dialogShown(QStringLiteral("ConfirmRemoveChannelWidget")));
+        click(item(QStringLiteral("confirmAccept")));
+        QTRY_VERIFY_WITH_TIMEOUT(!notifier().activeChannelID(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!alerts(others, QStringLiteral("ADMIN_REMOVE_CHANNEL")).isEmpty(), 10000);
+        QVERIFY(alerts(others, QStringLiteral("ADMIN_REMOVE_CHANNEL"))
+                    .first()
+                    .value(QStringLiteral("receivers"))
+                    .toArray()
+                    .size() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(notifier().internalChannelPages().items().cbegin(),
+                                              notifier().internalChannelPages().items().cend(),
+                                              [&](const auto &s) { return s->channelId == id; }),
+                                 10000);
+        QTest::qWait(1000);
+        for (const QVariantMap &e : OverlayService::global().entries())
+            QVERIFY2(e.value(QStringLiteral("name")) != QStringLiteral("ApiErrorDialog"), "an error dialog");
     }
 
     // Leaving through the operation: its notices stop.
