@@ -176,7 +176,8 @@ int main(int argc, char *argv[]) {
             // A channel of the signed-in user's own, so the creator's controls show.
             NotifierController *notifier = Registry::global().find<NotifierController>();
             const std::optional<qint64> me = SignInController::signedInUserId();
-            for (PagedList<Subscribe> *list : {&notifier->internalChannelPages(), &notifier->publicChannelPages()})
+            for (PagedList<Subscribe> *list :
+                 {&notifier->internalChannelPages(), &notifier->publicChannelPages()})
                 for (const auto &s : list->items())
                     if (s->creater == me && s->channelId) {
                         notifier->tapChannel(*s->channelId);

@@ -8,8 +8,8 @@
 #include "services/overlay/overlay_service.h"
 
 #include <QJSEngine>
-#include <QPointer>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcSheets, "SHEETS")

@@ -418,8 +418,10 @@ private Q_SLOTS:
         QQuickItem *own = item(QStringLiteral("member:%1").arg(kMe));
         QVERIFY(findVisibleItem(own, QStringLiteral("creatorShield")));
         QVERIFY(!findVisibleItem(own, QStringLiteral("removeMember")));
-        QVERIFY(findVisibleItem(own, QStringLiteral("memberName"))->property("text").toString().contains(
-            QStringLiteral(" (คุณ)")));
+        QVERIFY(findVisibleItem(own, QStringLiteral("memberName"))
+                    ->property("text")
+                    .toString()
+                    .contains(QStringLiteral(" (คุณ)")));
         // The neighbour shares a facility with the creator, so he can be invited again once removed.
         const qint64 other = kNeighbour;
         QQuickItem *otherRow = item(QStringLiteral("member:%1").arg(other));

@@ -9,11 +9,13 @@
 
 #include "core/registry.h"
 #include "modules/channel/bindings/channel_binding.h"
+#include "modules/create_channel/controllers/create_channel_controller.h"
 #include "modules/feed/bindings/feed_binding.h"
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/feed/controllers/feed_group_member_controller.h"
 #include "modules/notifier/bindings/notifier_binding.h"
 #include "modules/notifier/controllers/notifier_controller.h"
+#include "routes/sheets.h"
 #include "services/overlay/overlay_service.h"
 #include "services/stomp/stomp_foreground.h"
 
@@ -31,11 +33,12 @@ constexpr qint64 kMember = 11;
 QByteArray followed(std::optional<int> total) {
     QJsonArray data;
     for (int i = 0; i < 3; ++i)
-        data.append(QJsonObject{{QStringLiteral("channelId"), kChannel + i},
-                                {QStringLiteral("channelName"), QStringLiteral("กลุ่ม %1").arg(kChannel + i)},
-                                {QStringLiteral("channelTopic"), QStringLiteral("topic/g%1").arg(kChannel + i)},
-                                {QStringLiteral("channelTypeId"), 1},
-                                {QStringLiteral("creater"), i == 0 ? kMe : 99}});
+        data.append(
+            QJsonObject{{QStringLiteral("channelId"), kChannel + i},
+                        {QStringLiteral("channelName"), QStringLiteral("กลุ่ม %1").arg(kChannel + i)},
+                        {QStringLiteral("channelTopic"), QStringLiteral("topic/g%1").arg(kChannel + i)},
+                        {QStringLiteral("channelTypeId"), 1},
+                        {QStringLiteral("creater"), i == 0 ? kMe : 99}});
     QJsonObject body{{QStringLiteral("data"), data}};
     if (total)
         body.insert(QStringLiteral("total"), *total);
@@ -64,7 +67,8 @@ class TestFeedAdmin : public QObject {
     int m_leaveStatus = 200;
     std::optional<int> m_total = 3;
     const QString m_membership = QStringLiteral("/api/v1/user-membership");
-    const QString m_remove = QStringLiteral("/api/v1/admin-remove-channel-member/%1/%2").arg(kMember).arg(kChannel);
+    const QString m_remove =
+        QStringLiteral("/api/v1/admin-remove-channel-member/%1/%2").arg(kMember).arg(kChannel);
     const QString m_close = QStringLiteral("/api/v1/channels/%1/%2").arg(kChannel).arg(kMe);
     const QString m_leave = QStringLiteral("/api/v1/subscribes/%1/%2").arg(kMe).arg(kChannel);
     const QString m_reset = QStringLiteral("/api/v1/reset-unread-message");
@@ -84,16 +88,14 @@ class TestFeedAdmin : public QObject {
     void answer(const QString &name, const QVariant &result) {
         int id = 0;
         QTRY_VERIFY((id = [&] {
-            for (const QVariantMap &e : OverlayService::global().entries())
-                if (e.value(QStringLiteral("name")) == name)
-                    return e.value(QStringLiteral("id")).toInt();
-            return 0;
-        }()) != 0);
+                        for (const QVariantMap &e : OverlayService::global().entries())
+                            if (e.value(QStringLiteral("name")) == name)
+                                return e.value(QStringLiteral("id")).toInt();
+                        return 0;
+                    }()) != 0);
         OverlayService::global().close(id, result);
     }
-    void closeErrorDialog() {
-        answer(QStringLiteral("ApiErrorDialog"), QVariant());
-    }
+    void closeErrorDialog() { answer(QStringLiteral("ApiErrorDialog"), QVariant()); }
     int count(const QString &path) { return int(m_backend.seen(path).size()); }
     /// Member sheet of the open channel, its first page loaded.
     FeedGroupMemberController *openMembers() {
@@ -118,10 +120,12 @@ private Q_SLOTS:
                 --m_memberCount; // the last member goes (the fixture's list is by count)
             return TestBackend::json("{\"data\":{}}", m_removeStatus);
         });
-        m_backend.on(m_close,
-                     [this](const QHttpServerRequest &) { return TestBackend::json("{\"data\":{}}", m_closeStatus); });
-        m_backend.on(m_leave,
-                     [this](const QHttpServerRequest &) { return TestBackend::json("{\"data\":{}}", m_leaveStatus); });
+        m_backend.on(m_close, [this](const QHttpServerRequest &) {
+            return TestBackend::json("{\"data\":{}}", m_closeStatus);
+        });
+        m_backend.on(m_leave, [this](const QHttpServerRequest &) {
+            return TestBackend::json("{\"data\":{}}", m_leaveStatus);
+        });
         m_backend.on(m_reset, [](const QHttpServerRequest &) { return TestBackend::json("{\"data\":{}}"); });
         m_backend.on(QStringLiteral("/api/v1/messages"),
                      [](const QHttpServerRequest &) { return TestBackend::json("{\"data\":[]}"); });
@@ -170,8 +174,9 @@ private Q_SLOTS:
             QCOMPARE(members->memberPages().nextPageKey(), std::optional<int>(100));
             members->memberPages().loadNextPage();
             QTRY_COMPARE(count(m_membership), 2);
-            QCOMPARE(QUrlQuery(m_backend.seen(m_membership).last().query).queryItemValue(QStringLiteral("page")),
-                     QStringLiteral("2"));
+            QCOMPARE(
+                QUrlQuery(m_backend.seen(m_membership).last().query).queryItemValue(QStringLiteral("page")),
+                QStringLiteral("2"));
         }
         QTRY_COMPARE(members->memberPages().rowCount(), onBackend);
         QVERIFY(!members->memberPages().nextPageKey());
@@ -191,8 +196,9 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(count(m_membership), 1);
         QTRY_COMPARE(count(m_membership), 2);
-        QCOMPARE(QUrlQuery(m_backend.seen(m_membership).last().query).queryItemValue(QStringLiteral("search")),
-                 QStringLiteral("สมา"));
+        QCOMPARE(
+            QUrlQuery(m_backend.seen(m_membership).last().query).queryItemValue(QStringLiteral("search")),
+            QStringLiteral("สมา"));
     }
 
     // Removing a member: only a strict true removes; whatever the backend says the list reloads, so a
@@ -206,7 +212,8 @@ private Q_SLOTS:
         QTest::newRow("confirmed, backend fails") << QVariant(true) << 500 << 1 << 3;
         QTest::newRow("cancelled") << QVariant(false) << 200 << 0 << 3;
         QTest::newRow("dismissed") << QVariant() << 200 << 0 << 3;
-        QTest::newRow("a true text is not a confirmation") << QVariant(QStringLiteral("true")) << 200 << 0 << 3;
+        QTest::newRow("a true text is not a confirmation")
+            << QVariant(QStringLiteral("true")) << 200 << 0 << 3;
     }
     void removeMember() {
         QFETCH(QVariant, answer);
@@ -240,8 +247,10 @@ private Q_SLOTS:
         QTRY_COMPARE(OverlayService::global().count(), 1);
         const QVariantMap shown = OverlayService::global().entries().first();
         const QVariantMap properties = shown.value(QStringLiteral("properties")).toMap();
-        QCOMPARE(properties.value(QStringLiteral("displayNameTh")).toString(), QStringLiteral("{DisplayNameTh}"));
-        QCOMPARE(properties.value(QStringLiteral("displayNameEn")).toString(), QStringLiteral("{DisplayNameEn}"));
+        QCOMPARE(properties.value(QStringLiteral("displayNameTh")).toString(),
+                 QStringLiteral("{DisplayNameTh}"));
+        QCOMPARE(properties.value(QStringLiteral("displayNameEn")).toString(),
+                 QStringLiteral("{DisplayNameEn}"));
         QCOMPARE(properties.value(QStringLiteral("channelName")).toString(), QStringLiteral("กลุ่ม 101"));
         answer(QStringLiteral("ConfirmRemoveChannelMemberWidget"), false);
     }
@@ -268,13 +277,42 @@ private Q_SLOTS:
         QCOMPARE(OverlayService::global().count(), 0);
     }
 
+    // The member and invite sheets close by themselves once their channel stops being the open one
+    // (closed, left, the user removed by an alert), and their controllers go with them.
+    void sheetsCloseWhenTheirChannelGoes_data() {
+        QTest::addColumn<bool>("invite");
+        QTest::newRow("members") << false;
+        QTest::newRow("invite") << true;
+    }
+    void sheetsCloseWhenTheirChannelGoes() {
+        QFETCH(bool, invite);
+        open(kChannel);
+        bool ended = false;
+        auto run = [&]() -> QCoro::Task<> {
+            if (invite)
+                co_await Sheets::global().invite(false);
+            else
+                co_await Sheets::global().members();
+            ended = true;
+        };
+        auto task = run();
+        QTRY_COMPARE(OverlayService::global().count(), 1);
+        QVERIFY(invite ? Registry::global().isRegistered<CreateChannelController>()
+                       : Registry::global().isRegistered<FeedGroupMemberController>());
+        notifier().updateActiveChannelID(std::nullopt);
+        QTRY_VERIFY(ended);
+        QCOMPARE(OverlayService::global().count(), 0); // no success dialog either
+        QVERIFY(!Registry::global().isRegistered<CreateChannelController>());
+        QVERIFY(!Registry::global().isRegistered<FeedGroupMemberController>());
+    }
+
     // Leaving: after a strict true the channel's row goes, its total drops by one (an absent total
     // counts as one; never below zero), nothing is reported read, the topic is dropped. A refused
     // leave changes nothing.
     void leaving_data() {
         QTest::addColumn<QVariant>("answer");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QVariant>("total");       // the list's total before
+        QTest::addColumn<QVariant>("total");      // the list's total before
         QTest::addColumn<QVariant>("totalAfter"); // null: absent
         QTest::addColumn<bool>("left");
         QTest::newRow("confirmed") << QVariant(true) << 200 << QVariant(3) << QVariant(2) << true;
@@ -305,11 +343,13 @@ private Q_SLOTS:
         QCOMPARE(count(m_leave), answer == QVariant(true) ? 1 : 0);
         QCOMPARE(notifier().activeChannelID().has_value(), !left);
         const auto &items = notifier().publicChannelPages().items();
-        QCOMPARE(std::any_of(items.begin(), items.end(), [](const auto &s) { return s->channelId == kChannel; }),
-                 !left);
+        QCOMPARE(
+            std::any_of(items.begin(), items.end(), [](const auto &s) { return s->channelId == kChannel; }),
+            !left);
         const std::optional<qint64> after = notifier().totalCountPublicChannel();
         QCOMPARE(after ? QVariant(int(*after)) : QVariant(), totalAfter);
-        QCOMPARE(Preferences::global()->getStringList(QLatin1String(Preferences::kTopics))
+        QCOMPARE(Preferences::global()
+                     ->getStringList(QLatin1String(Preferences::kTopics))
                      .value_or(QStringList())
                      .contains(QStringLiteral("topic/g101")),
                  !left);

@@ -114,12 +114,13 @@ QCoro::Task<> FeedGroupMemberController::removeMember(QVariantMap member) {
     m_removing = true;
     QPointer<FeedGroupMemberController> self(this);
     QVariantMap properties;
-    properties.insert(QStringLiteral("displayNameTh"),
-                      textOr(member.value(QStringLiteral("displayNameTh")), QStringLiteral("{DisplayNameTh}")));
-    properties.insert(QStringLiteral("displayNameEn"),
-                      textOr(member.value(QStringLiteral("displayNameEn")), QStringLiteral("{DisplayNameEn}")));
+    properties.insert(QStringLiteral("displayNameTh"), textOr(member.value(QStringLiteral("displayNameTh")),
+                                                              QStringLiteral("{DisplayNameTh}")));
+    properties.insert(QStringLiteral("displayNameEn"), textOr(member.value(QStringLiteral("displayNameEn")),
+                                                              QStringLiteral("{DisplayNameEn}")));
     properties.insert(QStringLiteral("channelName"), m_channelName.value_or(QString()));
-    auto asked = OverlayService::global().dialog(QStringLiteral("ConfirmRemoveChannelMemberWidget"), properties);
+    auto asked =
+        OverlayService::global().dialog(QStringLiteral("ConfirmRemoveChannelMemberWidget"), properties);
     const QVariant answer = co_await std::move(asked);
     if (!self)
         co_return; // the sheet closed meanwhile
