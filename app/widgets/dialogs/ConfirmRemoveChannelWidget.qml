@@ -3,6 +3,8 @@ import Ovu
 
 // Asks the creator before the channel is closed for everyone.
 ConfirmCardDialog {
+    id: dialog
+
     property string channelName
 
     objectName: "ConfirmRemoveChannelWidget"
@@ -12,6 +14,6 @@ ConfirmCardDialog {
 
     AvatarWidget {
         size: 124
-        source: UiUtils.channelAvatar(channelName)
+        source: UiUtils.channelAvatar(dialog.channelName)
     }
 }

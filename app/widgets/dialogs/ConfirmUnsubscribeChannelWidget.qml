@@ -3,6 +3,8 @@ import Ovu
 
 // Asks before the user stops following the channel.
 ConfirmCardDialog {
+    id: dialog
+
     property string channelName
 
     objectName: "ConfirmUnsubscribeChannelWidget"
@@ -11,6 +13,6 @@ ConfirmCardDialog {
 
     AvatarWidget {
         size: 124
-        source: UiUtils.channelAvatar(channelName)
+        source: UiUtils.channelAvatar(dialog.channelName)
     }
 }
