@@ -1,5 +1,7 @@
 #include "paged_list_model.h"
 
+#include <QTimer>
+
 #include <cmath>
 
 PagedListModel::PagedListModel(QObject *parent)
@@ -40,7 +42,22 @@ void PagedListModel::requestPage(int pageKey) {
     startRequest(pageKey, m_generation);
 }
 
+void PagedListModel::refreshAfter(int pauseMs) {
+    if (!m_pause) {
+        m_pause = new QTimer(this);
+        m_pause->setSingleShot(true);
+        connect(m_pause, &QTimer::timeout, this, &PagedListModel::refresh);
+    }
+    m_pause->start(pauseMs); // a waiting refresh starts over
+}
+
+void PagedListModel::cancelPendingRefresh() {
+    if (m_pause)
+        m_pause->stop();
+}
+
 void PagedListModel::refresh() {
+    cancelPendingRefresh();
     ++m_generation; // answers to earlier requests are now stale
     const bool hadItems = m_hasItemList;
     m_hasItemList = false;

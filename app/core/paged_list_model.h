@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
+
 /// @brief What one page request produced: a page, the last page, an error, or nothing at all (the
 /// list keeps waiting).
 template <class T> struct PageResult {
@@ -99,8 +101,14 @@ public:
 
     /// Asks for the next page when one is due (the view calls this near the end of the list).
     Q_INVOKABLE void loadNextPage() { fetchMore(); }
-    /// Drops items, key and error and asks for the first page again.
+    /// Drops items, key and error and asks for the first page again (a pending refreshAfter is
+    /// dropped: this is the refresh it waited for).
     Q_INVOKABLE void refresh();
+    /// Refreshes once @p pauseMs have passed without another call (a search box that reloads when
+    /// the typing pauses); a call while one waits starts the pause over.
+    void refreshAfter(int pauseMs);
+    /// Drops a refresh that waits for its pause.
+    void cancelPendingRefresh();
     /// Repeats the request that failed.
     Q_INVOKABLE void retryLastFailedRequest();
     /// Sets the error state from outside (a failed request the controller noticed itself).
@@ -137,6 +145,7 @@ protected:
 
 private:
     std::optional<int> m_nextKey = 0;
+    QTimer *m_pause = nullptr; // the pending refreshAfter
     std::optional<QString> m_error;
     std::optional<int> m_failedKey;
     bool m_hasItemList = false;

@@ -12,7 +12,6 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcChannel, "CHANNEL")
 
@@ -47,9 +46,8 @@ void ChannelController::onInit() {
 }
 
 void ChannelController::onClose() {
-    for (QTimer *timer : {m_publicSearchDebounce, m_internalSearchDebounce})
-        if (timer)
-            timer->stop();
+    m_public->cancelPendingRefresh();
+    m_internal->cancelPendingRefresh();
 }
 
 QCoro::Task<PageResult<Channel>> ChannelController::_fetchData1(int pageKey) {
@@ -81,22 +79,12 @@ QCoro::Task<PageResult<Channel>> ChannelController::fetchPage(qint64 channelType
     co_return result;
 }
 
-void ChannelController::debounce(QTimer *&timer, QObject *owner, PagedListModel *list) {
-    if (!timer) {
-        timer = new QTimer(owner);
-        timer->setSingleShot(true);
-        timer->setInterval(kSearchDebounceMs);
-        QObject::connect(timer, &QTimer::timeout, list, &PagedListModel::refresh);
-    }
-    timer->start(); // a running timer starts over
-}
-
 void ChannelController::onSearchBox1() {
-    debounce(m_publicSearchDebounce, this, m_public);
+    m_public->refreshAfter(kSearchDebounceMs);
 }
 
 void ChannelController::onSearchBox2() {
-    debounce(m_internalSearchDebounce, this, m_internal);
+    m_internal->refreshAfter(kSearchDebounceMs);
 }
 
 QCoro::Task<bool> ChannelController::onPressedNewSubscribePublicGroup(std::shared_ptr<Channel> channel) {

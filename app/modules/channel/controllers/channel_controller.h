@@ -7,8 +7,6 @@
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcoroqmltask.h>
 
-class QTimer;
-
 /// @brief The channel directory: every channel the signed-in user can see, public and internal, each
 /// list with its own search; and the operations that change what the user follows.
 ///
@@ -85,7 +83,6 @@ private:
     QCoro::Task<PageResult<Channel>> fetchPage(qint64 channelTypeId, int pageKey);
     QCoro::Task<bool> follow(PagedList<Channel> &list, qint64 channelTypeId,
                              std::shared_ptr<Channel> channel);
-    static void debounce(QTimer *&timer, QObject *owner, PagedListModel *list);
 
     PagedListModel *publicModel() { return m_public; }
     PagedListModel *internalModel() { return m_internal; }
@@ -95,6 +92,4 @@ private:
     int m_directoryTab = 0;
     QString m_publicSearch;
     QString m_internalSearch;
-    QTimer *m_publicSearchDebounce = nullptr;
-    QTimer *m_internalSearchDebounce = nullptr;
 };

@@ -10,7 +10,6 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcCreateChannel, "CREATE CHANNEL")
 
@@ -56,8 +55,7 @@ void CreateChannelController::onInit() {
 }
 
 void CreateChannelController::onClose() {
-    if (m_searchDebounce)
-        m_searchDebounce->stop();
+    m_invitePages->cancelPendingRefresh();
 }
 
 void CreateChannelController::setInviteMode(qint64 channelId) {
@@ -109,13 +107,7 @@ QCoro::Task<PageResult<GoogleUser>> CreateChannelController::_fetchPage(int page
 }
 
 void CreateChannelController::onSearchBox() {
-    if (!m_searchDebounce) {
-        m_searchDebounce = new QTimer(this);
-        m_searchDebounce->setSingleShot(true);
-        m_searchDebounce->setInterval(kSearchDebounceMs);
-        connect(m_searchDebounce, &QTimer::timeout, m_invitePages, &PagedListModel::refresh);
-    }
-    m_searchDebounce->start();
+    m_invitePages->refreshAfter(kSearchDebounceMs);
 }
 
 bool CreateChannelController::isUsableChannelName(const QString &name) {

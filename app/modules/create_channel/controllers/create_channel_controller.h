@@ -11,8 +11,6 @@
 
 #include <optional>
 
-class QTimer;
-
 /// @brief The channel-creation sheet (two steps: the channel form, then the users to invite) and the
 /// feed's invite sheet, which uses the second step to invite users into the open channel.
 ///
@@ -175,5 +173,4 @@ private:
     bool m_loadingHospitals = false;
     QString m_hospcodeFilter;
     PagedList<GoogleUser> *m_invitePages;
-    QTimer *m_searchDebounce = nullptr;
 };

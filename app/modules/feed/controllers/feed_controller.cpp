@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcFeed, "FEED")
 
@@ -49,8 +48,7 @@ void FeedController::onInit() {
 }
 
 void FeedController::onClose() {
-    if (m_searchDebounce)
-        m_searchDebounce->stop();
+    m_messagePages->cancelPendingRefresh();
     // With notices loaded, the open channel is left as the back button leaves it. The reset goes out
     // on its own: the request copies what it needs, and the followed-channel controller checks that
     // it still exists when the answer comes.
@@ -102,21 +100,13 @@ void FeedController::feedViewGetBack() {
 }
 
 void FeedController::onSearchBox() {
-    if (!m_searchDebounce) {
-        m_searchDebounce = new QTimer(this);
-        m_searchDebounce->setSingleShot(true);
-        m_searchDebounce->setInterval(kSearchDebounceMs);
-        connect(m_searchDebounce, &QTimer::timeout, m_messagePages, &PagedListModel::refresh);
-    }
-    m_searchDebounce->start();
+    m_messagePages->refreshAfter(kSearchDebounceMs);
 }
 
 void FeedController::clearSearch() {
     setIsShowSearchBox(false);
     setSearchText(QString());
-    if (m_searchDebounce)
-        m_searchDebounce->stop();
-    m_messagePages->refresh();
+    m_messagePages->refresh(); // and no reload waits for the pause any more
 }
 
 QCoro::Task<> FeedController::copyGroupToken() {

@@ -8,8 +8,6 @@
 
 #include <qcoro/qcoroqmltask.h>
 
-class QTimer;
-
 /// @brief The notices of the open channel (newest first, pages of 100), its search, the group token,
 /// closing the channel and leaving it. Which channel is open is the followed-channel controller's.
 class APP_EXPORT FeedController : public Controller {
@@ -89,5 +87,4 @@ private:
     int m_totalUserMemberChannel = 0;
     bool m_isCopyingToken = false;
     bool m_isAdministering = false; // a close or leave is being asked or sent
-    QTimer *m_searchDebounce = nullptr;
 };

@@ -9,7 +9,6 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcMembers, "FEED GROUP MEMBER")
 
@@ -54,8 +53,7 @@ void FeedGroupMemberController::onInit() {
 }
 
 void FeedGroupMemberController::onClose() {
-    if (m_searchDebounce)
-        m_searchDebounce->stop();
+    m_memberPages->cancelPendingRefresh();
 }
 
 QCoro::Task<PageResult<GoogleUser>> FeedGroupMemberController::_fetchPage(int pageKey) {
@@ -81,13 +79,7 @@ QCoro::Task<PageResult<GoogleUser>> FeedGroupMemberController::_fetchPage(int pa
 }
 
 void FeedGroupMemberController::onSearchBox() {
-    if (!m_searchDebounce) {
-        m_searchDebounce = new QTimer(this);
-        m_searchDebounce->setSingleShot(true);
-        m_searchDebounce->setInterval(kSearchDebounceMs);
-        connect(m_searchDebounce, &QTimer::timeout, m_memberPages, &PagedListModel::refresh);
-    }
-    m_searchDebounce->start();
+    m_memberPages->refreshAfter(kSearchDebounceMs);
 }
 
 bool FeedGroupMemberController::channelStillOpen() const {

@@ -10,8 +10,6 @@
 
 #include <optional>
 
-class QTimer;
-
 /// @brief The member sheet of a channel: its members paged by 100 with a search, and the creator's
 /// removal of a member.
 ///
@@ -72,7 +70,6 @@ private:
 
     PagedList<GoogleUser> *m_memberPages;
     QString m_searchText;
-    QTimer *m_searchDebounce = nullptr;
     std::optional<qint64> m_channelId;
     std::optional<QString> m_channelName;
     std::optional<qint64> m_creater;

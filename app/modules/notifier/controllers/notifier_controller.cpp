@@ -10,7 +10,6 @@
 #include "services/stomp/stomp_foreground.h"
 
 #include <QLoggingCategory>
-#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -54,8 +53,8 @@ void NotifierController::onInit() {
 }
 
 void NotifierController::onClose() {
-    if (m_searchDebounce)
-        m_searchDebounce->stop();
+    m_publicChannelPages->cancelPendingRefresh();
+    m_internalChannelPages->cancelPendingRefresh();
     disconnect(&stompForegroundClient(), nullptr, this, nullptr);
 }
 
@@ -335,13 +334,9 @@ QCoro::Task<std::optional<qint64>> NotifierController::updateUnreadCount(Message
 }
 
 void NotifierController::onSearchBox() {
-    if (!m_searchDebounce) {
-        m_searchDebounce = new QTimer(this);
-        m_searchDebounce->setSingleShot(true);
-        m_searchDebounce->setInterval(kSearchDebounceMs);
-        connect(m_searchDebounce, &QTimer::timeout, this, &NotifierController::refreshBoth);
-    }
-    m_searchDebounce->start(); // a running timer starts over
+    // Both lists send the one search text; they reload together, internal first as refreshBoth does.
+    m_internalChannelPages->refreshAfter(kSearchDebounceMs);
+    m_publicChannelPages->refreshAfter(kSearchDebounceMs);
 }
 
 void NotifierController::refreshBoth() {

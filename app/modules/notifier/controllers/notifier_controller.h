@@ -11,7 +11,6 @@
 
 #include <optional>
 
-class QTimer;
 class NotifierProvider;
 
 /// @brief The followed channels of the signed-in user, their unread state, and the open channel.
@@ -173,6 +172,5 @@ private:
     bool m_publicExpanded = true;
     bool m_internalExpanded = true;
     QString m_searchText;
-    QTimer *m_searchDebounce = nullptr;
     bool m_brokerWasLost = false;
 };
