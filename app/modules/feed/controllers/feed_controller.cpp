@@ -179,6 +179,20 @@ std::optional<OpenChannel> openChannel() {
                        n->activeChannelName().value_or(QString())};
 }
 
+/// Asks the question @p dialog about the open channel; answers that channel when the user confirmed
+/// and it is still the open one, nothing otherwise (no channel open: not asked at all).
+QCoro::Task<std::optional<OpenChannel>> confirmedOpenChannel(QString dialog) {
+    const std::optional<OpenChannel> open = openChannel();
+    if (!open)
+        co_return std::nullopt;
+    auto asked = OverlayService::global().dialog(dialog, {{QStringLiteral("channelName"), open->name}});
+    const QVariant answer = co_await std::move(asked);
+    const NotifierController *n = notifier();
+    if (!OverlayService::confirmed(answer) || !n || n->activeChannelID() != open->id)
+        co_return std::nullopt;
+    co_return open;
+}
+
 void refreshDirectory() {
     if (auto *channels = Registry::global().findIfRegistered<ChannelController>()) {
         channels->publicDirectoryPages().refresh();
@@ -189,28 +203,22 @@ void refreshDirectory() {
 } // namespace
 
 QCoro::Task<> FeedController::disableChannel() {
-    const std::optional<OpenChannel> open = openChannel();
-    if (!open || m_isAdministering)
+    if (m_isAdministering)
         co_return;
     m_isAdministering = true;
     QPointer<FeedController> self(this);
-    auto asked = OverlayService::global().dialog(QStringLiteral("ConfirmRemoveChannelWidget"),
-                                                 {{QStringLiteral("channelName"), open->name}});
-    const QVariant answer = co_await std::move(asked);
-    // Only for the channel that was asked about, still open.
-    if (!self || !OverlayService::confirmed(answer) || !notifier() ||
-        notifier()->activeChannelID() != open->id) {
-        if (self)
-            m_isAdministering = false;
-        co_return;
+    auto asking = confirmedOpenChannel(QStringLiteral("ConfirmRemoveChannelWidget"));
+    const std::optional<OpenChannel> open = co_await std::move(asking);
+    bool closed = false;
+    if (self && open) {
+        auto closing = romoveChannelGroup();
+        closed = co_await std::move(closing);
     }
-    auto closing = romoveChannelGroup();
-    const bool closed = co_await std::move(closing);
     if (!self)
         co_return;
     m_isAdministering = false;
     if (!closed)
-        co_return; // the error dialog has told the user; the channel stays
+        co_return; // not asked, not confirmed, or refused (its error dialog has told the user)
     refreshDirectory();
     if (NotifierController *notifierController = notifier()) {
         notifierController->publicChannelPages().refresh();
@@ -219,23 +227,18 @@ QCoro::Task<> FeedController::disableChannel() {
 }
 
 QCoro::Task<> FeedController::leaveChannel() {
-    const std::optional<OpenChannel> open = openChannel();
-    if (!open || m_isAdministering)
+    if (m_isAdministering)
         co_return;
     m_isAdministering = true;
     QPointer<FeedController> self(this);
-    auto asked = OverlayService::global().dialog(QStringLiteral("ConfirmUnsubscribeChannelWidget"),
-                                                 {{QStringLiteral("channelName"), open->name}});
-    const QVariant answer = co_await std::move(asked);
+    auto asking = confirmedOpenChannel(QStringLiteral("ConfirmUnsubscribeChannelWidget"));
+    const std::optional<OpenChannel> open = co_await std::move(asking);
     auto *channels = Registry::global().findIfRegistered<ChannelController>();
-    if (!self || !OverlayService::confirmed(answer) || !channels || !notifier() ||
-        notifier()->activeChannelID() != open->id) {
-        if (self)
-            m_isAdministering = false;
-        co_return;
+    bool left = false;
+    if (self && open && channels) {
+        auto leaving = channels->removeSubscribeChannel(open->id, open->topic);
+        left = co_await std::move(leaving);
     }
-    auto leaving = channels->removeSubscribeChannel(open->id, open->topic);
-    const bool left = co_await std::move(leaving);
     if (!self)
         co_return;
     m_isAdministering = false;
