@@ -3,10 +3,7 @@
 // real notification server for toasts. What the other people's clients are told is read from the
 // broker.
 
-#include "../../common/client_session.h"
-#include "../../common/desktop_session.h"
-#include "../../common/dev_backend.h"
-#include "../../common/quick_helpers.h"
+#include "../../common/end_to_end.h"
 #include "../../common/test_support.h"
 
 #include "core/preferences.h"
@@ -39,15 +36,12 @@ const QString kApprovalChannel = QStringLiteral("เฝ้าระวังโ�
 class TestChannelEndToEnd : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    std::unique_ptr<DesktopSession> m_desktop;
-    DevBackend m_backend;
-    client_session::Client m_client;
-    QQuickWindow *m_window = nullptr;
+    EndToEnd m_e2e;
+    DevBackend &m_backend = m_e2e.backend;
 
     ChannelController &channels() { return *Registry::global().find<ChannelController>(); }
     NotifierController &notifier() { return *Registry::global().find<NotifierController>(); }
-    QQuickItem *item(const QString &name) const { return findVisibleItem(m_window, name); }
+    QQuickItem *item(const QString &name) const { return m_e2e.item(name); }
     QStringList topics() {
         return Preferences::global()->getStringList(QStringLiteral("topics")).value_or(QStringList());
     }
@@ -65,27 +59,7 @@ class TestChannelEndToEnd : public QObject {
         QQuickItem *button = followButton(channelId);
         return button ? button->property("label").toString() : QString();
     }
-    void click(QQuickItem *target) {
-        QVERIFY(target);
-        // Two clicks close together in time would be one double click.
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 20);
-        // Inside a scrolling page: scroll it there first.
-        for (QQuickItem *p = target->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable") || p->inherits("QQuickListView"))
-                continue;
-            auto *content = p->property("contentItem").value<QQuickItem *>();
-            const qreal y = target->mapToItem(content, QPointF()).y();
-            const qreal top = p->property("contentY").toReal();
-            if (y < top || y + target->height() > top + p->height()) {
-                // Within the content's bounds: a flickable moving back into them takes the press.
-                const qreal most = qMax<qreal>(0, p->property("contentHeight").toReal() - p->height());
-                p->setProperty("contentY", qBound<qreal>(0, y - 20, most));
-                QTest::qWait(50);
-            }
-        }
-        QTest::mouseClick(m_window, Qt::LeftButton, {},
-                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    }
+    void click(QQuickItem *target) { clickItem(m_e2e.window, target); }
     /// Types @p text into the field with the focus, as an input method commits Thai text.
     static void typeText(const QString &text) {
         QObject *focus = QGuiApplication::focusObject();
@@ -104,37 +78,23 @@ class TestChannelEndToEnd : public QObject {
                 QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 1));
         QTRY_VERIFY(followButton(channelId));
     }
-    bool toastWith(const QString &text, qsizetype from) {
-        const QStringList all = m_desktop->toasts();
-        return std::any_of(all.begin() + std::min(from, all.size()), all.end(),
-                           [&](const QString &t) { return t.contains(text); });
-    }
-    int post(qint64 channelId, const QString &content) { return m_backend.postNotice(channelId, content); }
+    bool toastWith(const QString &text, qsizetype from) { return m_e2e.toastSince(text, from); }
+    int post(qint64 channelId, const QString &content) { return m_e2e.post(channelId, content); }
 
 private Q_SLOTS:
     // A script error of a view is a fault of that view, even when the screen still looks right.
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError"))); }
 
     void initTestCase() {
-        QVERIFY(m_home.isValid());
-        m_desktop = std::make_unique<DesktopSession>();
-        if (!m_desktop->start())
-            OVU_PEER_MISSING("Xvfb, dbus-daemon or dunst could not be started");
-        if (!TestBroker::fromEnvironment())
-            OVU_PEER_MISSING("No test broker: run through ./test, which starts RabbitMQ");
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_desktop->busAddress().toUtf8());
-        client_session::usePrivateFolders(QDir(m_home.path()));
-        QVERIFY(m_backend.start());
-        QVERIFY(m_backend.waitForBroker());
-        QVERIFY(m_client.start(m_backend.clientConfig(), m_backend.url(), kMe, QDir(m_home.path())));
-        m_window = m_client.window();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        if (const QString missing = m_e2e.startDesktop(); !missing.isEmpty())
+            OVU_PEER_MISSING(qPrintable(missing));
+        QVERIFY(m_e2e.startClient(kMe));
         QTRY_VERIFY_WITH_TIMEOUT(stompForegroundClient().state() == StompClient::State::Connected, 15000);
         Registry::global().find<HomeController>()->navigationBottomTapped(HomeController::NewsPage);
         QTRY_VERIFY_WITH_TIMEOUT(channels().publicDirectoryPages().hasItemList(), 10000);
         QTRY_VERIFY(listed(kOpenChannel) && listed(kApprovalChannel));
     }
-    void cleanupTestCase() { m_client.stop(); }
+    void cleanupTestCase() { m_e2e.stop(); }
 
     // Following a public channel without approval: the row says so, its topic is stored once, the
     // broker connection brings its notices (toast, unread count), and another person's follow
@@ -158,7 +118,7 @@ private Q_SLOTS:
                                  10000);
 
         // A notice to it arrives: toast and unread count.
-        const qsizetype toasts = m_desktop->toasts().size();
+        const qsizetype toasts = m_e2e.desktop->toasts().size();
         bool arrived = false;
         for (int attempt = 0; attempt < 10 && !arrived; ++attempt) { // until the subscription holds
             QCOMPARE(post(id, QStringLiteral("ประกาศทดสอบ %1").arg(attempt)), 201);
@@ -232,7 +192,7 @@ private Q_SLOTS:
         reveal(id);
         QQuickItem *row = item(QStringLiteral("directoryRow:%1").arg(id));
         QVERIFY(row);
-        QTest::mouseClick(m_window, Qt::LeftButton, {},
+        QTest::mouseClick(m_e2e.window, Qt::LeftButton, {},
                           row->mapToScene(QPointF(20, row->height() - 12)).toPoint());
         QTRY_COMPARE(Registry::global().find<HomeController>()->navBottomSelectedIndex(),
                      int(HomeController::HomePage));
@@ -331,7 +291,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(stompWebSocketTopics().contains(topic) &&
                                      stompForegroundClient().state() == StompClient::State::Connected,
                                  15000);
-        const qsizetype toasts = m_desktop->toasts().size();
+        const qsizetype toasts = m_e2e.desktop->toasts().size();
         bool arrived = false;
         for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
             QCOMPARE(post(*followed->channelId, QStringLiteral("ผ่าตัดห้อง 3 เลื่อน %1").arg(attempt)), 201);
@@ -342,11 +302,12 @@ private Q_SLOTS:
         Registry::global().find<HomeController>()->navigationBottomTapped(HomeController::NewsPage);
     }
 
-    /// Opens followed channel @p name on the home page; answers its id (0 when it is not followed).
+    /// Opens followed channel @p name on the home page; answers its id (0 when it is not followed or
+    /// did not open).
     qint64 openFollowed(const QString &name) {
         Registry::global().find<HomeController>()->navigationBottomTapped(HomeController::HomePage);
         qint64 id = 0;
-        QTest::qWaitFor(
+        const bool followed = QTest::qWaitFor(
             [&] {
                 for (PagedList<Subscribe> *list :
                      {&notifier().publicChannelPages(), &notifier().internalChannelPages()})
@@ -356,10 +317,10 @@ private Q_SLOTS:
                 return id != 0;
             },
             10000);
-        if (id != 0)
-            notifier().tapChannel(id);
-        QTest::qWaitFor([&] { return notifier().activeChannelID() == id; }, 5000);
-        return id;
+        if (!followed)
+            return 0;
+        notifier().tapChannel(id);
+        return QTest::qWaitFor([&] { return notifier().activeChannelID() == id; }, 5000) ? id : 0;
     }
     /// Whether the dialog @p name is open.
     static bool dialogShown(const QString &name) {
@@ -505,7 +466,7 @@ private Q_SLOTS:
         QVERIFY(!topics().contains(*channel->channelTopic));
         QVERIFY(reconnected.wait(15000));
         QVERIFY(!stompWebSocketTopics().contains(*channel->channelTopic));
-        const qsizetype toasts = m_desktop->toasts().size();
+        const qsizetype toasts = m_e2e.desktop->toasts().size();
         QCOMPARE(post(id, QStringLiteral("หลังออกจากกลุ่ม")), 201);
         QTest::qWait(1500);
         QVERIFY(!toastWith(QStringLiteral("หลังออกจากกลุ่ม"), toasts));

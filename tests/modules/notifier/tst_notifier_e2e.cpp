@@ -1,10 +1,7 @@
 // The followed channels and the feed end to end: a signed-in client in this process against a
 // private reference backend and the broker, with a real notification server for the toasts.
 
-#include "../../common/client_session.h"
-#include "../../common/desktop_session.h"
-#include "../../common/dev_backend.h"
-#include "../../common/quick_helpers.h"
+#include "../../common/end_to_end.h"
 #include "../../common/test_support.h"
 
 #include "modules/feed/controllers/feed_controller.h"
@@ -29,18 +26,15 @@ constexpr qint64 kProbeChannel = 3; // public, created by someone else
 class TestNotifierEndToEnd : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_home;
-    std::unique_ptr<DesktopSession> m_desktop;
-    DevBackend m_backend;
-    client_session::Client m_client;
-    QQuickWindow *m_window = nullptr;
+    EndToEnd m_e2e;
+    DevBackend &m_backend = m_e2e.backend;
 
     NotifierController &notifier() { return *Registry::global().find<NotifierController>(); }
     FeedController &feed() { return *Registry::global().find<FeedController>(); }
     QString token() { return Registry::global().find<Endpoint>()->jwt(); }
-    QQuickItem *item(const QString &name) const { return findVisibleItem(m_window, name); }
+    QQuickItem *item(const QString &name) const { return m_e2e.item(name); }
 
-    int post(qint64 channelId, const QString &content) { return m_backend.postNotice(channelId, content); }
+    int post(qint64 channelId, const QString &content) { return m_e2e.post(channelId, content); }
     /// The backend's own view of one followed channel of the signed-in user.
     QJsonObject backendEntry(qint64 typeId, qint64 channelId) {
         const auto page = m_backend.get(
@@ -60,38 +54,16 @@ class TestNotifierEndToEnd : public QObject {
         return nullptr;
     }
     int patches() { return int(m_backend.output().count("Patch /api/v1/reset-unread-message -> 200")); }
-    void tap(QQuickItem *target) {
-        QVERIFY(target);
-        // Rows below the fold: scroll the followed-channel screen to them first.
-        QQuickItem *flick = item(QStringLiteral("notifierFlickable"));
-        if (flick && flick->isAncestorOf(target)) {
-            auto *content = flick->property("contentItem").value<QQuickItem *>();
-            const qreal y = target->mapToItem(content, QPointF()).y();
-            const qreal top = flick->property("contentY").toReal();
-            if (y < top || y + target->height() > top + flick->height()) {
-                flick->setProperty("contentY", qMax<qreal>(0, y - 20));
-                QTest::qWait(50);
-            }
-        }
-        QTest::mouseClick(m_window, Qt::LeftButton, {},
-                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    }
+    void tap(QQuickItem *target) { clickItem(m_e2e.window, target); }
 
 private Q_SLOTS:
     // A script error of a view is a fault of that view, even when the screen still looks right.
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError"))); }
 
     void initTestCase() {
-        QVERIFY(m_home.isValid());
-        m_desktop = std::make_unique<DesktopSession>();
-        QVERIFY2(m_desktop->start(), "Xvfb, dbus-daemon or dunst could not be started");
-        qputenv("DBUS_SESSION_BUS_ADDRESS", m_desktop->busAddress().toUtf8());
-        client_session::usePrivateFolders(QDir(m_home.path()));
-        QVERIFY(m_backend.start());
-        QVERIFY(m_backend.waitForBroker());
-        QVERIFY(m_client.start(m_backend.clientConfig(), m_backend.url(), kMe, QDir(m_home.path())));
-        m_window = m_client.window();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        if (const QString missing = m_e2e.startDesktop(); !missing.isEmpty())
+            OVU_PEER_MISSING(qPrintable(missing));
+        QVERIFY(m_e2e.startClient(kMe));
         QTRY_VERIFY_WITH_TIMEOUT(notifier().publicChannelPages().hasItemList() &&
                                      notifier().internalChannelPages().hasItemList(),
                                  10000);
@@ -109,7 +81,7 @@ private Q_SLOTS:
         }
         QVERIFY(arrived);
     }
-    void cleanupTestCase() { m_client.stop(); }
+    void cleanupTestCase() { m_e2e.stop(); }
 
     // Both sections show what the backend holds for this person, with its totals.
     void listsLoadWithTheBackendsTotals() {
@@ -143,7 +115,7 @@ private Q_SLOTS:
         const qint64 channelId = *last->channelId;
         QVERIFY(internal.items().first()->channelId != channelId);
         const qint64 before = last->unreadCount.value_or(0);
-        const int toasts = int(m_desktop->toasts().size());
+        const int toasts = int(m_e2e.desktop->toasts().size());
 
         QCOMPARE(post(channelId, QStringLiteral("**ด่วน** ขอเลือดกรุ๊ป O")), 201);
         QTRY_COMPARE_WITH_TIMEOUT(internal.items().first()->channelId, std::optional<qint64>(channelId),
@@ -153,12 +125,7 @@ private Q_SLOTS:
         QQuickItem *badge = findVisibleItem(item(QStringLiteral("channelRow:%1").arg(channelId)),
                                             QStringLiteral("unreadBadge"));
         QVERIFY(badge);
-        const auto shown = [&] {
-            const QStringList all = m_desktop->toasts();
-            return std::any_of(all.begin() + std::min<qsizetype>(toasts, all.size()), all.end(),
-                               [](const QString &t) { return t.contains(QStringLiteral("ขอเลือดกรุ๊ป O")); });
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(shown(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_e2e.toastSince(QStringLiteral("ขอเลือดกรุ๊ป O"), toasts), 5000);
         const auto record = boxAlerts()->get(alertKey(kMe, "new_feed", channelId));
         QVERIFY(record);
         QCOMPARE(record->alertType, QStringLiteral("NEW_FEED"));

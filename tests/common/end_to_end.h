@@ -1,0 +1,61 @@
+#pragma once
+
+// What every end-to-end test starts with: a private desktop (Xvfb, a session bus that this process
+// uses, dunst for the toasts), private folders, a private reference backend on the broker of ./test,
+// and a client in this process signed in as one person of that backend.
+
+#include "client_session.h"
+#include "desktop_session.h"
+#include "dev_backend.h"
+#include "quick_helpers.h"
+#include "test_broker.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+class EndToEnd {
+public:
+    /// The desktop and the private folders; answers the missing peer ("" when all are there).
+    QString startDesktop() {
+        if (!m_home.isValid())
+            return QStringLiteral("no temporary folder");
+        desktop = std::make_unique<DesktopSession>();
+        if (!desktop->start())
+            return QStringLiteral("Xvfb, dbus-daemon or dunst could not be started");
+        if (!TestBroker::fromEnvironment())
+            return QStringLiteral("No test broker: run through ./test, which starts RabbitMQ");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", desktop->busAddress().toUtf8());
+        client_session::usePrivateFolders(QDir(m_home.path()));
+        return {};
+    }
+    /// The backend (once it reached the broker) and the client of @p userId, its window shown.
+    bool startClient(qint64 userId) {
+        if (!backend.start() || !backend.waitForBroker() ||
+            !client.start(backend.clientConfig(), backend.url(), userId, QDir(m_home.path())))
+            return false;
+        window = client.window();
+        return QTest::qWaitForWindowExposed(window);
+    }
+    void stop() { client.stop(); }
+
+    [[nodiscard]] QQuickItem *item(const QString &name) const { return findVisibleItem(window, name); }
+    /// Posts a notice to @p channelId as its creator would; answers the status.
+    int post(qint64 channelId, const QString &content) { return backend.postNotice(channelId, content); }
+    /// Whether a toast holding @p text showed after the first @p from toasts.
+    [[nodiscard]] bool toastSince(const QString &text, qsizetype from) const {
+        const QStringList all = desktop->toasts();
+        return std::any_of(all.begin() + std::min(from, all.size()), all.end(),
+                           [&](const QString &t) { return t.contains(text); });
+    }
+
+    std::unique_ptr<DesktopSession> desktop;
+    DevBackend backend;
+    client_session::Client client;
+    QQuickWindow *window = nullptr;
+
+private:
+    QTemporaryDir m_home;
+};
