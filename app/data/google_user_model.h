@@ -32,5 +32,9 @@ struct APP_EXPORT GoogleUser {
     }
 
     [[nodiscard]] static GoogleUser fromJson(const QJsonObject &json);
+    /// The user's id as the key of a list of users (none without an id).
+    [[nodiscard]] static std::optional<QString> listKey(const GoogleUser &user) {
+        return user.googleUserId ? std::optional<QString>(QString::number(*user.googleUserId)) : std::nullopt;
+    }
     [[nodiscard]] JsonFields toJson() const;
 };

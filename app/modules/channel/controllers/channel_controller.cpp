@@ -158,12 +158,10 @@ QCoro::Task<bool> ChannelController::addNewSubscribeChannel(qint64 channelId, QS
         co_return true;
     }
     Preferences *preferences = Preferences::global();
-    QStringList topics = storedTopics();
-    if (topics.contains(topic)) {
+    if (storedTopics().contains(topic)) {
         qCInfo(lcChannel).noquote() << QStringLiteral("Channel topic already exists: ") + topic;
     } else if (preferences) {
-        topics.append(topic);
-        if (!preferences->setStringList(QLatin1String(Preferences::kTopics), topics))
+        if (!preferences->addTopic(topic))
             qCWarning(lcChannel).noquote() << "The topics list could not be stored";
         qCInfo(lcChannel).noquote() << QStringLiteral("Channel topic added: ") + topic;
         qCInfo(lcChannel).noquote() << QStringLiteral("Prefs topics after added: ") +
@@ -183,10 +181,9 @@ QCoro::Task<bool> ChannelController::removeSubscribeChannel(qint64 channelId, QS
     const bool ok = co_await std::move(request);
     if (!ok)
         co_return false;
-    QStringList topics = storedTopics();
-    if (topics.removeOne(topic)) {
+    if (storedTopics().contains(topic)) {
         if (Preferences *preferences = Preferences::global();
-            !preferences || !preferences->setStringList(QLatin1String(Preferences::kTopics), topics))
+            !preferences || !preferences->removeTopic(topic))
             qCWarning(lcChannel).noquote() << "The topics list could not be stored";
         qCInfo(lcChannel).noquote() << QStringLiteral("Channel topic removed: ") + topic;
         qCInfo(lcChannel).noquote() << QStringLiteral("Prefs topics after removal: ") +

@@ -41,9 +41,7 @@ template <class K> void setEntry(QList<QPair<K, bool>> &entries, K key, bool val
 CreateChannelController::CreateChannelController(QObject *parent)
     : Controller(parent)
     , m_invitePages(new PagedList<GoogleUser>(this)) {
-    m_invitePages->setKeyOf([](const GoogleUser &user) {
-        return user.googleUserId ? std::optional<QString>(QString::number(*user.googleUserId)) : std::nullopt;
-    });
+    m_invitePages->setKeyOf(&GoogleUser::listKey);
 }
 
 void CreateChannelController::onInit() {

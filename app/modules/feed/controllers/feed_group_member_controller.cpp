@@ -47,9 +47,7 @@ void FeedGroupMemberController::onInit() {
         feedController->setTotalUserMemberChannel(0);
     m_memberPages->setFetcher([this](int key) { return _fetchPage(key); });
     // One row per member: a removal or a join between two pages shifts the backend's later pages.
-    m_memberPages->setKeyOf([](const GoogleUser &user) -> std::optional<QString> {
-        return user.googleUserId ? std::optional<QString>(QString::number(*user.googleUserId)) : std::nullopt;
-    });
+    m_memberPages->setKeyOf(&GoogleUser::listKey);
 }
 
 void FeedGroupMemberController::onClose() {
