@@ -178,7 +178,9 @@ private Q_SLOTS:
                 QUrlQuery(m_backend.seen(m_membership).last().query).queryItemValue(QStringLiteral("page")),
                 QStringLiteral("2"));
         }
-        QTRY_COMPARE(members->memberPages().rowCount(), onBackend);
+        // Complete once the last page landed (with exactly a hundred, an empty second page).
+        QTRY_COMPARE(int(members->memberPages().status()), int(PagedListModel::Completed));
+        QCOMPARE(members->memberPages().rowCount(), onBackend);
         QVERIFY(!members->memberPages().nextPageKey());
         QVERIFY(members->isAdminGroup());
     }
