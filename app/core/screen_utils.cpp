@@ -59,8 +59,10 @@ QUrl avatarUrl(const QString &style, const QString &seed) {
     QString base = AppConfig::global().avatarBaseUrl.toString();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
+    // The seed is a person's or a channel's name: it is one query value, never more of the address.
     return QUrl(base + QStringLiteral("/9.x/") + style + QStringLiteral("/svg?size=1&radius=50&seed=") +
-                seed);
+                    QString::fromLatin1(QUrl::toPercentEncoding(seed)),
+                QUrl::StrictMode);
 }
 
 QUrl UiUtils::channelAvatar(const QString &channelName) {

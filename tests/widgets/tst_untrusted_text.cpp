@@ -2,6 +2,7 @@
 // configure, HTML inside a notice is shown as text, and a long notice is laid out a part at a time.
 #include "core/app_config.h"
 #include "core/qml_engine.h"
+#include "core/screen_utils.h"
 
 #include "../common/log_capture.h"
 #include "../common/quick_helpers.h"
@@ -14,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QUrlQuery>
 
 namespace {
 // The smallest PNG there is: one transparent pixel.
@@ -110,6 +112,14 @@ Window {
             channelDesc: ")QML" + nameText +
                                            R"QML("
         }
+        UserMemberItemWidget {
+            width: parent.width
+            googleUserId: 7; item: ({})
+            displayNameTh: ")QML" + nameText +
+                                           R"QML("
+            displayNameEn: ")QML" + nameText +
+                                           R"QML("
+        }
         FeedItemWidget {
             width: parent.width
             message: ({ id: "n1", contentType: "TEXT", content: ")QML" +
@@ -139,6 +149,24 @@ Window {
             QCOMPARE(text->property("text").toString(), QString::fromUtf8(name));
             QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
         }
+        // A member's row shows the names as their letters, and the avatar address takes the name as
+        // one query value on the configured avatar host.
+        QQuickItem *member = findVisibleItem(window, QStringLiteral("member:7"));
+        QVERIFY(member);
+        for (const QString &part : {QStringLiteral("memberName"), QStringLiteral("memberEnglishName")}) {
+            QQuickItem *text = findVisibleItem(member, part);
+            QVERIFY(text);
+            QVERIFY(text->property("text").toString().startsWith(QString::fromUtf8(name)));
+            QCOMPARE(text->property("textFormat").toInt(), int(Qt::PlainText));
+        }
+        const QUrl avatar = UiUtils::personAvatar(QStringLiteral("A&size=900#x/../../y.png"));
+        QCOMPARE(avatar.host(), AppConfig::global().avatarBaseUrl.host());
+        QCOMPARE(avatar.path(), QStringLiteral("/avatar/9.x/initials/svg"));
+        QCOMPARE(QUrlQuery(avatar).queryItemValue(QStringLiteral("seed"), QUrl::FullyDecoded),
+                 QStringLiteral("A&size=900#x/../../y.png"));
+        QCOMPARE(QUrlQuery(avatar).allQueryItemValues(QStringLiteral("size")),
+                 QStringList{QStringLiteral("1")});
+        QVERIFY(!avatar.hasFragment());
         QQuickItem *feed = findVisibleItem(window, QStringLiteral("feedContent"));
         QVERIFY(feed);
         const QString shown = feed->property("text").toString(); // rich text built from the Markdown

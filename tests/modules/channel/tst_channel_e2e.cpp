@@ -1,9 +1,10 @@
 // The channel directory and a channel's administration end to end: a signed-in client in this
 // process, driven through its screens, against a private reference backend and the broker, with a
-// real notification server for toasts. What the other people's clients are told is read from the
-// broker.
+// real notification server for toasts. The other people concerned run their own clients, each in its
+// own process on the same desktop (e2e_peer_client); what they are told is also read from the broker.
 
 #include "../../common/end_to_end.h"
+#include "../../common/peer_client.h"
 #include "../../common/test_support.h"
 
 #include "core/preferences.h"
@@ -322,6 +323,24 @@ private Q_SLOTS:
         notifier().tapChannel(id);
         return QTest::qWaitFor([&] { return notifier().activeChannelID() == id; }, 5000) ? id : 0;
     }
+    /// The followed-list record of channel @p id, or null.
+    std::shared_ptr<Subscribe> followed(qint64 id) {
+        for (PagedList<Subscribe> *list :
+             {&notifier().publicChannelPages(), &notifier().internalChannelPages()})
+            for (const auto &s : list->items())
+                if (s->channelId == id)
+                    return s;
+        return nullptr;
+    }
+    /// Whether a peer's client no longer has channel @p id: not open, not listed, its topic neither
+    /// stored nor subscribed.
+    static bool peerLetGo(PeerClient &peer, qint64 id, const QString &topic) {
+        const QJsonObject state = peer.state();
+        return !state.isEmpty() && state.value(QStringLiteral("active")).isNull() &&
+               !state.value(QStringLiteral("followed")).toArray().contains(id) &&
+               !state.value(QStringLiteral("topics")).toArray().contains(topic) &&
+               !state.value(QStringLiteral("subscribed")).toArray().contains(topic);
+    }
     /// Whether the dialog @p name is open.
     static bool dialogShown(const QString &name) {
         const auto entries = OverlayService::global().entries();
@@ -368,6 +387,12 @@ private Q_SLOTS:
         const QString name = QStringLiteral("แจ้งเตือนยาและเวชภัณฑ์");
         const qint64 id = openFollowed(name);
         QVERIFY(id != 0);
+        const QString topic = followed(id)->channelTopic.value_or(QString());
+        QVERIFY(!topic.isEmpty());
+        // The member about to be removed has the channel open in his own client.
+        PeerClient removed;
+        QVERIFY(removed.start(*m_e2e.desktop, m_backend, kNeighbour));
+        QVERIFY(removed.open(id));
         click(item(QStringLiteral("feedTitleButton")));
         QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("member:%1").arg(kMe)), 10000);
         FeedGroupMemberController *members = Registry::global().find<FeedGroupMemberController>();
@@ -389,7 +414,18 @@ private Q_SLOTS:
         QVERIFY(otherRow && findVisibleItem(otherRow, QStringLiteral("removeMember")));
         QVERIFY(!findVisibleItem(otherRow, QStringLiteral("creatorShield")));
 
+        // A follower who stays, with the channel open in his own client, until the channel closes.
+        qint64 stays = 0;
+        for (const auto &m : members->memberPages().items())
+            if (m->googleUserId && *m->googleUserId != kMe && *m->googleUserId != other)
+                stays = *m->googleUserId;
+        QVERIFY(stays != 0);
+        PeerClient follower;
+        QVERIFY(follower.start(*m_e2e.desktop, m_backend, stays));
+        QVERIFY(follower.open(id));
+
         // Removing a member: asked, one request, the list without the member, the member told.
+        const qsizetype toastsBeforeRemoval = m_e2e.desktop->toasts().size();
         click(findVisibleItem(otherRow, QStringLiteral("removeMember")));
         QTRY_VERIFY(dialogShown(QStringLiteral("ConfirmRemoveChannelMemberWidget")));
         click(item(QStringLiteral("confirmAccept")));
@@ -409,6 +445,15 @@ private Q_SLOTS:
             });
         };
         QTRY_VERIFY_WITH_TIMEOUT(toldRemoved(), 10000);
+        // ... and his client says so, leaves the feed, forgets the channel and gets no more notices.
+        QTRY_VERIFY_WITH_TIMEOUT(toastWith(QStringLiteral("คุณถูกลบออกจากกลุ่ม"), toastsBeforeRemoval), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(peerLetGo(removed, id, topic), 15000);
+        const qsizetype toastsBeforeNotice = m_e2e.desktop->toasts().size();
+        QCOMPARE(post(id, QStringLiteral("ยาเข้าคลังแล้ว")), 201);
+        QTRY_VERIFY_WITH_TIMEOUT(follower.output().contains("Content: ยาเข้าคลังแล้ว"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(toastWith(QStringLiteral("ยาเข้าคลังแล้ว"), toastsBeforeNotice), 10000);
+        QTest::qWait(1000);
+        QVERIFY(!removed.output().contains("Content: ยาเข้าคลังแล้ว"));
 
         // Inviting from the add button: the crossed-out sheet sends nothing; a sent one says so and
         // the list reloads.
@@ -447,25 +492,43 @@ private Q_SLOTS:
                     .value(QStringLiteral("receivers"))
                     .toArray()
                     .size() >= 2);
-        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(notifier().internalChannelPages().items().cbegin(),
-                                              notifier().internalChannelPages().items().cend(),
-                                              [&](const auto &s) { return s->channelId == id; }),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!followed(id), 10000);
+        // The follower's client says so, leaves the feed and forgets the channel.
+        QTRY_VERIFY_WITH_TIMEOUT(follower.output().contains("BG: Alert type: ADMIN_REMOVE_CHANNEL\n"), 10000);
+        const qsizetype told = follower.output().indexOf("BG: Alert type: ADMIN_REMOVE_CHANNEL\n");
+        QTRY_VERIFY_WITH_TIMEOUT(follower.output().indexOf("Showing notificaiton", told) > told, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(toastWith(QStringLiteral("ปิดการใช้งานกลุ่ม"), toastsBeforeNotice), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(peerLetGo(follower, id, topic), 15000);
         QTest::qWait(1000);
         for (const QVariantMap &e : OverlayService::global().entries())
             QVERIFY2(e.value(QStringLiteral("name")) != QStringLiteral("ApiErrorDialog"), "an error dialog");
     }
 
-    // Leaving through the operation: its notices stop.
+    // Leaving through the feed's menu: asked, the row leaves the followed list, the total drops by
+    // one, the topic is gone from the preferences and the broker, and its notices stop.
     void leavingStopsTheNotices() {
-        const auto channel = listed(kOpenChannel);
-        const qint64 id = *channel->channelId;
+        const qint64 id = openFollowed(kOpenChannel);
+        QVERIFY(id != 0);
+        const auto channel = followed(id);
+        const QString topic = channel->channelTopic.value_or(QString());
+        const bool isPublic = channel->channelTypeId == 1;
+        const auto total = [&] {
+            return isPublic ? notifier().totalCountPublicChannel() : notifier().totalCountInternalChannel();
+        };
+        const std::optional<qint64> totalBefore = total();
+        QVERIFY(totalBefore && *totalBefore >= 1);
         QSignalSpy reconnected(&stompForegroundClient(), &StompClient::connected);
-        QCOMPARE(awaitTask(this, channels().removeSubscribeChannel(id, *channel->channelTopic)),
-                 std::optional<bool>(true));
-        QVERIFY(!topics().contains(*channel->channelTopic));
+        click(item(QStringLiteral("feedMenuButton")));
+        QTRY_VERIFY(item(QStringLiteral("menuItem:เลิกติดตามกลุ่มนี้")));
+        click(item(QStringLiteral("menuItem:เลิกติดตามกลุ่มนี้")));
+        QTRY_VERIFY(dialogShown(QStringLiteral("ConfirmUnsubscribeChannelWidget")));
+        click(item(QStringLiteral("confirmAccept")));
+        QTRY_VERIFY_WITH_TIMEOUT(!notifier().activeChannelID(), 10000);
+        QTRY_VERIFY(!followed(id));
+        QCOMPARE(total(), std::optional<qint64>(*totalBefore - 1));
+        QVERIFY(!topics().contains(topic));
         QVERIFY(reconnected.wait(15000));
-        QVERIFY(!stompWebSocketTopics().contains(*channel->channelTopic));
+        QVERIFY(!stompWebSocketTopics().contains(topic));
         const qsizetype toasts = m_e2e.desktop->toasts().size();
         QCOMPARE(post(id, QStringLiteral("หลังออกจากกลุ่ม")), 201);
         QTest::qWait(1500);

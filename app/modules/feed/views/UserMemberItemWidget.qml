@@ -56,6 +56,7 @@ Item {
             }
         }
         ThemedText {
+            objectName: "memberEnglishName"
             width: parent.width
             text: row.displayNameEn ? row.displayNameEn : "{hname_en}"
             textStyle: Theme.bodySmall
