@@ -18,6 +18,10 @@ HomeController *Controllers::home() const {
     return Registry::global().findIfRegistered<HomeController>();
 }
 
+AlertController *Controllers::alerts() const {
+    return Registry::global().findIfRegistered<AlertController>();
+}
+
 NotifierController *Controllers::notifier() const {
     return Registry::global().findIfRegistered<NotifierController>();
 }

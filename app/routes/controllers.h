@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/export.h"
+#include "modules/alert/controllers/alert_controller.h"
 #include "modules/channel/controllers/channel_controller.h"
 #include "modules/create_channel/controllers/create_channel_controller.h"
 #include "modules/feed/controllers/feed_controller.h"
@@ -26,6 +27,7 @@ class APP_EXPORT Controllers : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(HomeController *home READ home NOTIFY changed)
+    Q_PROPERTY(AlertController *alerts READ alerts NOTIFY changed)
     Q_PROPERTY(NotifierController *notifier READ notifier NOTIFY changed)
     Q_PROPERTY(FeedController *feed READ feed NOTIFY changed)
     Q_PROPERTY(FeedGroupMemberController *members READ members NOTIFY changed)
@@ -37,6 +39,7 @@ public:
     static Controllers *create(QQmlEngine *, QJSEngine *);
 
     [[nodiscard]] HomeController *home() const;
+    [[nodiscard]] AlertController *alerts() const;
     [[nodiscard]] NotifierController *notifier() const;
     [[nodiscard]] FeedController *feed() const;
     [[nodiscard]] FeedGroupMemberController *members() const;

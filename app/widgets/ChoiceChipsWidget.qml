@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Ovu
 
 // Single-choice chips in a wrapping row (gaps of 8): a tap selects that chip's label alone (a second
-// tap keeps it), then the change callback runs with the selection.
+// tap keeps it, or with allowDeselect clears the selection), then the change callback runs with the
+// selection.
 Flow {
     id: chips
 
@@ -15,6 +16,7 @@ Flow {
     property color unselectedFill: Theme.primaryBackground
     property color unselectedText: Theme.primaryText
     property real chipRadius: 16
+    property bool allowDeselect: false
 
     spacing: 8
 
@@ -41,7 +43,7 @@ Flow {
                 verticalAlignment: Text.AlignVCenter
             }
             onClicked: {
-                chips.selected = [chip.modelData] // qmllint disable unqualified
+                chips.selected = chips.allowDeselect && chip.isSelected ? [] : [chip.modelData] // qmllint disable unqualified
                 if (chips.changeCallback)
                     chips.changeCallback(chips.selected)
             }

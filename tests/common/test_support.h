@@ -32,6 +32,13 @@ template <class T> std::shared_ptr<std::optional<T>> startTask(QObject *context,
     return out;
 }
 
+/// Runs @p task, which answers nothing, to its end (at most @p timeoutMs); answers whether it ended.
+inline bool awaitDone(QObject *context, QCoro::Task<> task, int timeoutMs = 5000) {
+    auto done = std::make_shared<bool>(false);
+    QCoro::connect(std::move(task), context, [done] { *done = true; });
+    return QTest::qWaitFor([&] { return *done; }, timeoutMs);
+}
+
 /// Runs @p task to its end (at most @p timeoutMs) and answers its result, or nothing.
 template <class T> std::optional<T> awaitTask(QObject *context, QCoro::Task<T> task, int timeoutMs = 5000) {
     const auto out = startTask(context, std::move(task));

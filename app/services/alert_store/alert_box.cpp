@@ -167,6 +167,7 @@ bool AlertBox::put(const QString &key, const AlertBoxHive &record) {
         return false;
     if (before)
         m_unread = *before + delta;
+    Q_EMIT stored(key, record);
     Q_EMIT changed();
     if (before && delta != 0)
         Q_EMIT unreadCountChanged(*m_unread);
@@ -239,6 +240,7 @@ bool AlertBox::markAllAsRead() {
         qCWarning(lcAlertStore) << "Cannot mark the alerts read; the store is unchanged";
         return false;
     }
+    Q_EMIT markedAllRead();
     afterWrite();
     return true;
 }
@@ -322,6 +324,7 @@ int AlertBox::count() const {
 bool AlertBox::clear() {
     if (!exec("DELETE FROM alertBox"))
         return false;
+    Q_EMIT cleared();
     afterWrite();
     return true;
 }

@@ -63,6 +63,13 @@ public:
 Q_SIGNALS:
     /// A write changed the store.
     void changed();
+    /// One record was stored under @p key (before changed()): watchers that keep records in memory
+    /// apply it alone.
+    void stored(const QString &key, const AlertBoxHive &record);
+    /// Every record is read now (before changed()).
+    void markedAllRead();
+    /// The store was emptied (before changed()).
+    void cleared();
     void unreadCountChanged(int count);
 
 private:

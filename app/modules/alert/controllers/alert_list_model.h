@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/export.h"
+#include "data/alert_box_hive.h"
+
+#include <QAbstractListModel>
+#include <QSet>
+#include <QtQml/qqmlregistration.h>
+
+/// @brief What a row of the inbox shows of one alert, read once from its record and payload.
+///
+/// Names and titles come from other people: `text` is the plain sentence, `styledText` the same
+/// sentence for a styled label with only its bold part as markup (every outside text escaped).
+struct APP_EXPORT AlertRow {
+    AlertBoxHive record;
+    /// The row kind ("invite", "request", "approve", "reject", "removeMember", "removeChannel",
+    /// "newFeed"); empty when the alert shows no row (unknown type, no payload, a payload of the
+    /// wrong shape, a new-notice summary with nothing unread).
+    QString kind;
+    QString text;
+    QString styledText;
+    QString dateText; ///< the Thai date of the alert, "-" without one
+    QString avatarSeed;
+    bool personAvatar = false;
+    QString channelName;
+    std::optional<qint64> channelId;
+    std::optional<qint64> channelTypeId;
+    std::optional<bool> isSubscribed; ///< invitations: joined (true), declined (false), neither
+    bool isReqApprove = false;        ///< invitations: the channel needs its creator's approval
+
+    /// Reads @p record; a payload of the wrong shape is logged once here and shows no row.
+    [[nodiscard]] static AlertRow describe(const AlertBoxHive &record);
+};
+
+/// Newest first: dated records by their time, later first, then every undated one; records of the
+/// same time (or both undated) in key order. A strict weak order, so sorting with it is defined and
+/// the order of a list never depends on how it was built.
+APP_EXPORT bool newerFirst(const AlertBoxHive &a, const AlertBoxHive &b);
+
+/// @brief The alerts of the inbox, newest first, changed one record at a time.
+class APP_EXPORT AlertListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the alert controller")
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+public:
+    enum Role {
+        AlertIdRole = Qt::UserRole + 1,
+        AlertTypeRole,
+        KindRole,
+        TextRole,
+        StyledTextRole,
+        DateTextRole,
+        IsReadRole,
+        IsAcceptedRole, ///< null, true or false
+        IsSubscribedRole,
+        IsReqApproveRole,
+        AvatarSeedRole,
+        PersonAvatarRole,
+        ChannelNameRole,
+        UnreadCountRole,
+        BusyRole, ///< an action of this row is running
+    };
+    Q_ENUM(Role)
+
+    explicit AlertListModel(QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    /// Replaces every row with @p records (sorted here).
+    void reset(QList<AlertBoxHive> records);
+    /// Applies one stored record: it enters, moves, changes in place or (when @p keep is false)
+    /// leaves, as its key and time say.
+    void apply(const AlertBoxHive &record, bool keep);
+    /// Every row is read.
+    void markAllRead();
+    void setBusy(const QString &alertId, bool busy);
+    [[nodiscard]] bool isBusy(const QString &alertId) const { return m_busy.contains(alertId); }
+
+    [[nodiscard]] const QList<AlertRow> &rows() const { return m_rows; }
+    [[nodiscard]] int indexOf(const QString &alertId) const;
+    [[nodiscard]] const AlertRow *row(const QString &alertId) const;
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    QList<AlertRow> m_rows;
+    QSet<QString> m_busy;
+};

@@ -1,0 +1,7 @@
+import QtQuick
+import Ovu
+
+// The row of a removal from a channel.
+AlertItemBase {
+    tappable: false
+}

@@ -1,0 +1,49 @@
+import QtQuick
+import Ovu
+
+// One alert of the inbox: the row of its kind, or nothing (no space) for an alert that shows no row.
+Item {
+    id: alert
+
+    required property string alertId
+    required property string kind
+    required property string styledText
+    required property string dateText
+    required property bool isRead
+    required property var isAccepted
+    required property var isSubscribed
+    required property bool isReqApprove
+    required property string avatarSeed
+    required property bool personAvatar
+    property AlertController controller
+
+    objectName: "alert:" + alertId
+    visible: kind !== ""
+    height: visible ? loader.implicitHeight : 0
+
+    Loader {
+        id: loader
+        width: parent.width
+        active: alert.kind !== ""
+        sourceComponent: {
+            switch (alert.kind) {
+            case "invite": return invite
+            case "request": return request
+            case "approve": return approve
+            case "reject": return reject
+            case "removeMember": return removeMember
+            case "removeChannel": return removeChannel
+            case "newFeed": return newFeed
+            }
+            return null
+        }
+    }
+
+    Component { id: invite; AlertItemTypeInviteJoinChannelWidget { row: alert } } // qmllint disable unqualified
+    Component { id: request; AlertItemTypeRequestJoinChannelWidget { row: alert } } // qmllint disable unqualified
+    Component { id: approve; AlertItemTypeApproveJoinChannelWidget { row: alert } } // qmllint disable unqualified
+    Component { id: reject; AlertItemTypeRejectJoinChannelWidget { row: alert } } // qmllint disable unqualified
+    Component { id: removeMember; AlertItemTypeAdminRemoveChannelMemberWidget { row: alert } } // qmllint disable unqualified
+    Component { id: removeChannel; AlertItemTypeAdminRemoveChannelWidget { row: alert } } // qmllint disable unqualified
+    Component { id: newFeed; AlertItemTypeNewFeedWidget { row: alert } } // qmllint disable unqualified
+}
