@@ -13,9 +13,8 @@
 #include "data/alert_invite_join_channel_model.h"
 #include "modules/alert/bindings/alert_binding.h"
 #include "modules/alert/controllers/alert_controller.h"
-#include "modules/channel/bindings/channel_binding.h"
+#include "modules/home/bindings/home_binding.h"
 #include "modules/home/controllers/home_controller.h"
-#include "modules/notifier/bindings/notifier_binding.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -120,12 +119,10 @@ class TestAlerts : public QObject {
         for (const AlertBoxHive &r : records)
             put(r);
         Registry::RouteScope scope(Registry::global(), QStringLiteral("/home"));
-        if (channels) {
-            NotifierBinding::dependencies();
-            ChannelBinding::dependencies();
-        }
-        AlertBinding::dependencies();
-        Registry::global().lazyPut<HomeController>();
+        if (channels)
+            HomeBinding::dependencies(); // the shell: followed lists, directory, inbox
+        else
+            AlertBinding::dependencies();
         m_backend.requests.clear();
         return *Registry::global().find<AlertController>();
     }
@@ -472,6 +469,38 @@ private Q_SLOTS:
             QVERIFY(log.count(QStringLiteral("names no requester or channel")) >= 1);
         else if (type != QLatin1String("SOMETHING_ELSE"))
             QVERIFY(log.count(QStringLiteral("wrong shape")) >= 1);
+    }
+
+    // A tap on a row shows the followed-channel page when its kind opens a channel, and only then.
+    void tappingARow_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("approval") << QStringLiteral("7_key_approve_join_3") << true;
+        QTest::newRow("new notices") << QStringLiteral("7_key_new_feed_4") << true;
+        QTest::newRow("joined invitation") << QStringLiteral("7_key_invite_1") << true;
+        QTest::newRow("invitation not joined") << QStringLiteral("7_key_invite_2") << false;
+        QTest::newRow("rejection") << QStringLiteral("7_key_reject_join_5") << false;
+    }
+    void tappingARow() {
+        QFETCH(QString, key);
+        QFETCH(bool, opens);
+        QJsonObject joined = invite(1);
+        joined.insert(QStringLiteral("isSubscribed"), true);
+        AlertController &c = start({
+            alert("invite", QStringLiteral("INVITE_JOIN_CHANNEL"), 1, QStringLiteral("2026-03-01T08:00:00"),
+                  joined),
+            alert("invite", QStringLiteral("INVITE_JOIN_CHANNEL"), 2, QStringLiteral("2026-03-01T08:00:00"),
+                  invite(2)),
+            alert("approve_join", QStringLiteral("APPROVE_JOIN_CHANNEL"), 3, QString(), joinRequest(3)),
+            alert("new_feed", QStringLiteral("NEW_FEED"), 4, QStringLiteral("2026-03-03T08:00:00"),
+                  notice(4)),
+            alert("reject_join", QStringLiteral("REJECT_JOIN_CHANNEL"), 5, QString(), joinRequest(5)),
+        });
+        HomeController &home = *Registry::global().find<HomeController>();
+        home.navigationBottomTapped(HomeController::AlertPage);
+        c.tapAlert(key);
+        QCOMPARE(home.navBottomSelectedIndex() == HomeController::HomePage, opens);
+        QCOMPARE(boxAlerts()->unreadCount() == 0, opens); // opening marks the inbox read
     }
 
     // The rows on screen: the seven kinds with their exact sentences, dates ("-" without one) and

@@ -6,7 +6,6 @@
 #include "data/channel_type.h"
 #include "modules/channel/controllers/channel_controller.h"
 #include "modules/channel/providers/channel_provider.h"
-#include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
 #include "services/alert_store/alert_box.h"
@@ -301,10 +300,11 @@ QCoro::Task<bool> AlertController::join(QString alertId) {
                             QColor(0x23, 0xB6, 0x3F)};
         OverlayService::global().snackbar(QStringLiteral("ตอบรับคำเชิญสำเร็จ"),
                                           QStringLiteral("คุณจะได้รับการแจ้งเตือนข่าวสารจาก ") + channelName, style,
-                                          4000, [id, type] {
-                                              openChannel(id, type);
-                                              if (AlertController *alerts = registered<AlertController>())
-                                                  alerts->markAllAsRead();
+                                          4000, [self, id, type] {
+                                              if (!self)
+                                                  return; // the inbox closed with home
+                                              self->openChannel(id, type);
+                                              self->markAllAsRead();
                                           });
     }
     if (needsApproval)
@@ -341,9 +341,13 @@ QCoro::Task<> AlertController::answerFromRow(QString alertId, bool approve) {
     co_await answerJoinRequest(alertId, approve);
 }
 
-void AlertController::openChannel(qint64 channelId, qint64 channelTypeId) {
-    if (HomeController *home = registered<HomeController>())
-        home->navigationBottomTapped(HomeController::HomePage);
+void AlertController::showFollowedPage() const {
+    if (m_showFollowedPage)
+        m_showFollowedPage();
+}
+
+void AlertController::openChannel(qint64 channelId, qint64 channelTypeId) const {
+    showFollowedPage();
     if (NotifierController *notifier = registered<NotifierController>())
         notifier->setActiveChannelID(channelId, channelTypeId);
 }
@@ -360,8 +364,7 @@ void AlertController::tapAlert(const QString &alertId) {
         markAllAsRead();
         openChannel(id, type);
     } else if (row->kind == QLatin1String("approve")) {
-        if (HomeController *home = registered<HomeController>())
-            home->navigationBottomTapped(HomeController::HomePage);
+        showFollowedPage();
         if (NotifierController *notifier = registered<NotifierController>()) {
             // The section of the channel's type shows it expanded.
             if (type == ChannelType::Public) {

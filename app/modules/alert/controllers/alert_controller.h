@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 /// @brief The alert inbox: the signed-in user's records of the alert store, filtered by the chosen
 /// chip and newest first, and the actions of its rows.
@@ -67,6 +68,9 @@ public:
     /// Chooses the chip @p label (anything else is ignored) and filters the list again.
     void setChoiceChips(const QString &label);
     [[nodiscard]] static QStringList chipOptions() { return {kAll, kInvitations, kJoinRequests}; }
+    /// How a row shows the followed-channel page before it opens a channel there (the home shell,
+    /// which owns the pages, sets it).
+    void setShowFollowedPage(std::function<void()> show) { m_showFollowedPage = std::move(show); }
 
 Q_SIGNALS:
     void alertsChanged();
@@ -82,11 +86,13 @@ private:
     /// A row's approve or decline button: acts once, while the request is not decided.
     QCoro::Task<> answerFromRow(QString alertId, bool approve);
     QCoro::Task<bool> join(QString alertId);
+    void showFollowedPage() const;
     /// Opens channel @p channelId of type @p channelTypeId on the followed-channel page.
-    static void openChannel(qint64 channelId, qint64 channelTypeId);
+    void openChannel(qint64 channelId, qint64 channelTypeId) const;
 
     AlertListModel *m_alerts;
     QString m_choiceChips = kAll;
-    std::optional<qint64> m_userId;      // whose records are in memory
-    QHash<QString, AlertBoxHive> m_mine; // every record of that user, by key
+    std::optional<qint64> m_userId; // whose records are in memory
+    QHash<QString, AlertBoxHive> m_mine;
+    std::function<void()> m_showFollowedPage; // every record of that user, by key
 };
