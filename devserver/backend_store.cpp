@@ -782,7 +782,8 @@ ApiAnswer BackendStore::inviteUsers(qint64 caller, qint64 channelId, qint64 invi
                     {QStringLiteral("inviterId"), inviterId},
                     {QStringLiteral("inviterNameTH"), inviter.value(QStringLiteral("displayNameTh"))},
                     {QStringLiteral("inviterNameEN"), inviter.value(QStringLiteral("displayNameEn"))},
-                    {QStringLiteral("isSubscribed"), false},
+                    // Not answered yet: the receiver's inbox offers to join or decline.
+                    {QStringLiteral("isSubscribed"), QJsonValue()},
                     {QStringLiteral("isReqApprove"), channel.value(QStringLiteral("isReqApprove"))},
                 }));
     }

@@ -419,6 +419,8 @@ private Q_SLOTS:
         QCOMPARE(invite[QStringLiteral("alertType")].toString(), QStringLiteral("INVITE_JOIN_CHANNEL"));
         QCOMPARE(invite[QStringLiteral("data")][QStringLiteral("receivers")].toArray(), QJsonArray{kMalai});
         QCOMPARE(invite[QStringLiteral("data")][QStringLiteral("inviterId")].toInteger(), kKanlaya);
+        // Not answered yet: neither joined nor declined.
+        QVERIFY(invite[QStringLiteral("data")][QStringLiteral("isSubscribed")].isNull());
         // The invitee (of another facility) now sees the internal channel and joins without a request.
         QVERIFY(!channelNamed(kMalai, name).isEmpty());
         QVERIFY(channelNamed(kAnucha, name).isEmpty());

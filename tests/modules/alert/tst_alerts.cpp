@@ -576,6 +576,26 @@ private Q_SLOTS:
         QTest::qWait(300);
         QVERIFY(m_outside.requests.isEmpty());
 
+        // A request answered, then asked again: the row offers both buttons again.
+        QQuickItem *request = findVisibleItem(window, QStringLiteral("alert:7_key_request_join_2"));
+        QTRY_VERIFY(findVisibleItem(request, QStringLiteral("alertApprove")));
+        AlertBoxHive approved = stored(QStringLiteral("7_key_request_join_2"));
+        approved.isAccepted = true;
+        put(approved);
+        QTRY_COMPARE(findVisibleItem(findVisibleItem(window, QStringLiteral("alert:7_key_request_join_2")),
+                                     QStringLiteral("alertApprove"))
+                         ->property("label")
+                         .toString(),
+                     QStringLiteral("อนุมัติแล้ว"));
+        AlertBoxHive askedAgain = alert("request_join", QStringLiteral("REQUEST_JOIN_CHANNEL"), 2,
+                                        QStringLiteral("2026-03-09T08:00:00"), joinRequest(2));
+        put(askedAgain);
+        QTRY_COMPARE(findVisibleItem(findVisibleItem(window, QStringLiteral("alert:7_key_request_join_2")),
+                                     QStringLiteral("alertApprove"))
+                         ->property("label")
+                         .toString(),
+                     QStringLiteral("อนุมัติ"));
+
         // Only join requests, then none.
         clickItem(window, findVisibleItem(window, QStringLiteral("chip:คำขอเข้ากลุ่ม")));
         QTRY_COMPARE(c.alertCount(), 1);

@@ -73,7 +73,8 @@ Item {
         clip: true
         visible: count > 0
         model: view.controller ? view.controller.alerts : null
-        reuseItems: true
+        // No reuse: a reused row kept an answered request's state when the same request came again.
+        reuseItems: false
         delegate: AlertItemWidget {
             width: list.width
             controller: view.controller
