@@ -11,6 +11,7 @@
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "routes/sheets.h"
+#include "services/alert_store/alert_box.h"
 #include "services/overlay/overlay_service.h"
 
 #include <QApplication>
@@ -73,6 +74,49 @@ QObject *findNamed(QQuickWindow *window, const QString &name) {
     if (!found)
         std::fprintf(stderr, "tour: no %s on the screen\n", qPrintable(name));
     return found;
+}
+
+/// One alert of every kind for @p userId, as the broker would have brought them (the last one read).
+void storeOneAlertOfEachKind(qint64 userId) {
+    AlertBox *box = boxAlerts();
+    if (!box)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QJsonObject channel{{QStringLiteral("channelName"), QStringLiteral("ICU สายธารา")},
+                              {QStringLiteral("channelTypeId"), 2},
+                              {QStringLiteral("inviterNameTH"), QStringLiteral("กัลยา ศรีสุข")},
+                              {QStringLiteral("requesterNameTh"), QStringLiteral("สุดารัตน์ ใจงาม")},
+                              {QStringLiteral("requesterNameEn"), QStringLiteral("Sudarat Jaingam")},
+                              {QStringLiteral("adminNameTh"), QStringLiteral("วิทยา ทองดี")},
+                              {QStringLiteral("adminNameEn"), QStringLiteral("Witthaya Thongdee")},
+                              {QStringLiteral("title"), QStringLiteral("ประกาศโรงพยาบาลสายธาราเวชการ")}};
+    const struct {
+        const char *kind;
+        const char *type;
+        int minutesAgo;
+        bool read;
+    } kinds[] = {{"request_join", "REQUEST_JOIN_CHANNEL", 3, false},
+                 {"invite", "INVITE_JOIN_CHANNEL", 20, false},
+                 {"new_feed", "NEW_FEED", 45, false},
+                 {"approve_join", "APPROVE_JOIN_CHANNEL", 120, false},
+                 {"reject_join", "REJECT_JOIN_CHANNEL", 600, true},
+                 {"admin_remove_channel_member", "ADMIN_REMOVE_CHANNEL_MEMBER", 1500, true},
+                 {"admin_remove_channel", "ADMIN_REMOVE_CHANNEL", 3000, true}};
+    qint64 channelId = 900;
+    for (const auto &k : kinds) {
+        AlertBoxHive r;
+        r.id = alertKey(userId, k.kind, ++channelId);
+        r.alertType = QString::fromLatin1(k.type);
+        r.createdAt = DateTime(now.addSecs(-60 * k.minutesAgo));
+        QJsonObject data = channel;
+        data.insert(QStringLiteral("channelId"), channelId);
+        r.data = data;
+        r.isRead = k.read;
+        r.userId = userId;
+        if (r.alertType == QLatin1String("NEW_FEED"))
+            r.unreadCount = 3;
+        box->put(r.id, r);
+    }
 }
 
 } // namespace
@@ -143,6 +187,8 @@ int main(int argc, char *argv[]) {
         });
         tour.add(0, page(HomeController::AlertPage));
         tour.shot(QStringLiteral("04-alerts"));
+        tour.add(1500, [user] { storeOneAlertOfEachKind(*user); });
+        tour.shot(QStringLiteral("04-alerts-rows"));
         tour.add(0, page(HomeController::SettingPage));
         tour.shot(QStringLiteral("05-settings"));
         tour.add(0, page(HomeController::HomePage));
