@@ -512,6 +512,7 @@ private Q_SLOTS:
         const QString evil =
             QStringLiteral("<img src=\"http://127.0.0.1:%1/x.png\"><b>ห้อง</b>").arg(m_outside.port());
         hostile.data->insert(QStringLiteral("channelName"), evil);
+        hostile.data->insert(QStringLiteral("adminNameTh"), evil); // a person's name too
         AlertBoxHive read = alert("approve_join", QStringLiteral("APPROVE_JOIN_CHANNEL"), 3,
                                   QStringLiteral("2026-03-03T09:05:00"), joinRequest(3));
         read.isRead = true;
@@ -547,7 +548,7 @@ private Q_SLOTS:
             {QStringLiteral("7_key_admin_remove_channel_member_5"),
              QStringLiteral("คุณถูกลบออกจากกลุ่ม กลุ่ม 5 โดยคุณผู้ดูแล")},
             {QStringLiteral("7_key_admin_remove_channel_6"),
-             QStringLiteral("ปิดการใช้งานกลุ่ม %1 โดยคุณผู้ดูแล").arg(evil)},
+             QStringLiteral("ปิดการใช้งานกลุ่ม %1 โดยคุณ%1").arg(evil)},
             {QStringLiteral("7_key_new_feed_7"), QStringLiteral("โพสต์ใหม่ยังไม่ได้อ่าน 2 รายการ จากลุ่ม กลุ่ม 7")},
         };
         for (const auto &[id, sentence] : rows) {
