@@ -2,6 +2,7 @@
 // memory-bandwidth floor), and dispatching notices into the controllers and the alert store.
 #include "core/preferences.h"
 #include "core/registry.h"
+#include "modules/alert/controllers/alert_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "realtime/stomp_dispatch.h"
@@ -122,6 +123,90 @@ void BM_DispatchNotice(benchmark::State &state) {
     closeBoxAlerts();
 }
 BENCHMARK(BM_DispatchNotice)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+/// An alert store of @p count records of user 41 (a tenth undated), the inbox's usual mix.
+void fillInbox(int count) {
+    AlertBox &box = *boxAlerts();
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-30);
+    for (int i = 0; i < count; ++i) {
+        AlertBoxHive r;
+        r.alertType = i % 2 ? QStringLiteral("INVITE_JOIN_CHANNEL") : QStringLiteral("REQUEST_JOIN_CHANNEL");
+        r.id = alertKey(41, i % 2 ? "invite" : "request_join", i);
+        r.userId = 41;
+        if (i % 10 != 0)
+            r.createdAt = DateTime(start.addSecs(i * 37));
+        r.data = QJsonObject{{"channelId", i},
+                             {"channelName", QStringLiteral("หอผู้ป่วย %1").arg(i)},
+                             {"channelTopic", QStringLiteral("topic/ward-%1").arg(i)},
+                             {"channelTypeId", 1},
+                             {"userId", 7},
+                             {"inviterNameTH", "กัลยา ศรีสุข"},
+                             {"requesterNameTh", "สมหญิง ใจดี"},
+                             {"requesterNameEn", "Somying Jaidee"}};
+        box.put(r.id, r);
+    }
+}
+
+/// The inbox benchmarks' store: @p count records, user 41 signed in (its preferences).
+std::unique_ptr<QTemporaryDir> inboxStore(int count) {
+    auto dir = std::make_unique<QTemporaryDir>();
+    closeBoxAlerts();
+    ensureBoxAlertInitialized(dir->path());
+    Preferences::setGlobal(std::make_unique<Preferences>(dir->filePath(QStringLiteral("prefs.json"))));
+    Preferences::global()->setInt(QStringLiteral("userId"), 41);
+    Registry::global().clear();
+    fillInbox(count);
+    return dir;
+}
+
+// The floor of opening the inbox: reading every record of the store.
+void BM_InboxReadStore(benchmark::State &state) {
+    const auto dir = inboxStore(int(state.range(0)));
+    for (auto _ : state) {
+        auto all = boxAlerts()->readAll();
+        benchmark::DoNotOptimize(all);
+    }
+    closeBoxAlerts();
+}
+BENCHMARK(BM_InboxReadStore)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Opening the inbox: reading, keeping the user's records, ordering them and describing each row.
+void BM_InboxOpen(benchmark::State &state) {
+    const auto dir = inboxStore(int(state.range(0)));
+    for (auto _ : state) {
+        auto *alerts = new AlertController();
+        alerts->onInit();
+        benchmark::DoNotOptimize(alerts->alertCount());
+        delete alerts;
+    }
+    closeBoxAlerts();
+}
+BENCHMARK(BM_InboxOpen)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One new alert stored (arg 1: with the inbox open, which applies it as one row change; arg 0:
+// the store alone). The difference is what the open inbox adds to each alert.
+void BM_InboxStoreOne(benchmark::State &state) {
+    const auto dir = inboxStore(10000);
+    std::unique_ptr<AlertController> alerts;
+    if (state.range(0) != 0) {
+        alerts = std::make_unique<AlertController>();
+        alerts->onInit();
+    }
+    int n = 0;
+    for (auto _ : state) {
+        AlertBoxHive r;
+        r.alertType = QStringLiteral("REQUEST_JOIN_CHANNEL");
+        r.id = alertKey(41, "request_join", 100000 + n);
+        r.userId = 41;
+        r.createdAt = DateTime(QDateTime::currentDateTimeUtc());
+        r.data = QJsonObject{{"channelId", 100000 + n}, {"channelName", "หอผู้ป่วยใหม่"}, {"userId", 7}};
+        boxAlerts()->put(r.id, r);
+        ++n;
+    }
+    alerts.reset();
+    closeBoxAlerts();
+}
+BENCHMARK(BM_InboxStoreOne)->Arg(0)->Arg(1)->ArgName("inbox")->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 /// A page of @p count notices as the backend sends it.
 QByteArray noticePage(int count) {

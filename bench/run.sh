@@ -14,6 +14,13 @@ for name, b in runs.items():
         floor = runs.get(name.replace("BM_StompParser", "BM_Memchr"))
         if floor:
             print(f"{name}: {b['bytes_per_second']/1e9:.2f} GB/s, {floor['bytes_per_second']/b['bytes_per_second']:.1f}x memchr's time")
+read, opened = runs.get("BM_InboxReadStore/10000"), runs.get("BM_InboxOpen/10000")
+if read and opened:
+    print(f"inbox of 10,000 alerts: opening {opened['real_time']:.1f} ms, {opened['real_time']/read['real_time']:.2f}x reading the store alone")
+alone, shown = runs.get("BM_InboxStoreOne/inbox:0/iterations:500"), runs.get("BM_InboxStoreOne/inbox:1/iterations:500")
+if alone and shown:
+    print(f"one new alert: {alone['real_time']:.0f} us stored, {shown['real_time']:.0f} us with the inbox open "
+          f"(+{shown['real_time']-alone['real_time']:.0f} us for the row change, a frame is 16,667 us)")
 PY
 
 # The screens: frames while 1,000 notices a second arrive, and memory against an empty window.

@@ -73,6 +73,13 @@ QUrl UiUtils::personAvatar(const QString &displayNameEn) {
     return avatarUrl(QStringLiteral("initials"), displayNameEn);
 }
 
+QVariantMap UiUtils::insertMarkdownMark(const QString &text, int start, int end, const QString &kind) {
+    const MarkedText marked = ::insertMarkdownMark(text, start, end, kind);
+    return {{QStringLiteral("text"), marked.text},
+            {QStringLiteral("selectionStart"), marked.selectionStart},
+            {QStringLiteral("selectionEnd"), marked.selectionEnd}};
+}
+
 QString UiUtils::cleanMarkdown(const QString &text) {
     return ::cleanMarkdown(text.left(kPreviewSourceChars));
 }

@@ -63,6 +63,11 @@ public:
     /// HTML written inside the notice is shown as text, never interpreted.
     Q_INVOKABLE static QString noticeHtml(const QString &markdown, int maxChars);
 
+    /// The text box after the toolbar's Markdown mark @p kind went in at the selection: {"text",
+    /// "selectionStart", "selectionEnd"}.
+    Q_INVOKABLE static QVariantMap insertMarkdownMark(const QString &text, int start, int end,
+                                                      const QString &kind);
+
     /// The part of a notice a list preview is made from: two lines never need more.
     static constexpr qsizetype kPreviewSourceChars = 600;
     /// Opens a link of a notice in the default browser: http and https only. Answers whether it did.

@@ -42,6 +42,10 @@ CreateChannelController *Controllers::createChannel() const {
     return Registry::global().findIfRegistered<CreateChannelController>();
 }
 
+PushNotifyController *Controllers::pushNotify() const {
+    return Registry::global().findIfRegistered<PushNotifyController>();
+}
+
 SignInController *Controllers::signIn() const {
     return Registry::global().findIfRegistered<SignInController>();
 }

@@ -8,6 +8,7 @@
 #include "modules/feed/controllers/feed_group_member_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
+#include "modules/push_notify/controllers/push_notify_controller.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
 #include "services/http/endpoint.h"
 
@@ -34,6 +35,7 @@ class APP_EXPORT Controllers : public QObject {
     Q_PROPERTY(ChannelController *channel READ channel NOTIFY changed)
     Q_PROPERTY(CreateChannelController *createChannel READ createChannel NOTIFY changed)
     Q_PROPERTY(SignInController *signIn READ signIn NOTIFY changed)
+    Q_PROPERTY(PushNotifyController *pushNotify READ pushNotify NOTIFY changed)
     Q_PROPERTY(Endpoint *endpoint READ endpoint NOTIFY changed)
 public:
     static Controllers *create(QQmlEngine *, QJSEngine *);
@@ -46,6 +48,7 @@ public:
     [[nodiscard]] ChannelController *channel() const;
     [[nodiscard]] CreateChannelController *createChannel() const;
     [[nodiscard]] SignInController *signIn() const;
+    [[nodiscard]] PushNotifyController *pushNotify() const;
     [[nodiscard]] Endpoint *endpoint() const;
 
 Q_SIGNALS:

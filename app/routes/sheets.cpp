@@ -5,12 +5,15 @@
 #include "modules/create_channel/providers/create_channel_provider.h"
 #include "modules/feed/controllers/feed_group_member_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
+#include "modules/push_notify/controllers/push_notify_controller.h"
+#include "modules/push_notify/providers/push_notify_provider.h"
 #include "services/overlay/overlay_service.h"
 
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QUrl>
+#include <qcoro/qcorosignal.h>
 
 Q_LOGGING_CATEGORY(lcSheets, "SHEETS")
 
@@ -19,7 +22,9 @@ const QUrl
     kCreateChannelView(QStringLiteral("qrc:/qt/qml/Ovu/modules/create_channel/views/CreateChannelView.qml"));
 const QUrl kMemberView(QStringLiteral("qrc:/qt/qml/Ovu/modules/feed/views/FeedGroupMemberView.qml"));
 const QUrl kInviteView(QStringLiteral("qrc:/qt/qml/Ovu/modules/feed/views/FeedAddInviteUserView.qml"));
+const QUrl kPushNotifyView(QStringLiteral("qrc:/qt/qml/Ovu/modules/push_notify/views/PushNotifyView.qml"));
 constexpr int kInviteSheetWidth = 560;
+constexpr int kPushNotifySheetWidth = 900;
 
 /// Closes the sheet @p view as soon as @p channelId stops being the open channel (closed, left, the
 /// user removed from it, another one opened from a toast): what the sheet would send is for a channel
@@ -110,4 +115,25 @@ QCoro::Task<bool> Sheets::invite(bool fromMemberSheet) {
     auto success = OverlayService::global().dialog(QStringLiteral("InviteUserSuccessWidget"), {});
     co_await std::move(success);
     co_return true;
+}
+
+QCoro::Task<> Sheets::pushNotify() {
+    Registry &registry = Registry::global();
+    if (registry.isRegistered<PushNotifyController>()) {
+        qCInfo(lcSheets) << "A compose sheet is open already";
+        co_return;
+    }
+    registry.put(new PushNotifyProvider());
+    auto *controller = new PushNotifyController();
+    registry.put(controller);
+    QPointer<PushNotifyController> guard(controller);
+    auto shown = OverlayService::global().sheet(
+        kPushNotifyView,
+        {{QStringLiteral("heightFactor"), 0.9}, {QStringLiteral("sheetWidth"), kPushNotifySheetWidth}});
+    co_await std::move(shown);
+    // A notice on its way keeps its controller and provider until the backend answered.
+    if (guard && guard->isSending())
+        co_await qCoro(guard.data(), &PushNotifyController::isSendingChanged);
+    registry.remove<PushNotifyController>(true);
+    registry.remove<PushNotifyProvider>(true);
 }

@@ -36,6 +36,11 @@ public:
     Q_INVOKABLE void openInvite(bool fromMemberSheet) { invite(fromMemberSheet); }
     QCoro::Task<bool> invite(bool fromMemberSheet);
 
+    /// The compose sheet of a notice (one at a time): the open channel preset when the user created
+    /// it. Its controller stays until a send on its way has its answer.
+    Q_INVOKABLE void openPushNotify() { pushNotify(); }
+    QCoro::Task<> pushNotify();
+
 private:
     Sheets() = default;
 };

@@ -3,8 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Ovu
 
-// A confirmation card: a picture, a question, and cancel (outlined) beside confirm (filled). Cancel
-// answers false, confirm true; closing it any other way answers nothing.
+// A confirmation card: a picture, a question (and a grey detail), and cancel (outlined) beside
+// confirm (filled). Cancel answers false, confirm true; closing it any other way answers nothing.
+// With a confirmAction, confirm runs it instead and answers what it answers; while it runs the card
+// shows it on the confirm button and cannot be cancelled or dismissed.
 Dialog {
     id: dialog
 
@@ -12,6 +14,10 @@ Dialog {
     property string cancelText: "ยกเลิก"
     property string confirmText
     property color confirmColor: Theme.primary
+    property string detail
+    /// Runs when confirm is pressed: answers a task whose then() gives the card's answer.
+    property var confirmAction: null
+    property bool working: false
     /// The picture above the question.
     default property alias picture: pictureSlot.data
 
@@ -29,7 +35,7 @@ Dialog {
     anchors.centerIn: parent
     width: 300
     padding: 20
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: working ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: answer(null)
     background: Rectangle { radius: 16; color: "white" }
 
@@ -49,6 +55,15 @@ Dialog {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
+        ThemedText {
+            objectName: "confirmDetail"
+            visible: dialog.detail !== ""
+            Layout.fillWidth: true
+            text: dialog.detail
+            color: Theme.secondaryText
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
@@ -62,6 +77,7 @@ Dialog {
                 borderColor: Theme.primary
                 borderWidth: 1
                 showLoadingIndicator: false
+                enabled: !dialog.working
                 pressAction: () => dialog.answer(false)
             }
             ActionButtonWidget {
@@ -71,7 +87,20 @@ Dialog {
                 label: dialog.confirmText
                 fillColor: dialog.confirmColor
                 showLoadingIndicator: false
-                pressAction: () => dialog.answer(true)
+                busy: dialog.working
+                pressAction: () => {
+                    if (!dialog.confirmAction) {
+                        dialog.answer(true)
+                        return
+                    }
+                    if (dialog.working)
+                        return
+                    dialog.working = true
+                    dialog.confirmAction().then(result => {
+                        dialog.working = false
+                        dialog.answer(result === true)
+                    })
+                }
             }
         }
     }

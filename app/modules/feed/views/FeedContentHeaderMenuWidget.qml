@@ -68,7 +68,10 @@ Popup {
         MenuEntry {
             picture: "qrc:/assets/images/megaphone.png"
             label: "สร้างการแจ้งเตือน"
-            onClicked: menu.close()
+            onClicked: {
+                menu.close()
+                Sheets.openPushNotify()
+            }
         }
         MenuEntry {
             symbol: "groups"

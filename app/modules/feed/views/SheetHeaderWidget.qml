@@ -3,13 +3,15 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Ovu
 
-// The head of a channel sheet: the member badge, a title, and a close button. Its top strip (all
+// The head of a sheet: a badge picture, a title, and a close button. Its top strip (all
 // but the close button's corner) drags the window, whose system title bar is hidden.
 Item {
     id: head
 
     property string title
     property string closeName: "sheetClose"
+    property url badgePicture: "qrc:/assets/images/maps_ugc.png"
+    property color badgeColor: "#DDE9FF"
 
     signal closeTapped()
 
@@ -34,10 +36,10 @@ Item {
             implicitWidth: 40
             implicitHeight: 40
             radius: 20
-            color: "#DDE9FF"
+            color: head.badgeColor
             Image {
                 anchors.centerIn: parent
-                source: "qrc:/assets/images/maps_ugc.png"
+                source: head.badgePicture
                 sourceSize.width: 24; sourceSize.height: 24
             }
         }

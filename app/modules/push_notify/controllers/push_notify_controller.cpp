@@ -1,0 +1,178 @@
+#include "push_notify_controller.h"
+
+#include "core/registry.h"
+#include "data/channel_type.h"
+#include "modules/channel/controllers/channel_controller.h"
+#include "modules/feed/controllers/feed_controller.h"
+#include "modules/notifier/controllers/notifier_controller.h"
+#include "modules/push_notify/providers/push_notify_provider.h"
+#include "modules/sign_in/controllers/sign_in_controller.h"
+#include "services/overlay/overlay_service.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcPushNotify, "PUSH NOTIFY")
+
+PushNotifyController::PushNotifyController(QObject *parent)
+    : Controller(parent)
+    , m_channelPages(new PagedList<ChannelPushNotify>(this)) {
+    m_channelPages->setKeyOf(&ChannelPushNotify::listKey);
+    m_channelPages->setFetcher([this](int key) { return _fetchPage(key); });
+}
+
+void PushNotifyController::onInit() {
+    const NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
+    const std::optional<qint64> me = SignInController::signedInUserId();
+    if (!notifier || !notifier->activeChannelID() || !me)
+        return;
+    // Only the creator posts to a channel: another open channel leaves the choice to the user.
+    const std::shared_ptr<Subscribe> &open = notifier->itemNotifierActive();
+    if (!open || open->channelId != notifier->activeChannelID() || open->creater != me)
+        return;
+    m_channelId = notifier->activeChannelID();
+    m_channelTypeId = notifier->activeChannelTypeId();
+    m_channelName = notifier->activeChannelName().value_or(QString());
+    m_isPreset = true;
+}
+
+PushNotifyProvider *PushNotifyController::provider() const {
+    return Registry::global().findIfRegistered<PushNotifyProvider>();
+}
+
+QCoro::Task<std::optional<QList<ChannelPushNotify>>> PushNotifyController::fechTokens(int page,
+                                                                                      QString search) {
+    qCDebug(lcPushNotify) << "feching tokens...";
+    const std::optional<qint64> userId = SignInController::signedInUserId();
+    PushNotifyProvider *channels = provider();
+    if (!userId || !channels)
+        co_return std::nullopt;
+    auto request = channels->getChannelToPushNotifyData(*userId, std::move(search), page);
+    const Fetched<ChannelPushNotify> answer = co_await std::move(request);
+    if (!answer.ok()) {
+        qCDebug(lcPushNotify).noquote() << answer.error;
+        co_return std::nullopt;
+    }
+    QList<ChannelPushNotify> out;
+    for (const auto &channel : answer.value)
+        out.append(*channel);
+    co_return out;
+}
+
+QCoro::Task<PageResult<ChannelPushNotify>> PushNotifyController::_fetchPage(int pageKey) {
+    const int page = PagedListModel::pageNumber(pageKey, PushNotifyProvider::kPageSize);
+    const QString search = m_searchText;
+    QPointer<PushNotifyController> self(this);
+    auto request = fechTokens(page, search);
+    const std::optional<QList<ChannelPushNotify>> channels = co_await std::move(request);
+    if (!channels)
+        co_return PageResult<ChannelPushNotify>::failure(QStringLiteral("the channels could not be loaded"));
+    QList<std::shared_ptr<ChannelPushNotify>> items;
+    for (const ChannelPushNotify &c : *channels)
+        items.append(std::make_shared<ChannelPushNotify>(c));
+    // A full page may have a next one.
+    co_return PageResult<ChannelPushNotify>::fromFetched(std::move(items), pageKey,
+                                                         PushNotifyProvider::kPageSize);
+}
+
+void PushNotifyController::onSearchBox() {
+    m_channelPages->refreshAfter(kSearchDebounceMs);
+}
+
+void PushNotifyController::chooseChannel(qint64 channelId) {
+    if (m_isPreset)
+        return;
+    for (const auto &channel : m_channelPages->items()) {
+        if (channel && channel->channelId == channelId) {
+            m_channelId = channel->channelId;
+            m_channelTypeId = channel->channelTypeId;
+            m_channelName = channel->channelName.value_or(QString());
+            Q_EMIT channelChanged();
+            return;
+        }
+    }
+}
+
+QCoro::Task<bool> PushNotifyController::onPressedPushNotifyButton(qint64 channelId) {
+    qCDebug(lcPushNotify) << "On pressed push notification...";
+    const std::optional<qint64> sender = SignInController::signedInUserId();
+    PushNotifyProvider *notices = provider();
+    if (!sender || !notices)
+        co_return false;
+    const QString text = m_messageText; // as typed, taken now
+    auto request = notices->pushNotifyText(text, channelId, *sender);
+    const bool ok = co_await std::move(request);
+    // An open feed reloads, whatever the answer.
+    NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
+    if (notifier && notifier->activeChannelID())
+        if (FeedController *feed = Registry::global().findIfRegistered<FeedController>())
+            feed->messagePages().refresh();
+    co_return ok;
+}
+
+QCoro::Task<bool> PushNotifyController::sendToChosen() {
+    if (!m_channelId || m_isSending)
+        co_return false;
+    QPointer<PushNotifyController> self(this);
+    setSending(true);
+    const bool ok = co_await onPressedPushNotifyButton(*m_channelId);
+    if (self)
+        self->setSending(false);
+    co_return ok;
+}
+
+QCoro::Task<> PushNotifyController::send() {
+    if (!m_channelId || m_isSending)
+        co_return; // nothing chosen yet: the button does nothing
+    const qint64 channelId = *m_channelId;
+    const std::optional<qint64> channelTypeId = m_channelTypeId;
+    QPointer<PushNotifyController> self(this);
+    auto asked = OverlayService::global().dialog(QStringLiteral("ConfirmPushNotifyWidget"), {});
+    if (!OverlayService::confirmed(co_await std::move(asked)) || !self)
+        co_return; // cancelled, dismissed or refused: the sheet stays with its text
+    const NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
+    const bool postedToOpen = notifier && notifier->activeChannelID() == channelId;
+    auto told = OverlayService::global().dialog(QStringLiteral("PushNotifySuccessWidget"),
+                                                {{QStringLiteral("showClose"), !postedToOpen}});
+    const QString how = (co_await std::move(told)).toString();
+    if (ChannelController *channels = Registry::global().findIfRegistered<ChannelController>())
+        (channelTypeId == ChannelType::Public ? channels->publicDirectoryPages()
+                                              : channels->internalDirectoryPages())
+            .refresh();
+    if (how != QLatin1String("view") && how != QLatin1String("close"))
+        co_return; // the dialog went another way: the sheet stays
+    if (self)
+        Q_EMIT self->finished(how);
+    if (how == QLatin1String("view") && channelTypeId)
+        if (NotifierController *open = Registry::global().findIfRegistered<NotifierController>())
+            open->setActiveChannelID(channelId, *channelTypeId);
+}
+
+void PushNotifyController::setMessageText(const QString &text) {
+    if (m_messageText == text)
+        return;
+    m_messageText = text;
+    Q_EMIT messageTextChanged();
+}
+
+void PushNotifyController::setSearchText(const QString &text) {
+    if (m_searchText == text)
+        return;
+    m_searchText = text;
+    Q_EMIT searchTextChanged();
+}
+
+void PushNotifyController::setSending(bool sending) {
+    if (m_isSending == sending)
+        return;
+    m_isSending = sending;
+    Q_EMIT isSendingChanged();
+}
+
+QVariant PushNotifyController::channelIdValue() const {
+    return m_channelId ? QVariant(*m_channelId) : QVariant();
+}
+
+QVariant PushNotifyController::channelTypeIdValue() const {
+    return m_channelTypeId ? QVariant(*m_channelTypeId) : QVariant();
+}

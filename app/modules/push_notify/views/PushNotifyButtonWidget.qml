@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+import Ovu
+
+// The feed's floating broadcast button: opens the compose sheet.
+AbstractButton {
+    id: button
+
+    objectName: "pushNotifyButton"
+    width: 56
+    height: 56
+    hoverEnabled: true
+    onClicked: Sheets.openPushNotify()
+
+    background: Rectangle {
+        radius: 28
+        color: button.hovered ? "#FFD9BD" : "#FFE6D2"
+        border.color: "#1F000000"
+        border.width: 1
+    }
+    contentItem: Item {
+        Image {
+            anchors.centerIn: parent
+            source: "qrc:/assets/images/megaphone.png"
+            sourceSize.width: 32; sourceSize.height: 32
+        }
+    }
+}
