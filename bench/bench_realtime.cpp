@@ -5,6 +5,8 @@
 #include "modules/alert/controllers/alert_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
+#include "modules/sign_in/bindings/sign_in_binding.h"
+#include "modules/sign_in/controllers/sign_in_controller.h"
 #include "realtime/stomp_dispatch.h"
 #include "services/alert_store/alert_box.h"
 #include "services/stomp/stomp_frame.h"
@@ -155,6 +157,10 @@ std::unique_ptr<QTemporaryDir> inboxStore(int count) {
     Preferences::setGlobal(std::make_unique<Preferences>(dir->filePath(QStringLiteral("prefs.json"))));
     Preferences::global()->setInt(QStringLiteral("userId"), 41);
     Registry::global().clear();
+    SignInBinding::dependencies();
+    GoogleUser me;
+    me.googleUserId = 41;
+    Registry::global().find<SignInController>()->setUser(me);
     fillInbox(count);
     return dir;
 }
@@ -176,7 +182,8 @@ void BM_InboxOpen(benchmark::State &state) {
     for (auto _ : state) {
         auto *alerts = new AlertController();
         alerts->onInit();
-        benchmark::DoNotOptimize(alerts->alertCount());
+        if (alerts->alertCount() != int(state.range(0)))
+            state.SkipWithError("the inbox did not hold every record");
         delete alerts;
     }
     closeBoxAlerts();

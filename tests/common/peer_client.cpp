@@ -3,7 +3,7 @@
 // backend, on the test's desktop. It answers commands on its standard input, one per line, with
 // one line starting "PEER " on its standard output; the client's own log goes to standard error.
 //   open <channel id>  opens that followed channel   -> "PEER opened <id>" or "PEER not-opened <id>"
-//   state              what the client holds now     -> "PEER state {json}"
+//   state              what the client holds now     -> "PEER state {json}" (see PeerClient::state)
 // Usage: e2e_peer_client <home folder> <backend url> <user id>   (the configuration: home/client.json)
 #include "client_session.h"
 
@@ -39,6 +39,17 @@ QJsonArray followedIds() {
     return ids;
 }
 
+/// The unread count of each followed channel, by channel id.
+QJsonObject unreadCounts() {
+    QJsonObject counts;
+    if (NotifierController *n = notifier())
+        for (PagedList<Subscribe> *list : {&n->publicChannelPages(), &n->internalChannelPages()})
+            for (const auto &s : list->items())
+                if (s->channelId)
+                    counts.insert(QString::number(*s->channelId), s->unreadCount.value_or(0));
+    return counts;
+}
+
 QJsonObject state() {
     NotifierController *n = notifier();
     const auto active = n ? n->activeChannelID() : std::nullopt;
@@ -50,6 +61,7 @@ QJsonObject state() {
              Preferences::global()->getStringList(QStringLiteral("topics")).value_or(QStringList()))},
         {QStringLiteral("subscribed"), QJsonArray::fromStringList(stompWebSocketTopics())},
         {QStringLiteral("connected"), stompForegroundClient().state() == StompClient::State::Connected},
+        {QStringLiteral("unread"), unreadCounts()},
     };
 }
 

@@ -56,7 +56,7 @@ public:
         return waitFor("PEER opened " + QByteArray::number(channelId) + '\n', 15000, from);
     }
     /// What the client holds now: "active" (the open channel or null), "followed" (channel ids),
-    /// "topics" (stored), "subscribed" (on the broker), "connected".
+    /// "topics" (stored), "subscribed" (on the broker), "connected", "unread" (channel id -> count).
     QJsonObject state() {
         const qsizetype from = output().size();
         send("state");

@@ -19,9 +19,10 @@ PushNotifyController::PushNotifyController(QObject *parent)
     , m_channelPages(new PagedList<ChannelPushNotify>(this)) {
     m_channelPages->setKeyOf(&ChannelPushNotify::listKey);
     m_channelPages->setFetcher([this](int key) { return _fetchPage(key); });
+    presetOpenChannel();
 }
 
-void PushNotifyController::onInit() {
+void PushNotifyController::presetOpenChannel() {
     const NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
     const std::optional<qint64> me = SignInController::signedInUserId();
     if (!notifier || !notifier->activeChannelID() || !me)

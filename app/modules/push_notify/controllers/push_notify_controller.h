@@ -28,14 +28,11 @@ class APP_EXPORT PushNotifyController : public Controller {
     Q_PROPERTY(QVariant channelId READ channelIdValue NOTIFY channelChanged)
     Q_PROPERTY(QVariant channelTypeId READ channelTypeIdValue NOTIFY channelChanged)
     Q_PROPERTY(QString channelName READ channelName NOTIFY channelChanged)
-    Q_PROPERTY(bool isPreset READ isPreset NOTIFY channelChanged)
+    Q_PROPERTY(bool isPreset READ isPreset CONSTANT)
     Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
     Q_PROPERTY(PagedListModel *channelPages READ channelPagesModel CONSTANT)
 public:
     explicit PushNotifyController(QObject *parent = nullptr);
-
-    /// Presets the open channel when the signed-in user created it.
-    void onInit() override;
 
     /// One page (from 1) of the channels the user may post to, with @p search; nothing on failure.
     QCoro::Task<std::optional<QList<ChannelPushNotify>>> fechTokens(int page, QString search);
@@ -79,6 +76,8 @@ Q_SIGNALS:
     void finished(const QString &how);
 
 private:
+    /// The open channel is the target when the signed-in user created it (read once, when made).
+    void presetOpenChannel();
     [[nodiscard]] PushNotifyProvider *provider() const;
     void setSending(bool sending);
     [[nodiscard]] QVariant channelIdValue() const;

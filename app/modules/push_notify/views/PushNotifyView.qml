@@ -121,7 +121,8 @@ Item {
                                 }
                             }
                         }
-                        Component.onCompleted: if (model) model.loadNextPage()
+                        // The chooser loads only when there is a choice to make.
+                        Component.onCompleted: if (model && !sheet.controller.isPreset) model.loadNextPage()
                     }
                 }
                 ThemedText {
