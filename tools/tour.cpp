@@ -10,6 +10,7 @@
 #include "modules/feed/controllers/feed_group_member_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
+#include "modules/push_notify/controllers/push_notify_controller.h"
 #include "routes/sheets.h"
 #include "services/alert_store/alert_box.h"
 #include "services/overlay/overlay_service.h"
@@ -74,6 +75,10 @@ QObject *findNamed(QQuickWindow *window, const QString &name) {
     if (!found)
         std::fprintf(stderr, "tour: no %s on the screen\n", qPrintable(name));
     return found;
+}
+
+QUrl pushNotifyView() {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Ovu/modules/push_notify/views/PushNotifyView.qml"));
 }
 
 /// One alert of every kind for @p userId, as the broker would have brought them (the last one read).
@@ -254,6 +259,42 @@ int main(int argc, char *argv[]) {
         tour.add(300, [] { Registry::global().find<FeedController>()->leaveChannel(); });
         tour.shot(QStringLiteral("12-confirm-leave"));
         tour.add(0, [] { OverlayService::global().closeTopmost(); });
+        // Broadcasting: to the open channel of his own, then with the chooser.
+        tour.add(300, [] { Sheets::global().openPushNotify(); });
+        tour.add(800, [] {
+            if (auto *compose = Registry::global().findIfRegistered<PushNotifyController>())
+                compose->setMessageText(
+                    QStringLiteral("**ประชุมด่วน** ห้องประชุม 2 เวลา 13.00 น.\n\n- ทุกหอผู้ป่วย"));
+        });
+        tour.shot(QStringLiteral("13-push-notify-own"));
+        tour.add(0, [] {
+            OverlayService::global().closeSheet(pushNotifyView());
+            Registry::global().find<NotifierController>()->updateActiveChannelID(std::nullopt);
+        });
+        tour.add(500, [] { Sheets::global().openPushNotify(); });
+        tour.add(1500, [] {});
+        tour.shot(QStringLiteral("13-push-notify-chooser"));
+        tour.add(0, [] {
+            if (auto *compose = Registry::global().findIfRegistered<PushNotifyController>()) {
+                const auto &items = compose->channelPages().items();
+                if (!items.isEmpty() && items.first()->channelId)
+                    compose->chooseChannel(*items.first()->channelId);
+                compose->send();
+            }
+        });
+        tour.add(1200, [] {});
+        tour.shot(QStringLiteral("14-confirm-push"));
+        tour.add(0, [] { OverlayService::global().closeTopmost(); });
+        tour.add(300, [] {
+            OverlayService::global().dialog(QStringLiteral("PushNotifySuccessWidget"),
+                                            {{QStringLiteral("showClose"), true}});
+        });
+        tour.add(800, [] {});
+        tour.shot(QStringLiteral("15-push-success"));
+        tour.add(0, [] {
+            OverlayService::global().closeTopmost();
+            OverlayService::global().closeSheet(pushNotifyView());
+        });
     }
     tour.run();
     const int code = QApplication::exec();

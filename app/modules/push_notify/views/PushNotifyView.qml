@@ -103,6 +103,10 @@ Item {
                             height: 60
                             highlighted: sheet.controller !== null && sheet.controller.channelId === channelId
                             onClicked: sheet.controller.chooseChannel(channelId)
+                            background: Rectangle {
+                                radius: 8
+                                color: entry.highlighted ? "#E8EEF6" : entry.hovered ? "#F5F5F5" : "transparent"
+                            }
                             contentItem: RowLayout {
                                 spacing: 12
                                 AvatarWidget {
@@ -144,6 +148,7 @@ Item {
                     placeholderTextColor: Theme.secondaryText
                     font.family: Theme.family
                     font.pixelSize: 14
+                    text: sheet.controller ? sheet.controller.messageText : ""
                     onTextChanged: if (sheet.controller) sheet.controller.messageText = text
                     background: Rectangle {
                         radius: 8
