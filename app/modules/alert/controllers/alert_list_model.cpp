@@ -36,9 +36,6 @@ QString orEmpty(const std::optional<QString> &text) {
 AlertRow AlertRow::describe(const AlertBoxHive &record) {
     AlertRow row;
     row.record = record;
-    row.dateText = record.createdAt ? formatThaiDate(record.createdAt->dateTime()) : QString();
-    if (row.dateText.isEmpty())
-        row.dateText = QStringLiteral("-");
     if (!record.data)
         return row;
     const QJsonObject &data = *record.data;
@@ -115,10 +112,14 @@ AlertRow AlertRow::describe(const AlertBoxHive &record) {
                    .arg(record.id, QString::fromUtf8(error.what()));
         AlertRow none;
         none.record = record;
-        none.dateText = row.dateText;
         return none;
     }
     return row;
+}
+
+QString AlertRow::dateText() const {
+    const QString text = record.createdAt ? formatThaiDate(record.createdAt->dateTime()) : QString();
+    return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
 bool newerFirst(const AlertBoxHive &a, const AlertBoxHive &b) {
@@ -158,7 +159,7 @@ QVariant AlertListModel::data(const QModelIndex &index, int role) const {
     case StyledTextRole:
         return r.styledText;
     case DateTextRole:
-        return r.dateText;
+        return r.dateText();
     case IsReadRole:
         return r.record.isRead;
     case IsAcceptedRole:

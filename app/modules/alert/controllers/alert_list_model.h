@@ -19,7 +19,6 @@ struct APP_EXPORT AlertRow {
     QString kind;
     QString text;
     QString styledText;
-    QString dateText; ///< the Thai date of the alert, "-" without one
     QString avatarSeed;
     bool personAvatar = false;
     QString channelName;
@@ -27,6 +26,9 @@ struct APP_EXPORT AlertRow {
     std::optional<qint64> channelTypeId;
     std::optional<bool> isSubscribed; ///< invitations: joined (true), declined (false), neither
     bool isReqApprove = false;        ///< invitations: the channel needs its creator's approval
+
+    /// The Thai date of the alert, "-" without one (made when a row shows: local time costs).
+    [[nodiscard]] QString dateText() const;
 
     /// Reads @p record; a payload of the wrong shape is logged once here and shows no row.
     [[nodiscard]] static AlertRow describe(const AlertBoxHive &record);
