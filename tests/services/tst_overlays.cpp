@@ -7,6 +7,7 @@
 #include "../common/quick_helpers.h"
 #include "../common/test_support.h"
 
+#include <QJSValue>
 #include <QQmlApplicationEngine>
 #include <QSignalSpy>
 #include <QTest>
@@ -115,6 +116,38 @@ private Q_SLOTS:
         QTRY_COMPARE(OverlayService::global().count(), 0);
         QTest::qWait(100);
         QCOMPARE(taps, 1);
+    }
+
+    // A confirmation whose confirm runs an action (a notice being sent): while the action runs, a
+    // tap outside, Escape and cancel do nothing; its answer closes the card with that answer.
+    void aWorkingConfirmationStays() {
+        QJSValue holder = m_engine->newObject();
+        const QJSValue action =
+            m_engine
+                ->evaluate(QStringLiteral("(function (holder) { return function () {"
+                                          " return { then: function (f) { holder.finish = f } } } })"))
+                .call({holder});
+        QVERIFY(action.isCallable());
+        const auto result =
+            startTask(this, OverlayService::global().dialog(
+                                QStringLiteral("ConfirmRemoveChannelWidget"),
+                                {{QStringLiteral("channelName"), QStringLiteral("ICU")},
+                                 {QStringLiteral("confirmAction"), QVariant::fromValue(action)}}));
+        QTRY_VERIFY(findVisibleItem(m_window, QStringLiteral("confirmAccept")));
+        QTest::qWait(300); // opened
+        QQuickItem *accept = findVisibleItem(m_window, QStringLiteral("confirmAccept"));
+        clickItem(m_window, accept);
+        QTRY_VERIFY(holder.property(QStringLiteral("finish")).isCallable());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(5, 5)); // outside the card
+        clickItem(m_window, findVisibleItem(m_window, QStringLiteral("confirmCancel")));
+        QTest::qWait(300);
+        QVERIFY(!result->has_value());
+        QVERIFY(findVisibleItem(m_window, QStringLiteral("confirmAccept")));
+        holder.property(QStringLiteral("finish")).call({QJSValue(true)});
+        QTRY_VERIFY(result->has_value());
+        QCOMPARE(**result, QVariant(true));
+        QTRY_COMPARE(OverlayService::global().count(), 0);
     }
 };
 

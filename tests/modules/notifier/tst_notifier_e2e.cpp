@@ -218,6 +218,10 @@ private Q_SLOTS:
         QTRY_COMPARE(countEntries(), 4);
         tap(item(QStringLiteral("menuItem:สร้างการแจ้งเตือน")));
         QTRY_COMPARE(countEntries(), 0);
+        // The entry opens the compose sheet; its cross closes it.
+        QTRY_VERIFY(item(QStringLiteral("pushNotifySheetClose")));
+        tap(item(QStringLiteral("pushNotifySheetClose")));
+        QTRY_VERIFY(!item(QStringLiteral("pushNotifyView")));
 
         openMenu(5); // "ICU สายธารา", created by this person
         QTRY_COMPARE(countEntries(), 6);
