@@ -216,6 +216,13 @@ void DevServer::addUpdateRoutes() {
 }
 
 void DevServer::addImageRoutes() {
+    // The public animation host's stand-in: the sign-out page's animation (one of our own).
+    on(Method::Get, QStringLiteral("/animations/sign-out\\.json"), false, [](RequestContext &) {
+        QFile file(QStringLiteral(":/assets/lotties/sign_out.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return Reply::error(404, QStringLiteral("no animation"));
+        return Reply{200, "application/json", file.readAll(), {}};
+    });
     on(Method::Get, QStringLiteral("/api/v1/upload-images/([A-Za-z0-9._-]+)"), false, [](RequestContext &c) {
         const QByteArray png = pictures::png(c.capture(1));
         if (png.isEmpty())

@@ -107,6 +107,9 @@ private:
         qint64 expiresAtMs = 0;
     };
     QHash<QString, Grant> m_codes;
+    /// The identity service's own sign-in sessions (its "moph_sso" cookie → the account): a browser
+    /// that keeps the cookie is signed in again without picking an account.
+    QHash<QString, QString> m_ssoSessions;
     QHash<QString, Grant> m_mophTokens;
     QHash<QString, Grant> m_providerTokens;
 };

@@ -72,6 +72,26 @@ void DevServer::addIdentityRoutes() {
                 400, QStringLiteral("คำขอเข้าสู่ระบบไม่ถูกต้อง"),
                 QStringLiteral("<p class=\"error\">response_type, client_id, redirect_uri or state is "
                                "missing or does not match the registered client.</p>"));
+        // A browser that still holds the identity service's session cookie is signed in at once.
+        const QString cookies = QString::fromLatin1(c.request().value("Cookie"));
+        for (const QString &cookie : cookies.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString pair = cookie.trimmed();
+            if (!pair.startsWith(QLatin1String("moph_sso=")))
+                continue;
+            const QString account = m_ssoSessions.value(pair.mid(9));
+            if (account.isEmpty())
+                continue;
+            QUrl next(QStringLiteral("/moph/oauth/authorize"));
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("account"), account);
+            query.addQueryItem(QStringLiteral("client_id"), clientId);
+            query.addQueryItem(QStringLiteral("redirect_uri"), redirectUri);
+            query.addQueryItem(QStringLiteral("state"), state);
+            next.setQuery(query);
+            Reply reply = page(302, QStringLiteral("กำลังเข้าสู่ระบบ"), {});
+            reply.headers.append({"Location", next.toEncoded()});
+            return reply;
+        }
         QString list;
         for (const Person &p : m_store->listedPeople()) {
             QUrl next(QStringLiteral("/moph/oauth/authorize"));
@@ -110,6 +130,11 @@ void DevServer::addIdentityRoutes() {
         target.setQuery(query);
         Reply reply = page(302, QStringLiteral("กำลังกลับไปยังแอปพลิเคชัน"), {});
         reply.headers.append({"Location", target.toEncoded()});
+        // The identity service remembers the browser, as a single sign-on service does.
+        const QString session = randomText(32);
+        m_ssoSessions.insert(session, account);
+        reply.headers.append({"Set-Cookie", "moph_sso=" + session.toLatin1() +
+                                                "; Path=/moph; Max-Age=28800; HttpOnly; SameSite=Lax"});
         return reply;
     });
 

@@ -162,6 +162,20 @@ bool Preferences::clear() {
     return write(QJsonObject());
 }
 
+bool Preferences::removeUnreadableCopies() {
+    const QFileInfo file(m_path);
+    bool ok = true;
+    for (const QString &name : file.dir().entryList({file.fileName() + QStringLiteral(".unreadable-*")},
+                                                    QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!QFile::remove(file.dir().filePath(name))) {
+            qCWarning(lcPreferences).noquote()
+                << "A set-aside preferences file could not be removed:" << name;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 bool Preferences::addTopic(const QString &topic) {
     QStringList topics = getStringList(QLatin1String(kTopics)).value_or(QStringList());
     if (!topics.contains(topic))

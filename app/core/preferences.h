@@ -45,6 +45,8 @@ public:
     bool remove(const QString &key);
     /// Removes every key.
     bool clear();
+    /// Removes the copies of unreadable files set aside earlier; answers whether none is left.
+    bool removeUnreadableCopies();
 
     /// Appends @p topic to the "topics" list unless it is there already; writes the list back.
     bool addTopic(const QString &topic);

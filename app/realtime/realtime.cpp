@@ -4,6 +4,7 @@
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "services/desktop/tray_service.h"
+#include "services/notifications/quiet_hours.h"
 #include "services/notifications/show_notification.h"
 #include "services/stomp/stomp_foreground.h"
 #include "stomp_dispatch.h"
@@ -15,6 +16,18 @@ Q_LOGGING_CATEGORY(lcToastClick, "NOTIFICATION")
 void realtime::install() {
     setStompMessageHandler(&handleStompMessage);
     setToastActivationHandler(&onToastActivated);
+    // Quiet hours sum up held notices under the channel's name as the followed lists show it.
+    HeldToasts::global().setChannelNames([](qint64 channelId) -> std::optional<QString> {
+        NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
+        if (!notifier)
+            return std::nullopt;
+        for (PagedList<Subscribe> *list :
+             {&notifier->publicChannelPages(), &notifier->internalChannelPages()})
+            for (const auto &subscribe : list->items())
+                if (subscribe && subscribe->channelId == channelId && subscribe->channelName)
+                    return *subscribe->channelName;
+        return std::nullopt;
+    });
 }
 
 void realtime::onToastActivated(const ToastTarget &target) {

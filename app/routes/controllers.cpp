@@ -42,6 +42,10 @@ CreateChannelController *Controllers::createChannel() const {
     return Registry::global().findIfRegistered<CreateChannelController>();
 }
 
+SettingController *Controllers::setting() const {
+    return Registry::global().findIfRegistered<SettingController>();
+}
+
 PushNotifyController *Controllers::pushNotify() const {
     return Registry::global().findIfRegistered<PushNotifyController>();
 }

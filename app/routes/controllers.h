@@ -9,6 +9,7 @@
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/push_notify/controllers/push_notify_controller.h"
+#include "modules/setting/controllers/setting_controller.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
 #include "services/http/endpoint.h"
 
@@ -36,6 +37,7 @@ class APP_EXPORT Controllers : public QObject {
     Q_PROPERTY(CreateChannelController *createChannel READ createChannel NOTIFY changed)
     Q_PROPERTY(SignInController *signIn READ signIn NOTIFY changed)
     Q_PROPERTY(PushNotifyController *pushNotify READ pushNotify NOTIFY changed)
+    Q_PROPERTY(SettingController *setting READ setting NOTIFY changed)
     Q_PROPERTY(Endpoint *endpoint READ endpoint NOTIFY changed)
 public:
     static Controllers *create(QQmlEngine *, QJSEngine *);
@@ -49,6 +51,7 @@ public:
     [[nodiscard]] CreateChannelController *createChannel() const;
     [[nodiscard]] SignInController *signIn() const;
     [[nodiscard]] PushNotifyController *pushNotify() const;
+    [[nodiscard]] SettingController *setting() const;
     [[nodiscard]] Endpoint *endpoint() const;
 
 Q_SIGNALS:

@@ -38,6 +38,22 @@ struct TestBroker {
         p.start(ctl, arguments);
         return p.waitForFinished(60000) && p.exitCode() == 0;
     }
+    /// The peer ports of the broker's client connections; nothing when rabbitmqctl failed.
+    [[nodiscard]] std::optional<QList<quint16>> connectionPorts() const {
+        QProcess p;
+        p.start(ctl, {QStringLiteral("list_connections"), QStringLiteral("-q"),
+                      QStringLiteral("--no-table-headers"), QStringLiteral("peer_port")});
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return std::nullopt;
+        QList<quint16> ports;
+        for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+            bool ok = false;
+            const quint16 port = line.trimmed().toUShort(&ok);
+            if (ok)
+                ports << port;
+        }
+        return ports;
+    }
     /// Sends a signal (STOP, CONT) to the broker's process.
     bool signal(const QString &name) const {
         QFile f(pidFile);

@@ -97,6 +97,12 @@ private Q_SLOTS:
         QCOMPARE(aside.size(), 1);
         QVERIFY(p.setString(QStringLiteral("user"), QStringLiteral("y")));
         QCOMPARE(Preferences(path()).getString(QStringLiteral("user")), QStringLiteral("y"));
+        // Sign-out removes the copy (it may hold a session) and leaves the store itself.
+        QVERIFY(p.removeUnreadableCopies());
+        QVERIFY(QDir(QFileInfo(path()).absolutePath())
+                    .entryList({QStringLiteral("prefs.json.unreadable-*")})
+                    .isEmpty());
+        QCOMPARE(Preferences(path()).getString(QStringLiteral("user")), QStringLiteral("y"));
     }
 
     void failedWriteKeepsTheValue() {

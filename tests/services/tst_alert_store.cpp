@@ -208,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(all.at(2).unreadCount, 2);
         QCOMPARE(box->get(QStringLiteral("41_key_new_feed_9"))->unreadCount, 2);
         QVERIFY(!box->get(QStringLiteral("41_key_nothing_1")));
-        QVERIFY(box->clear());
+        QVERIFY(box->wipe());
         QCOMPARE(box->count(), 0);
     }
 
@@ -247,6 +247,52 @@ private Q_SLOTS:
         QCOMPARE(log.count(QStringLiteral("Cannot open the alert store")), 1);
         QVERIFY(box->put(full().id, full()));
         QCOMPARE(QDir(dir).entryList({QStringLiteral("alertBox.sqlite.unreadable-*")}).size(), 1);
+    }
+
+    // A wiped store keeps no trace of its records: neither the file nor its journal holds their text,
+    // set-aside copies are gone, and the store goes on working.
+    void wipeLeavesNoTrace() {
+        const QString dir = freshDir();
+        auto box = AlertBox::open(dir);
+        QVERIFY(box);
+        const QByteArray marker = "Ward-7-secret-notice";
+        for (int i = 0; i < 300; ++i) {
+            AlertBoxHive r = full();
+            r.id = QStringLiteral("k%1").arg(i);
+            r.data = QJsonObject{{"channelName", QString::fromLatin1(marker) + QString::number(i)},
+                                 {"content", QString(200, QLatin1Char('x'))}};
+            r.isRead = false;
+            QVERIFY(box->put(r.id, r));
+        }
+        QVERIFY(box->markAllAsRead()); // rewritten records leave old copies in free space
+        QFile aside(QDir(dir).filePath(QStringLiteral("alertBox.sqlite.unreadable-20260101000000")));
+        QVERIFY(aside.open(QIODevice::WriteOnly));
+        aside.write(marker);
+        aside.close();
+        const auto traces = [&] {
+            int n = 0;
+            for (const QString &name : QDir(dir).entryList(QDir::Files)) {
+                QFile f(QDir(dir).filePath(name));
+                n += f.open(QIODevice::ReadOnly) && f.readAll().contains(marker) ? 1 : 0;
+            }
+            return n;
+        };
+        QVERIFY(traces() > 0);
+
+        QSignalSpy cleared(box.get(), &AlertBox::cleared);
+        QVERIFY(box->wipe());
+        QCOMPARE(cleared.count(), 1);
+        QCOMPARE(box->count(), 0);
+        QCOMPARE(box->unreadCount(), 0);
+        QCOMPARE(traces(), 0);
+        QVERIFY(!QFile::exists(aside.fileName()));
+        QCOMPARE(QFileInfo(QDir(dir).filePath(QStringLiteral("alertBox.sqlite-wal"))).size(), 0);
+
+        QVERIFY(box->put(full().id, full()));
+        box.reset();
+        auto reopened = AlertBox::open(dir);
+        QVERIFY(reopened);
+        QCOMPARE(reopened->count(), 1);
     }
 
     // Another process holds the store past the busy time-out, with acknowledged alerts still in its

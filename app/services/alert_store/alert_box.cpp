@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 #include <sqlite3.h>
@@ -327,6 +328,35 @@ bool AlertBox::clear() {
     Q_EMIT cleared();
     afterWrite();
     return true;
+}
+
+bool AlertBox::wipe() {
+    // Deleted cells and pages are zeroed; VACUUM leaves no free page holding old records; the
+    // truncating checkpoint moves all of it into the file and empties the journal.
+    bool ok = exec("PRAGMA secure_delete=ON;") && exec("DELETE FROM alertBox;") && exec("VACUUM;");
+    int logFrames = 0;
+    int checkpointed = 0;
+    const int code =
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &checkpointed);
+    if (code != SQLITE_OK) {
+        qCWarning(lcAlertStore).noquote()
+            << "Alert store: the journal could not be emptied:" << QString::fromUtf8(sqlite3_errmsg(m_db));
+        ok = false;
+    }
+    exec("PRAGMA secure_delete=OFF;");
+    const QFileInfo file(m_path);
+    const QStringList aside = file.dir().entryList({file.fileName() + QStringLiteral(".unreadable-*")},
+                                                   QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : aside) {
+        if (!QFile::remove(file.dir().filePath(name))) {
+            qCWarning(lcAlertStore).noquote()
+                << "Alert store: a set-aside copy could not be removed:" << name;
+            ok = false;
+        }
+    }
+    Q_EMIT cleared();
+    afterWrite();
+    return ok;
 }
 
 bool ensureBoxAlertInitialized(const QString &homeDirectory) {

@@ -49,6 +49,10 @@ public:
     [[nodiscard]] QStringList keys() const;
     [[nodiscard]] int count() const;
     bool clear();
+    /// Removes every record so that none can be read back from the store's files: deleted content
+    /// is overwritten, the file is compacted, its journal is emptied, and copies of a damaged store
+    /// set aside earlier are removed. Answers whether all of it succeeded (a failure is logged).
+    bool wipe();
     /// Marks every unread record read, in one transaction; answers whether it was written.
     bool markAllAsRead();
     /// Marks the stored invitation of @p userId to @p channelId accepted and read (its data says the

@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPainter>
+#include <QQmlEngine>
 #include <QQuickWindow>
 
 #include <rlottie.h>
@@ -10,11 +13,6 @@
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcLottie, "LOTTIE")
-
-namespace {
-/// The biggest animation file read: the client's own are a few kilobytes.
-constexpr qint64 kMaxBytes = 2 * 1024 * 1024;
-} // namespace
 
 LottieAnimation::LottieAnimation(QQuickItem *parent)
     : QQuickPaintedItem(parent) {
@@ -59,9 +57,24 @@ void LottieAnimation::setStatus(Status status) {
     Q_EMIT statusChanged();
 }
 
+void LottieAnimation::setFallbackSource(const QUrl &source) {
+    if (m_fallback == source)
+        return;
+    m_fallback = source;
+    Q_EMIT fallbackSourceChanged();
+    if (m_status == Error)
+        load();
+}
+
 void LottieAnimation::load() {
     m_timer.stop();
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
     m_animation.reset();
+    m_loaded.clear();
     m_frame = 0;
     m_image = QImage();
     update();
@@ -69,31 +82,105 @@ void LottieAnimation::load() {
         setStatus(Null);
         return;
     }
+    const QString scheme = m_source.scheme();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        fetch(m_source);
+        return;
+    }
+    if (const QString problem = loadLocal(m_source); !problem.isEmpty())
+        failed(m_source, problem);
+}
+
+QString LottieAnimation::loadLocal(const QUrl &url) {
     // Only the client's own files: a qrc: resource or a local file.
-    const QString path = m_source.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + m_source.path()
-                         : m_source.isLocalFile()                  ? m_source.toLocalFile()
-                                                                   : QString();
+    const QString path = url.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + url.path()
+                         : url.isLocalFile()                  ? url.toLocalFile()
+                                                              : QString();
+    if (path.isEmpty())
+        return QStringLiteral("not a file of the client");
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxBytes) {
-        qCWarning(lcLottie).noquote() << "The animation cannot be read:" << m_source.toString();
-        setStatus(Error);
-        return;
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    if (file.size() > kMaxBytes)
+        return QStringLiteral("larger than %1 bytes").arg(kMaxBytes);
+    return play(file.readAll(), url);
+}
+
+void LottieAnimation::fetch(const QUrl &url) {
+    setStatus(Loading);
+    QNetworkAccessManager *network = nullptr;
+    if (QQmlEngine *engine = qmlEngine(this))
+        network = engine->networkAccessManager(); // the engine's: only the configured hosts
+    if (!network) {
+        if (!m_network)
+            m_network = new QNetworkAccessManager(this);
+        network = m_network;
     }
-    const QByteArray json = file.readAll();
-    m_animation =
-        rlottie::Animation::loadFromData(json.toStdString(), path.toStdString(), std::string(), false);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kNetworkTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply *reply = network->get(request);
+    m_reply = reply;
+    const auto tooLarge = [reply](qint64 bytes) {
+        return bytes > kMaxBytes || reply->bytesAvailable() > kMaxBytes;
+    };
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [this, reply, url, tooLarge](qint64 received, qint64 total) {
+                if (!tooLarge(received) && !tooLarge(total))
+                    return;
+                reply->disconnect(this);
+                reply->abort();
+                reply->deleteLater();
+                failed(url, QStringLiteral("larger than %1 bytes").arg(kMaxBytes));
+            });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || status != 200) {
+            failed(url, reply->error() != QNetworkReply::NoError ? reply->errorString()
+                                                                 : QStringLiteral("status %1").arg(status));
+            return;
+        }
+        const QByteArray json = reply->read(kMaxBytes + 1);
+        if (json.size() > kMaxBytes) {
+            failed(url, QStringLiteral("larger than %1 bytes").arg(kMaxBytes));
+            return;
+        }
+        if (const QString problem = play(json, url); !problem.isEmpty())
+            failed(url, problem);
+    });
+}
+
+QString LottieAnimation::play(const QByteArray &json, const QUrl &from) {
+    // No resource folder: an animation draws only what it holds itself, never a file it names.
+    m_animation = rlottie::Animation::loadFromData(json.toStdString(), from.toString().toStdString(),
+                                                   std::string(), false);
     if (!m_animation || m_animation->totalFrame() == 0) {
-        qCWarning(lcLottie).noquote() << "Not an animation:" << m_source.toString();
         m_animation.reset();
-        setStatus(Error);
-        return;
+        return QStringLiteral("not an animation");
     }
+    m_loaded = from;
     const double rate = m_animation->frameRate() > 0 ? m_animation->frameRate() : 30.0;
     m_timer.setInterval(int(std::lround(1000.0 / rate)));
     setStatus(Ready);
+    Q_EMIT statusChanged(); // loadedSource may differ with the same status
     advance();
     if (isVisible())
         m_timer.start();
+    return {};
+}
+
+void LottieAnimation::failed(const QUrl &url, const QString &problem) {
+    qCWarning(lcLottie).noquote() << "The animation cannot be shown:" << url.toString(QUrl::RemoveUserInfo)
+                                  << QStringLiteral("(%1)").arg(problem);
+    if (!m_fallback.isEmpty() && url != m_fallback) {
+        if (const QString fallbackProblem = loadLocal(m_fallback); fallbackProblem.isEmpty())
+            return;
+        else
+            qCWarning(lcLottie).noquote() << "Its fallback cannot be shown either:" << m_fallback.toString()
+                                          << QStringLiteral("(%1)").arg(fallbackProblem);
+    }
+    setStatus(Error);
 }
 
 void LottieAnimation::advance() {

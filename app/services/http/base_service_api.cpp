@@ -38,8 +38,14 @@ QCoro::Task<ApiResponse> BaseServiceApi::send(ApiRequest request) const {
 
 QCoro::Task<ApiResponse> BaseServiceApi::call(std::function<ApiRequest()> build) const {
     const HttpClient client = m_client; // the provider may be closed while the call runs
+    const quint64 session = Endpoint::sessionGeneration();
     for (int renewals = 0;;) {
         ApiResponse response = co_await client.send(build());
+        if (Endpoint::sessionGeneration() != session) {
+            // Signed out meanwhile: the answer renews nothing, shows nothing and is not sent again.
+            qCInfo(lcApi) << "An answer of an ended session is not acted on";
+            co_return response;
+        }
         if (!co_await responseHandler(response))
             co_return response;
         if (++renewals > kMaxTokenRenewals) {

@@ -12,6 +12,19 @@ void Endpoint::setJwt(const QString &jwt) {
     Q_EMIT jwtChanged();
 }
 
+namespace {
+quint64 g_sessionGeneration = 0;
+} // namespace
+
+void Endpoint::endSession() {
+    ++g_sessionGeneration;
+    setJwt(QString());
+}
+
+quint64 Endpoint::sessionGeneration() {
+    return g_sessionGeneration;
+}
+
 QString Endpoint::API_URL() const {
     if (m_apiUrl.isEmpty()) {
         const AppConfig &c = AppConfig::global();

@@ -19,6 +19,11 @@ public:
 
     [[nodiscard]] QString jwt() const { return m_jwt; }
     void setJwt(const QString &jwt);
+    /// Ends the signed-in session (sign-out): the token is forgotten, and calls sent before act no
+    /// more on what comes back (a renewed token in their answers is not kept).
+    void endSession();
+    /// Grows with every ended session; a call compares it before and after its wait.
+    [[nodiscard]] static quint64 sessionGeneration();
 
     /// scheme + "://" + host + ":" + port + "/api/v1", from the configuration, computed on first use.
     [[nodiscard]] QString API_URL() const;

@@ -31,6 +31,15 @@ QCoro::Task<> DesktopNotifications::drain() {
     m_draining = false;
 }
 
+void DesktopNotifications::closeAll() {
+    m_queue.clear();
+    const QStringList groups = m_groups.keys();
+    for (const QString &group : groups)
+        removeGroup(group);
+    m_handlers.clear();
+    m_handlerOrder.clear();
+}
+
 void DesktopNotifications::remember(uint id, EventHandler handler) {
     if (!handler)
         return;

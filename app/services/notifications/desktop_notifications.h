@@ -45,6 +45,8 @@ public:
     /// Queues @p toast; it is shown once the toasts before it were handed over.
     void show(Toast toast);
     void removeGroup(const QString &group);
+    /// Drops the toasts still waiting and closes every toast of this run on screen (sign-out).
+    void closeAll();
     /// The server's capabilities (asked once).
     QCoro::Task<QStringList> capabilities();
 

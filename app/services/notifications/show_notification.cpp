@@ -4,6 +4,7 @@
 #include "core/preferences.h"
 #include "core/registry.h"
 #include "desktop_notifications.h"
+#include "quiet_hours.h"
 #include "services/http/endpoint.h"
 #include "services/http/http_client.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSvgRenderer>
@@ -46,6 +48,15 @@ QCoro::Task<QString> getImageBytes(QString url) {
         co_return QString();
     }
     co_return path;
+}
+
+void removeDownloadedToastPictures() {
+    // getImageBytes names them by the millisecond: one to three digits and ".png".
+    static const QRegularExpression name(QStringLiteral("^\\d{1,3}\\.png$"));
+    QDir folder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    for (const QString &file : folder.entryList({QStringLiteral("*.png")}, QDir::Files))
+        if (name.match(file).hasMatch() && !folder.remove(file))
+            qCWarning(lcToast).noquote() << "Cannot remove the toast picture" << folder.filePath(file);
 }
 
 QString getAssetImagePath() {
@@ -90,6 +101,9 @@ QCoro::Task<> showNotification(QString title, QString body, QString contentType,
     qCInfo(lcToast).noquote() << QStringLiteral("Is enabel notification: ") +
                                      (enabled ? QStringLiteral("true") : QStringLiteral("false"));
     if (!enabled)
+        co_return;
+    // In quiet hours the toast waits for the period's end, summed up with the others of its channel.
+    if (HeldToasts::global().holdIfQuiet(title, body, channelId, channelTypeId, isAlert))
         co_return;
 
     DesktopNotifications::Toast toast;

@@ -9,3 +9,8 @@ void UpdaterController::startAutoUpdateCheck() {
     ++m_checksStarted;
     qCDebug(lcUpdater) << "Update check requested";
 }
+
+void UpdaterController::checkForUpdate(bool isShowNoUpdate) {
+    ++m_checksStarted;
+    qCDebug(lcUpdater) << "Update check requested; tell when current:" << isShowNoUpdate;
+}

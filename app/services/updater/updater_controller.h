@@ -10,6 +10,8 @@ public:
 
     /// Starts one update check in the background (not waited for).
     void startAutoUpdateCheck();
+    /// One update check; with @p isShowNoUpdate the user is told also when the client is current.
+    void checkForUpdate(bool isShowNoUpdate);
     /// How many checks were started in this run.
     [[nodiscard]] int checksStarted() const { return m_checksStarted; }
 

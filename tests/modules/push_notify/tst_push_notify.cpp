@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -59,6 +60,7 @@ class TestPushNotify : public QObject {
     Q_OBJECT
 
     TestBackend m_backend;
+    QTcpServer m_silent; // takes connections and never answers
     QTemporaryDir m_dir;
     int m_run = 0;
     int m_postStatus = 201;
@@ -98,6 +100,7 @@ class TestPushNotify : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        QVERIFY(m_silent.listen(QHostAddress::LocalHost, 0));
         m_backend.on(QStringLiteral("/api/v1/subscribes"),
                      [](const QHttpServerRequest &) { return TestBackend::json(followed()); });
         m_backend.on(m_channels, [this](const QHttpServerRequest &request) {
@@ -372,26 +375,66 @@ private Q_SLOTS:
         QCOMPARE(m.selectionEnd, selEnd);
     }
 
-    // The animation: our file plays; a missing, broken or remote source leaves the item empty.
+    // The animation: our files play; a configured address is fetched with a size limit and a
+    // time-out; what cannot be shown gives way to the fallback, or leaves the item empty.
     void animation_data() {
         QTest::addColumn<QUrl>("source");
+        QTest::addColumn<QUrl>("fallback");
         QTest::addColumn<int>("status");
-        QTest::newRow("ours") << QUrl(QStringLiteral("qrc:/assets/lotties/confirm_push_notify.json"))
-                              << int(LottieAnimation::Ready);
-        QTest::newRow("missing") << QUrl(QStringLiteral("qrc:/assets/lotties/none.json"))
-                                 << int(LottieAnimation::Error);
-        QTest::newRow("not an animation")
-            << QUrl(QStringLiteral("qrc:/assets/icons/material/close.svg")) << int(LottieAnimation::Error);
-        QTest::newRow("remote") << QUrl(QStringLiteral("http://127.0.0.1:1/a.json"))
-                                << int(LottieAnimation::Error);
+        QTest::addColumn<QUrl>("loaded");
+        const QUrl ours(QStringLiteral("qrc:/assets/lotties/confirm_push_notify.json"));
+        const QUrl signOut(QStringLiteral("qrc:/assets/lotties/sign_out.json"));
+        const QString web = QStringLiteral("http://127.0.0.1:%1/anim/").arg(m_backend.port());
+        QTest::newRow("ours") << ours << QUrl() << int(LottieAnimation::Ready) << ours;
+        QTest::newRow("missing") << QUrl(QStringLiteral("qrc:/assets/lotties/none.json")) << QUrl()
+                                 << int(LottieAnimation::Error) << QUrl();
+        QTest::newRow("missing, with fallback") << QUrl(QStringLiteral("qrc:/assets/lotties/none.json"))
+                                                << signOut << int(LottieAnimation::Ready) << signOut;
+        QTest::newRow("not an animation") << QUrl(QStringLiteral("qrc:/assets/icons/material/close.svg"))
+                                          << QUrl() << int(LottieAnimation::Error) << QUrl();
+        QTest::newRow("other scheme") << QUrl(QStringLiteral("ftp://127.0.0.1/a.json")) << QUrl()
+                                      << int(LottieAnimation::Error) << QUrl();
+        QTest::newRow("served") << QUrl(web + QStringLiteral("ok.json")) << signOut
+                                << int(LottieAnimation::Ready) << QUrl(web + QStringLiteral("ok.json"));
+        QTest::newRow("503") << QUrl(web + QStringLiteral("down.json")) << signOut
+                             << int(LottieAnimation::Ready) << signOut;
+        QTest::newRow("over the size limit")
+            << QUrl(web + QStringLiteral("big.json")) << signOut << int(LottieAnimation::Ready) << signOut;
+        QTest::newRow("a web page") << QUrl(web + QStringLiteral("page.html")) << QUrl()
+                                    << int(LottieAnimation::Error) << QUrl();
+        QTest::newRow("unreachable") << QUrl(QStringLiteral("http://127.0.0.1:1/a.json")) << QUrl()
+                                     << int(LottieAnimation::Error) << QUrl();
+        // A server that takes the connection and never answers.
+        QTest::newRow("stalled")
+            << QUrl(QStringLiteral("http://127.0.0.1:%1/stalled.json").arg(m_silent.serverPort())) << signOut
+            << int(LottieAnimation::Ready) << signOut;
     }
     void animation() {
         QFETCH(QUrl, source);
+        QFETCH(QUrl, fallback);
         QFETCH(int, status);
+        QFETCH(QUrl, loaded);
+        m_backend.on(QStringLiteral("/anim/ok.json"), [](const QHttpServerRequest &) {
+            QFile file(QStringLiteral(":/assets/lotties/confirm_push_notify.json"));
+            return TestBackend::Reply{200, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray()};
+        });
+        m_backend.on(QStringLiteral("/anim/down.json"), [](const QHttpServerRequest &) {
+            return TestBackend::Reply{503, "busy"};
+        });
+        m_backend.on(QStringLiteral("/anim/big.json"), [](const QHttpServerRequest &) {
+            return TestBackend::Reply{200, "{\"v\":\"" + QByteArray(3 * 1024 * 1024, 'a') + "\"}"};
+        });
+        m_backend.on(QStringLiteral("/anim/page.html"), [](const QHttpServerRequest &) {
+            return TestBackend::Reply{200, "<html>hello</html>", "text/html"};
+        });
         LottieAnimation item;
         item.setSize(QSizeF(120, 120));
+        item.setFallbackSource(fallback);
         item.setSource(source);
+        QTRY_VERIFY_WITH_TIMEOUT(item.status() != LottieAnimation::Loading,
+                                 LottieAnimation::kNetworkTimeoutMs + 5000);
         QCOMPARE(int(item.status()), status);
+        QCOMPARE(item.loadedSource(), loaded);
         if (status == LottieAnimation::Ready) {
             QVERIFY(item.frameCount() > 1);
             QTRY_VERIFY(item.frame() > 2); // it plays

@@ -165,7 +165,7 @@ private Q_SLOTS:
         QTRY_COMPARE(client.connected.size(), 1);
         const QByteArray request = server.request;
         QVERIFY(request.startsWith("GET /stomp HTTP/1.1\r\n"));
-        for (const QByteArray header :
+        for (const QByteArray &header :
              {QByteArray("\r\nUpgrade: websocket\r\n"), QByteArray("\r\nConnection: Upgrade\r\n"),
               QByteArray("\r\nSec-WebSocket-Version: 13\r\n"),
               QByteArray("\r\nAuthorization: Basic b3Z1OnNlY3JldA==\r\n")})

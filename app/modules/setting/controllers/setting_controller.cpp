@@ -1,4 +1,113 @@
 #include "setting_controller.h"
 
+#include "core/app_config.h"
+#include "core/logging.h"
+#include "core/preferences.h"
+#include "core/registry.h"
+#include "modules/sign_in/controllers/sign_in_controller.h"
+#include "services/notifications/quiet_hours.h"
+#include "services/overlay/overlay_service.h"
+#include "services/updater/updater_controller.h"
+
 SettingController::SettingController(QObject *parent)
     : Controller(parent) {}
+
+void SettingController::onInit() {
+    checkIsNotificationEnabled();
+    readQuietHours();
+}
+
+void SettingController::setIsEnableNotification(bool enabled) {
+    if (m_isEnableNotification == enabled)
+        return;
+    m_isEnableNotification = enabled;
+    Q_EMIT isEnableNotificationChanged();
+}
+
+bool SettingController::checkIsNotificationEnabled() {
+    const Preferences *preferences = Preferences::global();
+    const bool enabled =
+        preferences ? preferences->getBool(QLatin1String(Preferences::kNotificationsEnabled)).value_or(true)
+                    : true;
+    setIsEnableNotification(enabled);
+    return enabled;
+}
+
+bool SettingController::setNotificationEnabled(bool enabled) {
+    qCDebug(lcMain).noquote() << QStringLiteral("Setting notification enable: ") +
+                                     (enabled ? QStringLiteral("true") : QStringLiteral("false"));
+    Preferences *preferences = Preferences::global();
+    if (!preferences || !preferences->setBool(QLatin1String(Preferences::kNotificationsEnabled), enabled))
+        return false;
+    // Switched off, what quiet hours held is dropped; switched on, it waits for the period's end.
+    HeldToasts::global().check();
+    return true;
+}
+
+void SettingController::switchNotification(bool enabled) {
+    setIsEnableNotification(enabled);
+    if (setNotificationEnabled(enabled))
+        return;
+    qCWarning(lcMain) << "The notification setting could not be stored; the switch shows the stored value";
+    checkIsNotificationEnabled();
+    OverlayService::global().snackbar(QStringLiteral("Error"), QStringLiteral("บันทึกการตั้งค่าไม่สำเร็จ"),
+                                      SnackbarStyle::failure());
+}
+
+void SettingController::readQuietHours() {
+    const QuietHours hours = QuietHours::read(Preferences::global());
+    m_quietEnabled = hours.enabled;
+    m_quietStart = QuietHours::timeText(hours.startMinute);
+    m_quietEnd = QuietHours::timeText(hours.endMinute);
+    Q_EMIT quietHoursChanged();
+}
+
+bool SettingController::setQuietHours(bool enabled, const QString &start, const QString &end) {
+    const std::optional<int> from = QuietHours::parseTime(start);
+    const std::optional<int> to = QuietHours::parseTime(end);
+    Preferences *preferences = Preferences::global();
+    if (!from || !to) {
+        readQuietHours();
+        m_quietError = QStringLiteral("กรุณาระบุเวลาในรูปแบบ ชั่วโมง:นาที เช่น 22:00");
+        Q_EMIT quietHoursChanged();
+        return false;
+    }
+    QuietHours hours;
+    hours.enabled = enabled;
+    hours.startMinute = *from;
+    hours.endMinute = *to;
+    const bool stored = preferences && hours.write(*preferences);
+    readQuietHours();
+    m_quietError = stored ? QString() : QStringLiteral("บันทึกการตั้งค่าไม่สำเร็จ");
+    Q_EMIT quietHoursChanged();
+    qCInfo(lcMain).noquote() << QStringLiteral("Quiet hours: %1, %2–%3")
+                                    .arg(m_quietEnabled ? QStringLiteral("on") : QStringLiteral("off"),
+                                         m_quietStart, m_quietEnd);
+    // A period switched off or moved past now ends here: what it held is summed up at once.
+    HeldToasts::global().check();
+    return stored;
+}
+
+void SettingController::checkForUpdate() {
+    Registry &registry = Registry::global();
+    if (!registry.isRegistered<UpdaterController>())
+        registry.put(new UpdaterController());
+    registry.find<UpdaterController>()->checkForUpdate(true);
+}
+
+QCoro::Task<bool> SettingController::signOutAfterConfirm() {
+    // The animation comes from the configured address when it answers in time; the dialog's own
+    // otherwise.
+    const QVariantMap properties{{QStringLiteral("animationUrl"), AppConfig::global().signOutAnimationUrl}};
+    const QVariant answer =
+        co_await OverlayService::global().dialog(QStringLiteral("ConfirmSignOutWidget"), properties);
+    if (!OverlayService::confirmed(answer))
+        co_return false;
+    // The page may have closed while the dialog was open; sign-out belongs to the sign-in
+    // controller, which lives for the whole run.
+    Registry &registry = Registry::global();
+    if (!registry.isRegistered<SignInController>())
+        co_return false;
+    registry.find<SignInController>()->signOut();
+    co_return true;
+}

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -93,6 +94,31 @@ void SignInBrowser::open(const QUrl &url, const QString &dataFolder) {
         window->move(screen->availableGeometry().center() - window->rect().center());
     window->show();
     view->load(url);
+}
+
+void SignInBrowser::clearBrowsingData(const QString &dataFolder) {
+    // The page goes before its profile; the profile forgets its cookies before it is released, so
+    // nothing it still writes out holds them.
+    delete m_window.data();
+    if (m_profile) {
+        m_profile->cookieStore()->deleteAllCookies();
+        m_profile->clearHttpCache();
+        m_profile->clearAllVisitedLinks();
+        delete m_profile;
+        m_profile = nullptr;
+    }
+    removeBrowsingData(dataFolder);
+}
+
+bool SignInBrowser::removeBrowsingData(const QString &dataFolder) {
+    QDir folder(dataFolder);
+    if (!folder.exists())
+        return true;
+    if (folder.removeRecursively())
+        return true;
+    qCWarning(lcSignIn).noquote() << "The sign-in browser's data could not be removed entirely:"
+                                  << dataFolder;
+    return false;
 }
 
 void SignInBrowser::close() {

@@ -29,6 +29,14 @@ public:
     /// Decides for each navigation whether it ends the sign-in (true: the window does not load it).
     void setNavigationFilter(std::function<bool(const QUrl &)> filter) { m_filter = std::move(filter); }
 
+    /// Forgets what the identity service left in the browser (sign-out): the window closes, its
+    /// cookies are deleted, the browser profile is released and @p dataFolder is removed, so the
+    /// next person at this computer starts at the identity service's own sign-in. The next open()
+    /// starts a fresh profile.
+    void clearBrowsingData(const QString &dataFolder);
+    /// Removes @p dataFolder of a profile that is not loaded; answers whether nothing is left.
+    static bool removeBrowsingData(const QString &dataFolder);
+
     /// The page shown, for driving it as a person would; null while closed.
     [[nodiscard]] QWebEnginePage *page() const;
     [[nodiscard]] QWidget *window() const { return m_window; }

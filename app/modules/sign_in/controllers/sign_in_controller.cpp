@@ -8,8 +8,12 @@
 #include "core/router.h"
 #include "modules/sign_in/providers/sign_in_provider.h"
 #include "provider_sign_in_controller.h"
+#include "services/alert_store/alert_box.h"
 #include "services/desktop/tray_service.h"
 #include "services/http/endpoint.h"
+#include "services/notifications/desktop_notifications.h"
+#include "services/notifications/quiet_hours.h"
+#include "services/notifications/show_notification.h"
 #include "services/overlay/overlay_service.h"
 #include "services/stomp/stomp_foreground.h"
 #include "services/updater/updater_controller.h"
@@ -122,14 +126,55 @@ void SignInController::fail(const QString &message) {
     Q_EMIT signInFinished(false, message);
 }
 
+QString SignInController::browserDataFolder() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("webview_cache"));
+}
+
+void SignInController::signOut() {
+    qCDebug(lcSignIn) << "Logging out...";
+    // No notice may arrive and be stored or shown for a user who is leaving.
+    stompWebSocketDeactivateForeground();
+    HeldToasts::global().clear();
+    DesktopNotifications::global().closeAll();
+    // The home screens and whatever they opened close before anything is cleared; answers still on
+    // their way belong to an ended session and act on nothing (a renewed token is not stored).
+    OverlayService &overlays = OverlayService::global();
+    while (overlays.count() > 0)
+        overlays.closeTopmost();
+    Router::global().offNamed(QStringLiteral("/sign-in"));
+    Registry &registry = Registry::global();
+    if (Endpoint *endpoint = registry.findIfRegistered<Endpoint>())
+        endpoint->endSession();
+    if (Preferences *preferences = Preferences::global()) {
+        if (!preferences->clear())
+            qCCritical(lcSignIn) << "The preferences could not be cleared";
+        preferences->removeUnreadableCopies();
+    }
+    if (AlertBox *box = boxAlerts(); box && !box->wipe())
+        qCCritical(lcSignIn) << "The alert store could not be wiped entirely";
+    removeDownloadedToastPictures();
+    // The next person at this computer must not find the identity service still signed in.
+    if (m_browser) {
+        m_browser->clearBrowsingData(browserDataFolder());
+        delete m_browser.data();
+    } else {
+        SignInBrowser::removeBrowsingData(browserDataFolder());
+    }
+    m_state.clear();
+    m_codeAccepted = false;
+    setIsLoading(false);
+    setUser(std::nullopt);
+    qCInfo(lcSignIn) << "Signed out";
+}
+
 void SignInController::signinWithProviderID() {
     if (m_isLoading)
         return;
     setIsLoading(true);
     m_state = makeState();
     m_codeAccepted = false;
-    const QString dataFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                                   .filePath(QStringLiteral("webview_cache"));
+    const QString dataFolder = browserDataFolder();
     QDir().mkpath(dataFolder);
     if (!m_browser) {
         m_browser = new SignInBrowser(this);

@@ -65,6 +65,13 @@ public:
     /// The interactive sign-in: the identity service's page in its own window, then the code check.
     /// Does nothing while a sign-in runs.
     Q_INVOKABLE void signinWithProviderID();
+    /// Signs the user out and leaves nothing of the session behind: the broker client stops first,
+    /// the home screens and overlays close, the token and every preference go, the alert store is
+    /// wiped, the sign-in browser forgets the identity service, and the sign-in screen shows.
+    void signOut();
+    /// The folder of the sign-in browser's cookies and storage.
+    [[nodiscard]] static QString browserDataFolder();
+
     /// The diagnostic backend sign-in with the test profile and token of the configuration; stores
     /// nothing. Does nothing while a sign-in runs.
     Q_INVOKABLE void loginTest();
