@@ -17,9 +17,11 @@
 #include "realtime/realtime.h"
 #include "routes/app_routes.h"
 #include "services/alert_store/alert_box.h"
+#include "services/desktop/single_instance.h"
 #include "services/desktop/windows_setup.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
+#include "services/updater/updater_controller.h"
 #include "startup.h"
 
 #include <QDir>
@@ -105,7 +107,9 @@ public:
         }
         if (!setupWindowsFeatures())
             return false;
+        registry.put(new UpdaterController());
         SignInController &signIn = *registry.find<SignInController>();
+        signIn.setVersion(QStringLiteral(OVU_VERSION), QStringLiteral(OVU_BUILD_NUMBER));
         restoreSession(StoredSession::read(preferences), signIn, *registry.find<Endpoint>(), preferences);
         Router::global().setRoutes(appRoutes());
         Router::global().start(chooseFirstRoute(signIn));
@@ -138,6 +142,9 @@ public:
 
     /// Ends the client as sign-out and the end of the process do.
     void stop() {
+        // The instance lock goes with the process: a restart in this process claims it again.
+        qDeleteAll(QCoreApplication::instance()->findChildren<SingleInstance *>(QString(),
+                                                                                Qt::FindDirectChildrenOnly));
         Registry::global().clear();
         m_engine.reset();
         m_window = nullptr;

@@ -115,6 +115,9 @@ public:
         config.insert(QStringLiteral("signIn"), QJsonObject{{QStringLiteral("redirectUri"), redirectUri}});
         config.insert(QStringLiteral("avatar"),
                       QJsonObject{{QStringLiteral("baseUrl"), m_url + QStringLiteral("/avatar")}});
+        config.insert(QStringLiteral("signOut"),
+                      QJsonObject{{QStringLiteral("animationUrl"),
+                                   m_url + QStringLiteral("/animations/sign-out.json")}});
         if (const auto broker = TestBroker::fromEnvironment())
             config.insert(QStringLiteral("broker"),
                           QJsonObject{{QStringLiteral("url"), broker->url.toString()},

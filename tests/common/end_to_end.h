@@ -40,6 +40,18 @@ public:
         return QTest::qWaitForWindowExposed(window);
     }
     void stop() { client.stop(); }
+    /// Ends the client and starts it again on the same folders, as the next run does; with
+    /// @p userId the session of that person is stored first, as a sign-in stores it.
+    bool restartClient(std::optional<qint64> userId) {
+        client.stop();
+        if (!client.start(backend.clientConfig(), backend.url(), userId, QDir(m_home.path())))
+            return false;
+        window = client.window();
+        return QTest::qWaitForWindowExposed(window);
+    }
+    /// The folder of the client's preferences and alert store.
+    [[nodiscard]] QString dataFolder() const { return QDir(m_home.path()).filePath(QStringLiteral("data")); }
+    [[nodiscard]] QString homeFolder() const { return m_home.path(); }
 
     [[nodiscard]] QQuickItem *item(const QString &name) const { return findVisibleItem(window, name); }
     /// Posts a notice to @p channelId as its creator would; answers the status.

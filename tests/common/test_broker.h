@@ -38,21 +38,19 @@ struct TestBroker {
         p.start(ctl, arguments);
         return p.waitForFinished(60000) && p.exitCode() == 0;
     }
-    /// The peer ports of the broker's client connections; nothing when rabbitmqctl failed.
-    [[nodiscard]] std::optional<QList<quint16>> connectionPorts() const {
+    /// The queues of the broker's STOMP subscribers (one per subscription, gone with its connection);
+    /// nothing when rabbitmqctl failed.
+    [[nodiscard]] std::optional<QStringList> subscriptionQueues() const {
         QProcess p;
-        p.start(ctl, {QStringLiteral("list_connections"), QStringLiteral("-q"),
-                      QStringLiteral("--no-table-headers"), QStringLiteral("peer_port")});
+        p.start(ctl, {QStringLiteral("list_queues"), QStringLiteral("-q"),
+                      QStringLiteral("--no-table-headers"), QStringLiteral("name")});
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
             return std::nullopt;
-        QList<quint16> ports;
-        for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
-            bool ok = false;
-            const quint16 port = line.trimmed().toUShort(&ok);
-            if (ok)
-                ports << port;
-        }
-        return ports;
+        QStringList queues;
+        for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+            if (line.trimmed().startsWith("stomp-subscription-"))
+                queues << QString::fromUtf8(line.trimmed());
+        return queues;
     }
     /// Sends a signal (STOP, CONT) to the broker's process.
     bool signal(const QString &name) const {

@@ -150,6 +150,30 @@ private Q_SLOTS:
         QCOMPARE(decryptMyData(stored), QStringLiteral("renewed-token-1"));
     }
 
+    // An answer that arrives after sign-out renews nothing: no token is kept or stored, the request
+    // is not sent again and no error dialog shows; the caller gets the answer as it came.
+    void anAnswerAfterSignOutActsOnNothing() {
+        endpoint().setJwt(QStringLiteral("old-token"));
+        m_backend->hold(QStringLiteral("/api/v1/renew"));
+        Result r = call(QStringLiteral("/renew"));
+        QTRY_COMPARE(m_backend->seen(QStringLiteral("/api/v1/renew")).size(), 1);
+        endpoint().endSession();
+        QVERIFY(Preferences::global()->clear());
+        m_backend->releaseAll();
+        QTRY_VERIFY(r->has_value());
+        QVERIFY((*r)->isSuccess());
+        QCOMPARE(m_backend->seen(QStringLiteral("/api/v1/renew")).size(), 1);
+        QCOMPARE(endpoint().jwt(), QString());
+        QVERIFY(!Preferences(Preferences::global()->filePath()).containsKey(QStringLiteral("jwt")));
+        QCOMPARE(OverlayService::global().count(), 0);
+        // The next session's calls renew as before.
+        endpoint().setJwt(QStringLiteral("new-session"));
+        m_renewals = 0;
+        Result next = call(QStringLiteral("/renew"));
+        QTRY_VERIFY(next->has_value());
+        QCOMPARE(endpoint().jwt(), QStringLiteral("renewed-token-1"));
+    }
+
     void answersWithoutRenewalAreUsedDirectly_data() {
         QTest::addColumn<QString>("path");
         QTest::newRow("null refreshToken") << "/null-token";

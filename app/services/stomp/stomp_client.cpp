@@ -126,10 +126,6 @@ void StompClient::attempt() {
     socket->open(request);
 }
 
-quint16 StompClient::localPort() const {
-    return m_connection && m_connection->socket ? m_connection->socket->localPort() : 0;
-}
-
 void StompClient::reportSocketError(Connection *c) {
     if (m_connection.get() != c || c->errorReported)
         return;

@@ -56,8 +56,6 @@ public:
     void deactivate();
     [[nodiscard]] bool isActive() const { return m_deferredStart.value_or(m_active); }
     [[nodiscard]] State state() const { return m_state; }
-    /// The local port of the open connection (0 when none): the broker lists connections by it.
-    [[nodiscard]] quint16 localPort() const;
 
     /// Subscribes @p destination with ack auto under the id "sub-<n>", n counting from 0 on each
     /// connection; answers the id (empty when not connected).

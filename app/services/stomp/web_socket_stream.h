@@ -41,8 +41,6 @@ public:
     void abort();
 
     [[nodiscard]] QAbstractSocket::SocketState state() const { return m_state; }
-    /// The local port of the connection (0 when none): the broker lists connections by it.
-    [[nodiscard]] quint16 localPort() const { return m_tcp ? m_tcp->localPort() : 0; }
     [[nodiscard]] QAbstractSocket::SocketError error() const { return m_error; }
     [[nodiscard]] QString errorString() const { return m_errorString; }
     /// The reason the peer gave in its close frame (empty when it gave none).

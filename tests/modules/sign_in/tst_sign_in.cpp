@@ -21,12 +21,15 @@
 #include "../../common/test_backend.h"
 
 #include <QApplication>
+#include <QNetworkCookie>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUrlQuery>
+#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWidget>
@@ -185,10 +188,13 @@ private Q_SLOTS:
         QVERIFY(m_signIn->isLoading());
         SignInBrowser *browser = m_signIn->browser();
         QVERIFY(browser && browser->isOpen());
-        connect(browser, &SignInBrowser::navigated, this, [&code](const QUrl &url) {
-            if (const QString c = QUrlQuery(url).queryItemValue(QStringLiteral("code")); !c.isEmpty())
-                code = c;
-        });
+        // The watch ends with this function: it writes into this function's own variable.
+        const QMetaObject::Connection watch =
+            connect(browser, &SignInBrowser::navigated, this, [&code](const QUrl &url) {
+                if (const QString c = QUrlQuery(url).queryItemValue(QStringLiteral("code")); !c.isEmpty())
+                    code = c;
+            });
+        const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
         QCOMPARE(browser->window()->windowTitle(), QStringLiteral("Sign in with ProviderID"));
         QCOMPARE(browser->window()->size(), QSize(600, 800));
         QVERIFY(browser->page()->profile()->httpUserAgent().endsWith(QLatin1String(" WebviewExample/1.0.0")));
@@ -361,6 +367,52 @@ private Q_SLOTS:
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.constFirst().at(1).toString(), QString());
         QVERIFY(snackbars().isEmpty());
+    }
+
+    // The identity service remembers the browser: pressing sign-in again signs in at once. After
+    // sign-out it does not: the next person at this computer picks an account, and nothing of the
+    // session is left in the preferences or the browser's folder.
+    void signOutForgetsTheIdentityService() {
+        closeOverlays();
+        QSignalSpy finished(m_signIn, &SignInController::signInFinished);
+        m_signIn->signinWithProviderID();
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.constFirst().at(0).toBool(), true); // no account picked: remembered
+        QCOMPARE(*m_signIn->user()->googleUserId, 2);
+        const QString folder = SignInController::browserDataFolder();
+        QVERIFY(QFileInfo::exists(folder));
+
+        m_signIn->signOut();
+        QCOMPARE(Router::global().currentRoute(), QStringLiteral("/sign-in"));
+        QVERIFY(!m_signIn->isSignedIn());
+        QCOMPARE(QJsonDocument::fromJson(readFile(prefsFile(dataHome()))).object(), QJsonObject());
+        QCOMPARE(Registry::global().find<Endpoint>()->jwt(), QString());
+        // The engine may write its cache index a moment after its profile went; that goes too.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder), 10000);
+
+        finished.clear();
+        m_signIn->signinWithProviderID();
+        SignInBrowser *browser = m_signIn->browser();
+        QVERIFY(browser && browser->isOpen());
+        QWebEnginePage *page = browser->page();
+        auto listed = std::make_shared<bool>(false);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                page->runJavaScript(QStringLiteral("document.getElementById('moph-0002') !== null"),
+                                    [listed](const QVariant &v) { *listed = *listed || v.toBool(); });
+                QTest::qWait(200);
+                return *listed;
+            },
+            30000));
+        QVERIFY(finished.isEmpty());
+        QVERIFY(!m_signIn->isSignedIn());
+        QSignalSpy cookies(page->profile()->cookieStore(), &QWebEngineCookieStore::cookieAdded);
+        page->profile()->cookieStore()->loadAllCookies();
+        QTest::qWait(500);
+        for (const QList<QVariant> &added : cookies)
+            QVERIFY(!added.at(0).value<QNetworkCookie>().name().startsWith("moph_sso"));
+        browser->window()->close();
+        QTRY_VERIFY(!m_signIn->isLoading());
     }
 };
 

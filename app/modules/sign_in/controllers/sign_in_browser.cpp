@@ -3,9 +3,11 @@
 #include "core/logging.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
@@ -45,6 +47,30 @@ protected:
 
 } // namespace
 
+namespace {
+/// A folder whose removal is under way: the engine may still write its cache index into it for a
+/// moment after its profile went.
+QString &pendingWipe() {
+    static QString folder;
+    return folder;
+}
+
+void wipePending(bool last) {
+    if (pendingWipe().isEmpty())
+        return;
+    if (QDir folder(pendingWipe()); !folder.exists() || folder.removeRecursively()) {
+        if (last)
+            pendingWipe().clear();
+        return;
+    }
+    if (last) {
+        qCWarning(lcSignIn).noquote()
+            << "The sign-in browser's data could not be removed entirely:" << pendingWipe();
+        pendingWipe().clear();
+    }
+}
+} // namespace
+
 SignInBrowser::SignInBrowser(QObject *parent)
     : QObject(parent) {}
 
@@ -68,6 +94,9 @@ bool SignInBrowser::takeNavigation(const QUrl &url) {
 void SignInBrowser::open(const QUrl &url, const QString &dataFolder) {
     close();
     if (!m_profile) {
+        // What a sign-out left to remove goes before a new profile starts in the folder.
+        if (pendingWipe() == dataFolder)
+            wipePending(true);
         // A named profile keeps cookies and storage on disk, in the folder given, between runs.
         m_profile = new QWebEngineProfile(QStringLiteral("webview_cache"), this);
         m_profile->setPersistentStoragePath(dataFolder);
@@ -102,19 +131,21 @@ void SignInBrowser::clearBrowsingData(const QString &dataFolder) {
     delete m_window.data();
     if (m_profile) {
         m_profile->cookieStore()->deleteAllCookies();
-        m_profile->clearHttpCache();
         m_profile->clearAllVisitedLinks();
         delete m_profile;
         m_profile = nullptr;
     }
-    removeBrowsingData(dataFolder);
+    pendingWipe() = dataFolder;
+    wipePending(false);
+    // The engine's threads finish writing a moment after the profile went: remove what they left.
+    for (const int ms : {1000, 3000})
+        QTimer::singleShot(ms, QCoreApplication::instance(), [] { wipePending(false); });
+    QTimer::singleShot(8000, QCoreApplication::instance(), [] { wipePending(true); });
 }
 
 bool SignInBrowser::removeBrowsingData(const QString &dataFolder) {
     QDir folder(dataFolder);
-    if (!folder.exists())
-        return true;
-    if (folder.removeRecursively())
+    if (!folder.exists() || folder.removeRecursively())
         return true;
     qCWarning(lcSignIn).noquote() << "The sign-in browser's data could not be removed entirely:"
                                   << dataFolder;
