@@ -11,6 +11,7 @@
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/push_notify/controllers/push_notify_controller.h"
+#include "modules/setting/controllers/setting_controller.h"
 #include "routes/sheets.h"
 #include "services/alert_store/alert_box.h"
 #include "services/overlay/overlay_service.h"
@@ -294,6 +295,24 @@ int main(int argc, char *argv[]) {
         tour.add(0, [] {
             OverlayService::global().closeTopmost();
             OverlayService::global().closeSheet(pushNotifyView());
+        });
+        // Settings with quiet hours on, then the sign-out question (answered no).
+        tour.add(300, [] {
+            Registry::global().find<HomeController>()->navigationBottomTapped(HomeController::SettingPage);
+            if (auto *setting = Registry::global().findIfRegistered<SettingController>())
+                setting->setQuietHours(true, QStringLiteral("22:00"), QStringLiteral("06:00"));
+        });
+        tour.shot(QStringLiteral("16-settings"));
+        tour.add(0, [] {
+            if (auto *setting = Registry::global().findIfRegistered<SettingController>())
+                setting->signOutAfterConfirm();
+        });
+        tour.add(1200, [] {});
+        tour.shot(QStringLiteral("17-confirm-sign-out"));
+        tour.add(0, [] {
+            OverlayService::global().closeTopmost();
+            if (auto *setting = Registry::global().findIfRegistered<SettingController>())
+                setting->setQuietHours(false, QStringLiteral("22:00"), QStringLiteral("06:00"));
         });
     }
     tour.run();

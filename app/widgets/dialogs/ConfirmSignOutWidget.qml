@@ -18,7 +18,7 @@ ConfirmCardDialog {
         objectName: "signOutAnimation"
         width: 124
         height: 124
-        source: dialog.animationUrl.toString() !== "" ? dialog.animationUrl : fallbackSource
+        source: String(dialog.animationUrl) !== "" ? dialog.animationUrl : fallbackSource
         fallbackSource: "qrc:/assets/lotties/sign_out.json"
     }
 }
