@@ -159,6 +159,7 @@ int ovuAppMain(int argc, char *argv[]) {
     // 11-12. The stored session texts and the package information.
     const StoredSession stored = StoredSession::read(preferences);
     signIn.setVersion(QStringLiteral(OVU_VERSION), QStringLiteral(OVU_BUILD_NUMBER));
+    registry.find<UpdaterController>()->setRunningVersion(signIn.version(), signIn.buildNumber());
 
     // 13. Desktop integration; a second instance hands over and ends here.
     if (!setupWindowsFeatures())

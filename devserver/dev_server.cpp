@@ -7,15 +7,23 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaEnum>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QUuid>
 
 #include <cstdio>
+#include <memory>
+
+#include <openssl/evp.h>
 
 using Method = QHttpServerRequest::Method;
 
@@ -58,10 +66,78 @@ QString DevServer::Settings::load(const QString &path) {
     return {};
 }
 
+namespace {
+
+/// The update host's Ed25519 key: kept beside a database file (one per run folder), made anew for a
+/// database in memory.
+QByteArray loadOrMakeSigningKey(const QString &databasePath) {
+    const bool onDisk = databasePath != QLatin1String(":memory:");
+    const QString keyPath =
+        onDisk ? QFileInfo(databasePath).dir().filePath(QStringLiteral("update-signing.key")) : QString();
+    if (onDisk) {
+        QFile file(keyPath);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray key = QByteArray::fromBase64(file.readAll().trimmed());
+            if (key.size() == 32)
+                return key;
+        }
+    }
+    EVP_PKEY *pkey = nullptr;
+    EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+    QByteArray raw(32, '\0');
+    size_t length = size_t(raw.size());
+    const bool made =
+        ctx && EVP_PKEY_keygen_init(ctx) == 1 && EVP_PKEY_keygen(ctx, &pkey) == 1 &&
+        EVP_PKEY_get_raw_private_key(pkey, reinterpret_cast<unsigned char *>(raw.data()), &length) == 1;
+    EVP_PKEY_free(pkey);
+    EVP_PKEY_CTX_free(ctx);
+    if (!made)
+        return {};
+    if (onDisk) {
+        QFile file(keyPath);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            file.write(raw.toBase64());
+        }
+    }
+    return raw;
+}
+
+QByteArray sign(const QByteArray &privateKey, const QByteArray &data) {
+    EVP_PKEY *key = EVP_PKEY_new_raw_private_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char *>(privateKey.constData()),
+        size_t(privateKey.size()));
+    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    QByteArray signature(64, '\0');
+    size_t length = size_t(signature.size());
+    const bool ok =
+        key && ctx && EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key) == 1 &&
+        EVP_DigestSign(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length,
+                       reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size())) == 1;
+    EVP_MD_CTX_free(ctx);
+    EVP_PKEY_free(key);
+    return ok ? signature : QByteArray();
+}
+
+} // namespace
+
+QByteArray DevServer::updatePublicKey() const {
+    EVP_PKEY *key = EVP_PKEY_new_raw_private_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char *>(m_updateKey.constData()),
+        size_t(m_updateKey.size()));
+    QByteArray raw(32, '\0');
+    size_t length = size_t(raw.size());
+    const bool ok =
+        key && EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char *>(raw.data()), &length) == 1;
+    EVP_PKEY_free(key);
+    return ok ? raw.toBase64() : QByteArray();
+}
+
 DevServer::DevServer(Settings settings)
     : m_settings(std::move(settings))
     , m_store(std::make_unique<BackendStore>(m_settings.databasePath))
     , m_offer(UpdateOffer::offering(QStringLiteral(OVU_VERSION))) {
+    m_updateKey = loadOrMakeSigningKey(m_settings.databasePath);
     if (m_settings.seed && m_store->isEmpty())
         seed::fill(*m_store);
     if (m_settings.broker.url.isValid() && !m_settings.broker.url.isEmpty())
@@ -105,7 +181,34 @@ void DevServer::handle(const QHttpServerRequest &request, QHttpServerResponder &
     responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
     for (const auto &[name, value] : reply.headers)
         responder.writeHeader(name, value);
-    responder.writeBody(reply.body);
+    if (reply.delivery == QLatin1String("whole")) {
+        responder.writeBody(reply.body);
+        return;
+    }
+    // The misbehaving deliveries of the update host: the socket is written directly.
+    QPointer<QTcpSocket> socket = responder.socket();
+    if (reply.delivery == QLatin1String("cut")) {
+        responder.writeBody(reply.body.left(reply.body.size() / 2));
+        socket->flush();
+        QTimer::singleShot(100, socket, [socket] {
+            if (socket)
+                socket->abort();
+        });
+    } else if (reply.delivery == QLatin1String("slow")) {
+        responder.writeBody(QByteArray());
+        auto sent = std::make_shared<qsizetype>(0);
+        auto *timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = reply.body] {
+            const QByteArray chunk = body.mid(*sent, 64 * 1024);
+            socket->write(chunk);
+            *sent += chunk.size();
+            if (*sent >= body.size())
+                timer->stop();
+        });
+        timer->start(100);
+    } else {
+        responder.writeBody(QByteArray()); // "stall": the headers, then nothing
+    }
 }
 
 Reply DevServer::dispatch(const QHttpServerRequest &request) {
@@ -188,31 +291,89 @@ void DevServer::addAvatarRoutes() {
     });
 }
 
+QByteArray DevServer::manifestBytes() const {
+    const QJsonArray changes{
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("ปรับปรุง")},
+                    {QStringLiteral("message"), QStringLiteral("แจ้งเตือนข่าวสารเร็วขึ้น")}},
+        QJsonObject{{QStringLiteral("type"), QStringLiteral("แก้ไข")},
+                    {QStringLiteral("message"), QStringLiteral("แก้ไขการแสดงผลภาษาไทย")}},
+    };
+    QJsonObject manifest{
+        {QStringLiteral("version"), m_offer.version},
+        {QStringLiteral("date"), QDate::currentDate().toString(Qt::ISODate)},
+        {QStringLiteral("downloadUrl"),
+         m_offer.downloadUrl.isEmpty()
+             ? QStringLiteral("http://127.0.0.1:%1/notify/ovu-notification-services-setup.exe").arg(m_port)
+             : m_offer.downloadUrl},
+        {QStringLiteral("changes"), changes},
+    };
+    if (m_offer.buildNumber)
+        manifest.insert(QStringLiteral("buildNumber"), *m_offer.buildNumber);
+    QByteArray sha256 = QCryptographicHash::hash(m_offer.installer, QCryptographicHash::Sha256).toHex();
+    if (m_offer.sha256 == QLatin1String("wrong"))
+        sha256 = QCryptographicHash::hash("something else", QCryptographicHash::Sha256).toHex();
+    if (m_offer.sha256 != QLatin1String("missing"))
+        manifest.insert(QStringLiteral("sha256"), QString::fromLatin1(sha256));
+    if (m_offer.manifest == QLatin1String("not-json"))
+        return "<html>the update host is being maintained</html>";
+    return QJsonDocument(manifest).toJson(QJsonDocument::Compact);
+}
+
 void DevServer::addUpdateRoutes() {
     on(Method::Get, QStringLiteral("/notify/ovu-notification-services-version\\.json"), false,
        [this](RequestContext &) {
-           const QByteArray sha256 =
-               QCryptographicHash::hash(m_offer.installer, QCryptographicHash::Sha256).toHex();
-           const QJsonArray changes{
-               QJsonObject{{QStringLiteral("type"), QStringLiteral("ปรับปรุง")},
-                           {QStringLiteral("message"), QStringLiteral("แจ้งเตือนข่าวสารเร็วขึ้น")}},
-               QJsonObject{{QStringLiteral("type"), QStringLiteral("แก้ไข")},
-                           {QStringLiteral("message"), QStringLiteral("แก้ไขการแสดงผลภาษาไทย")}},
-           };
-           return Reply::json(QJsonObject{
-               {QStringLiteral("version"), m_offer.version},
-               {QStringLiteral("buildNumber"), m_offer.buildNumber},
-               {QStringLiteral("date"), QDate::currentDate().toString(Qt::ISODate)},
-               {QStringLiteral("downloadUrl"),
-                QStringLiteral("http://127.0.0.1:%1/notify/ovu-notification-services-setup.exe").arg(m_port)},
-               {QStringLiteral("sha256"), QString::fromLatin1(sha256)},
-               {QStringLiteral("changes"), changes},
-           });
+           return Reply{200, "application/json", manifestBytes(), {}};
+       });
+    // The manifest's Ed25519 signature, in base64 (the public key is printed at start-up).
+    on(Method::Get, QStringLiteral("/notify/ovu-notification-services-version\\.json\\.sig"), false,
+       [this](RequestContext &) {
+           const QByteArray signed_ =
+               m_offer.signature == QLatin1String("bad") ? QByteArray("another manifest") : manifestBytes();
+           return Reply{200, "text/plain", sign(m_updateKey, signed_).toBase64(), {}};
        });
     on(Method::Get, QStringLiteral("/notify/ovu-notification-services-setup\\.exe"), false,
        [this](RequestContext &) {
-           return Reply{200, "application/octet-stream", m_offer.installer, {}};
+           Reply reply{200, "application/octet-stream", m_offer.installer, {}};
+           reply.delivery = m_offer.delivery;
+           return reply;
        });
+    // What the update host offers and how it misbehaves, for tests of the client's update path.
+    on(Method::Post, QStringLiteral("/dev/update"), false, [this](RequestContext &c) {
+        UpdateOffer offer = UpdateOffer::offering(c.bodyText(QStringLiteral("version")));
+        offer.buildNumber = c.optionalBodyInteger(QStringLiteral("buildNumber"));
+        const qint64 size = c.optionalBodyInteger(QStringLiteral("installerBytes")).value_or(0);
+        if (size > 0) {
+            QByteArray body = offer.installer;
+            while (body.size() < size)
+                body += body.left(qMin<qint64>(body.size(), size - body.size()));
+            offer.installer = body;
+        }
+        const auto choice = [&](const char *key, const QString &fallback, const QStringList &allowed) {
+            const QString value = c.optionalBodyText(QLatin1String(key));
+            if (value.isEmpty())
+                return fallback;
+            if (!allowed.contains(value))
+                throw ApiError{400, QStringLiteral("%1 must be one of %2")
+                                        .arg(QLatin1String(key), allowed.join(QStringLiteral(", ")))};
+            return value;
+        };
+        offer.sha256 = choice("sha256", offer.sha256,
+                              {QStringLiteral("ok"), QStringLiteral("wrong"), QStringLiteral("missing")});
+        offer.manifest =
+            choice("manifest", offer.manifest, {QStringLiteral("json"), QStringLiteral("not-json")});
+        offer.signature = choice("signature", offer.signature, {QStringLiteral("ok"), QStringLiteral("bad")});
+        offer.delivery = choice("delivery", offer.delivery,
+                                {QStringLiteral("whole"), QStringLiteral("cut"), QStringLiteral("slow"),
+                                 QStringLiteral("stall")});
+        offer.downloadUrl = c.optionalBodyText(QStringLiteral("downloadUrl"));
+        m_offer = offer;
+        return Reply::json(QJsonObject{
+            {QStringLiteral("data"),
+             QJsonObject{
+                 {QStringLiteral("sha256"),
+                  QString::fromLatin1(
+                      QCryptographicHash::hash(m_offer.installer, QCryptographicHash::Sha256).toHex())}}}});
+    });
 }
 
 void DevServer::addImageRoutes() {

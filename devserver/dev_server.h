@@ -22,8 +22,14 @@ public:
     /// What the update host offers: the version in its manifest and the installer's bytes.
     struct UpdateOffer {
         QString version = QStringLiteral(OVU_VERSION);
-        qint64 buildNumber = QStringLiteral(OVU_BUILD_NUMBER).toLongLong();
+        std::optional<qint64> buildNumber = QStringLiteral(OVU_BUILD_NUMBER).toLongLong();
         QByteArray installer;
+        // Switches for tests of the client's update path (POST /dev/update).
+        QString sha256 = QStringLiteral("ok");      ///< "ok", "wrong" or "missing"
+        QString manifest = QStringLiteral("json");  ///< "json" or "not-json"
+        QString signature = QStringLiteral("ok");   ///< "ok" or "bad"
+        QString delivery = QStringLiteral("whole"); ///< "whole", "cut", "slow" or "stall"
+        QString downloadUrl;                        ///< empty: the host's own installer address
 
         /// The offer of @p version, with a stand-in installer that says what it is.
         static UpdateOffer offering(const QString &version);
@@ -49,6 +55,8 @@ public:
     explicit DevServer(Settings settings);
     ~DevServer();
     void setUpdateOffer(UpdateOffer offer) { m_offer = std::move(offer); }
+    /// The update host's public key (32 bytes, base64), for the client's "update.publicKey".
+    [[nodiscard]] QByteArray updatePublicKey() const;
     /// Listens on 127.0.0.1:@p port (0: a free port); answers the port, 0 on failure.
     quint16 listen(quint16 port);
     /// Posts a notice every @p seconds to a channel the demo person follows (0: off).
@@ -84,6 +92,8 @@ private:
     void addIdentityRoutes();
     void addAvatarRoutes();
     void addUpdateRoutes();
+    /// The manifest's bytes as served (and signed).
+    [[nodiscard]] QByteArray manifestBytes() const;
     void addImageRoutes();
     void addDevRoutes();
     void postDemoNotice();
@@ -93,6 +103,8 @@ private:
     std::unique_ptr<BrokerPublisher> m_publisher;
     QHttpServer m_server;
     quint16 m_port = 0;
+    /// The update host's Ed25519 signing key (raw private bytes), kept in the data folder.
+    QByteArray m_updateKey;
     UpdateOffer m_offer;
     QList<Route> m_routes;
     QHash<QString, InjectedFailure> m_failures;

@@ -17,6 +17,9 @@ struct Reply {
     QByteArray contentType = "application/json";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    /// How the body goes out: "whole"; "cut" (half of it, then the connection closes); "slow"
+    /// (64 KiB every 100 ms); "stall" (the headers only, then nothing).
+    QString delivery = QStringLiteral("whole");
 
     static Reply json(const QJsonObject &object, int status = 200);
     static Reply error(int status, const QString &message);

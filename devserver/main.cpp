@@ -84,6 +84,7 @@ int main(int argc, char *argv[]) {
         std::signal(SIGTERM, onSignal);
         std::signal(SIGINT, onSignal);
     }
+    std::printf("ovu-devserver: update public key %s\n", server->updatePublicKey().constData());
     std::printf("ovu-devserver: listening on http://127.0.0.1:%u\n", port);
     std::fflush(stdout);
     return QCoreApplication::exec();

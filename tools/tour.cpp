@@ -15,10 +15,16 @@
 #include "routes/sheets.h"
 #include "services/alert_store/alert_box.h"
 #include "services/overlay/overlay_service.h"
+#include "services/updater/updater_controller.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QQuickItem>
 #include <QTemporaryDir>
 
@@ -313,6 +319,35 @@ int main(int argc, char *argv[]) {
             OverlayService::global().closeTopmost();
             if (auto *setting = Registry::global().findIfRegistered<SettingController>())
                 setting->setQuietHours(false, QStringLiteral("22:00"), QStringLiteral("06:00"));
+        });
+        // An update offered: the dialog while the installer streams in slowly, then the notes.
+        const QString devserver = parser.value(QStringLiteral("devserver"));
+        tour.add(300, [devserver] {
+            QNetworkAccessManager network;
+            QNetworkRequest request(QUrl(devserver + QStringLiteral("/dev/update")));
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+            QNetworkReply *reply = network.post(
+                request, QJsonDocument(QJsonObject{{QStringLiteral("version"), QStringLiteral("69.0.0")},
+                                                   {QStringLiteral("buildNumber"), 18},
+                                                   {QStringLiteral("installerBytes"), 40 * 1024 * 1024},
+                                                   {QStringLiteral("delivery"), QStringLiteral("slow")}})
+                             .toJson(QJsonDocument::Compact));
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+            reply->deleteLater();
+            auto *updater = Registry::global().find<UpdaterController>();
+            updater->setLauncher([](const QString &) { return true; }); // the tour installs nothing
+            updater->startAutoUpdateCheck();
+        });
+        tour.add(1500, [] { Registry::global().find<UpdaterController>()->pressDownload(); });
+        tour.add(2500, [] {});
+        tour.shot(QStringLiteral("18-update-downloading"));
+        tour.add(0, [] { Registry::global().find<UpdaterController>()->showReleaseNotes(); });
+        tour.shot(QStringLiteral("19-release-notes"));
+        tour.add(0, [] {
+            while (OverlayService::global().count() > 0)
+                OverlayService::global().closeTopmost();
         });
     }
     tour.run();

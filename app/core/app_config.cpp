@@ -119,6 +119,12 @@ AppConfig AppConfig::fromJson(const QJsonObject &root) {
         Reader::fail(QStringLiteral("cipher.iv"), QStringLiteral("is invalid: ") + problem);
 
     c.updateHost = r.url(QStringLiteral("update.host"), http);
+    if (const QString key = r.text(QStringLiteral("update.publicKey"), QString()); !key.isEmpty()) {
+        c.updatePublicKey = QByteArray::fromBase64(key.toLatin1());
+        if (c.updatePublicKey.size() != 32)
+            Reader::fail(QStringLiteral("update.publicKey"),
+                         QStringLiteral("is not a base64 Ed25519 public key"));
+    }
     c.avatarBaseUrl = r.url(QStringLiteral("avatar.baseUrl"), http);
     c.signOutAnimationUrl = r.url(QStringLiteral("signOut.animationUrl"), http);
     return c;

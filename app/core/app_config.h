@@ -44,6 +44,8 @@ struct APP_EXPORT AppConfig {
     QString cipherIv;
 
     QUrl updateHost;
+    /// The update host's Ed25519 public key (32 bytes); empty: manifests are not signature-checked.
+    QByteArray updatePublicKey;
     QUrl avatarBaseUrl;
     QUrl signOutAnimationUrl;
 

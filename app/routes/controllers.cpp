@@ -42,6 +42,10 @@ CreateChannelController *Controllers::createChannel() const {
     return Registry::global().findIfRegistered<CreateChannelController>();
 }
 
+UpdaterController *Controllers::updater() const {
+    return Registry::global().findIfRegistered<UpdaterController>();
+}
+
 SettingController *Controllers::setting() const {
     return Registry::global().findIfRegistered<SettingController>();
 }

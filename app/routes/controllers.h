@@ -12,6 +12,7 @@
 #include "modules/setting/controllers/setting_controller.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
 #include "services/http/endpoint.h"
+#include "services/updater/updater_controller.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -38,6 +39,7 @@ class APP_EXPORT Controllers : public QObject {
     Q_PROPERTY(SignInController *signIn READ signIn NOTIFY changed)
     Q_PROPERTY(PushNotifyController *pushNotify READ pushNotify NOTIFY changed)
     Q_PROPERTY(SettingController *setting READ setting NOTIFY changed)
+    Q_PROPERTY(UpdaterController *updater READ updater NOTIFY changed)
     Q_PROPERTY(Endpoint *endpoint READ endpoint NOTIFY changed)
 public:
     static Controllers *create(QQmlEngine *, QJSEngine *);
@@ -52,6 +54,7 @@ public:
     [[nodiscard]] SignInController *signIn() const;
     [[nodiscard]] PushNotifyController *pushNotify() const;
     [[nodiscard]] SettingController *setting() const;
+    [[nodiscard]] UpdaterController *updater() const;
     [[nodiscard]] Endpoint *endpoint() const;
 
 Q_SIGNALS:

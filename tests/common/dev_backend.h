@@ -115,6 +115,11 @@ public:
         config.insert(QStringLiteral("signIn"), QJsonObject{{QStringLiteral("redirectUri"), redirectUri}});
         config.insert(QStringLiteral("avatar"),
                       QJsonObject{{QStringLiteral("baseUrl"), m_url + QStringLiteral("/avatar")}});
+        QJsonObject update{{QStringLiteral("host"), m_url}};
+        static const QRegularExpression key(QStringLiteral("update public key ([A-Za-z0-9+/=]+)"));
+        if (const auto match = key.match(QString::fromUtf8(m_output)); match.hasMatch())
+            update.insert(QStringLiteral("publicKey"), match.captured(1));
+        config.insert(QStringLiteral("update"), update);
         config.insert(QStringLiteral("signOut"),
                       QJsonObject{{QStringLiteral("animationUrl"),
                                    m_url + QStringLiteral("/animations/sign-out.json")}});

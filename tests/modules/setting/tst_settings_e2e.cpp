@@ -131,6 +131,16 @@ private Q_SLOTS:
         const int checks = Registry::global().find<UpdaterController>()->checksStarted();
         tap(item(QStringLiteral("settingVersionCard")));
         QTRY_COMPARE(Registry::global().find<UpdaterController>()->checksStarted(), checks + 1);
+        // The update host offers this very version: the user is told so.
+        QTRY_COMPARE_WITH_TIMEOUT(OverlayService::global().count(), 1, 10000);
+        QCOMPARE(OverlayService::global()
+                     .entries()
+                     .constFirst()
+                     .value(QStringLiteral("properties"))
+                     .toMap()
+                     .value(QStringLiteral("message")),
+                 QStringLiteral("You're already using the latest version."));
+        OverlayService::global().closeTopmost();
         tap(item(QStringLiteral("settingPrivacyCard"))); // no action
         QCOMPARE(OverlayService::global().count(), 0);
     }
