@@ -80,6 +80,7 @@ private Q_SLOTS:
             OVU_PEER_MISSING(qPrintable(missing));
         QVERIFY(m_e2e.startClient(2));
         QVERIFY(!AppConfig::global().updatePublicKey.isEmpty()); // the manifest's signature is checked
+        updater().setStallTimeoutMs(1500);
         updater().setLauncher([this](const QString &path) {
             m_launched << path;
             return true;
@@ -169,6 +170,8 @@ private Q_SLOTS:
         QTest::newRow("file address")
             << QJsonObject{{"downloadUrl", "file:///etc/passwd"}} << QString() << true
             << "Error downloading update: The download address is not allowed";
+        QTest::newRow("stalled") << QJsonObject{{"delivery", "stall"}} << QString() << true
+                                 << "Error downloading update: The update host sent nothing for 1.5 s";
         QTest::newRow("cut in the middle")
             << QJsonObject{{"delivery", "cut"}, {"installerBytes", 2 * 1024 * 1024}} << QString() << true
             << "Error while downloading: ";

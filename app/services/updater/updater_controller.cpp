@@ -278,7 +278,7 @@ QCoro::Task<bool> UpdaterController::downloadAndUpdate(QString url) {
     qCDebug(lcUpdater).noquote() << QStringLiteral("Exe path: ") + path;
 
     QNetworkRequest request(source);
-    request.setTransferTimeout(kStallTimeoutMs);
+    request.setTransferTimeout(m_stallTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(m_network->get(request));
     auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
@@ -318,7 +318,12 @@ QCoro::Task<bool> UpdaterController::downloadAndUpdate(QString url) {
         co_return false;
     }
     if (*writeFailed || r->error() != QNetworkReply::NoError) {
-        const QString why = *writeFailed ? file->errorString() : r->errorString();
+        // Only the transfer time-out cancels a reply here: the host stopped sending.
+        const QString why =
+            *writeFailed ? file->errorString()
+            : r->error() == QNetworkReply::OperationCanceledError
+                ? QStringLiteral("The update host sent nothing for %1 s").arg(m_stallTimeoutMs / 1000.0)
+                : r->errorString();
         const bool streaming = *received > 0;
         qCDebug(lcUpdater).noquote() << (streaming ? QStringLiteral("Error while downloading: ")
                                                    : QStringLiteral("Error downloading update: ")) +

@@ -83,6 +83,9 @@ public:
         m_runningBuild = buildNumber;
     }
 
+    /// How long a download may receive nothing before it fails (tests shorten it).
+    void setStallTimeoutMs(int ms) { m_stallTimeoutMs = ms; }
+
     /// Replaces the platform's installer launch (tests).
     void setLauncher(Launcher launcher) { m_launcher = std::move(launcher); }
     /// The platform's launch: on Windows the installer itself, started directly; on Linux the
@@ -101,6 +104,7 @@ private:
 
     QString m_runningVersion = QStringLiteral(OVU_VERSION);
     QString m_runningBuild = QStringLiteral(OVU_BUILD_NUMBER);
+    int m_stallTimeoutMs = kStallTimeoutMs;
     int m_checksStarted = 0;
     bool m_checking = false;
     std::optional<UpdateInfo> m_offered;
