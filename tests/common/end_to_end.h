@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 class EndToEnd {
@@ -56,6 +57,17 @@ public:
     [[nodiscard]] QQuickItem *item(const QString &name) const { return findVisibleItem(window, name); }
     /// Posts a notice to @p channelId as its creator would; answers the status.
     int post(qint64 channelId, const QString &content) { return backend.postNotice(channelId, content); }
+    /// Posts to @p channelId until @p arrived holds (ten tries, 1.5 s each): a notice sent before the
+    /// broker holds a new subscription is not delivered. A "%1" in @p text becomes the try's number.
+    bool postUntil(qint64 channelId, const QString &text, const std::function<bool()> &arrived) {
+        for (int attempt = 1; attempt <= 10; ++attempt) {
+            if (post(channelId, text.contains(QLatin1String("%1")) ? text.arg(attempt) : text) != 201)
+                return false;
+            if (QTest::qWaitFor(arrived, 1500))
+                return true;
+        }
+        return false;
+    }
     /// Whether a toast holding @p text showed after the first @p from toasts.
     [[nodiscard]] bool toastSince(const QString &text, qsizetype from) const {
         const QStringList all = desktop->toasts();

@@ -166,13 +166,8 @@ private Q_SLOTS:
             m_colleague.state().value(QStringLiteral("subscribed")).toArray().contains(m_icuTopic), 15000);
         QVERIFY(m_colleague.state().value(QStringLiteral("topics")).toArray().contains(m_icuTopic));
         // (Its broker connection restarts for the new topic: a notice sent in that gap may be missed.)
-        bool arrived = false;
-        for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
-            QCOMPARE(m_e2e.post(m_icu, QStringLiteral("เตียง ICU ว่าง %1 เตียง").arg(attempt + 1)), 201);
-            arrived =
-                QTest::qWaitFor([&] { return m_colleague.output().contains("Content: เตียง ICU ว่าง"); }, 1500);
-        }
-        QVERIFY(arrived);
+        QVERIFY(m_e2e.postUntil(m_icu, QStringLiteral("เตียง ICU ว่าง %1 เตียง"),
+                                [&] { return m_colleague.output().contains("Content: เตียง ICU ว่าง"); }));
     }
 
     // Invited to a colleague's channel, the demo person joins from the row: one request, the topic

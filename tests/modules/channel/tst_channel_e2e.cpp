@@ -120,12 +120,8 @@ private Q_SLOTS:
 
         // A notice to it arrives: toast and unread count.
         const qsizetype toasts = m_e2e.desktop->toasts().size();
-        bool arrived = false;
-        for (int attempt = 0; attempt < 10 && !arrived; ++attempt) { // until the subscription holds
-            QCOMPARE(post(id, QStringLiteral("ประกาศทดสอบ %1").arg(attempt)), 201);
-            arrived = QTest::qWaitFor([&] { return toastWith(QStringLiteral("ประกาศทดสอบ"), toasts); }, 1500);
-        }
-        QVERIFY(arrived);
+        QVERIFY(m_e2e.postUntil(id, QStringLiteral("ประกาศทดสอบ %1"),
+                                [&] { return toastWith(QStringLiteral("ประกาศทดสอบ"), toasts); }));
         QTRY_VERIFY(std::any_of(
             notifier().publicChannelPages().items().begin(), notifier().publicChannelPages().items().end(),
             [&](const auto &s) { return s->channelId == id && s->unreadCount.value_or(0) > 0; }));
@@ -293,13 +289,8 @@ private Q_SLOTS:
                                      stompForegroundClient().state() == StompClient::State::Connected,
                                  15000);
         const qsizetype toasts = m_e2e.desktop->toasts().size();
-        bool arrived = false;
-        for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
-            QCOMPARE(post(*followed->channelId, QStringLiteral("ผ่าตัดห้อง 3 เลื่อน %1").arg(attempt)), 201);
-            arrived =
-                QTest::qWaitFor([&] { return toastWith(QStringLiteral("ผ่าตัดห้อง 3 เลื่อน"), toasts); }, 1500);
-        }
-        QVERIFY(arrived);
+        QVERIFY(m_e2e.postUntil(*followed->channelId, QStringLiteral("ผ่าตัดห้อง 3 เลื่อน %1"),
+                                [&] { return toastWith(QStringLiteral("ผ่าตัดห้อง 3 เลื่อน"), toasts); }));
         Registry::global().find<HomeController>()->navigationBottomTapped(HomeController::NewsPage);
     }
 

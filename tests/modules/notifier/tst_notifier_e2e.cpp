@@ -71,15 +71,11 @@ private Q_SLOTS:
         // The broker client subscribes after the first frame; a notice sent before the broker holds
         // the subscription is not delivered. Send to the probe channel until one arrives.
         QTRY_VERIFY_WITH_TIMEOUT(stompForegroundClient().state() == StompClient::State::Connected, 15000);
-        bool arrived = false;
-        for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
-            const auto probe = entryOf(notifier().publicChannelPages(), kProbeChannel);
-            QVERIFY(probe);
-            const qint64 before = probe->unreadCount.value_or(0);
-            QCOMPARE(post(kProbeChannel, QStringLiteral("probe")), 201);
-            arrived = QTest::qWaitFor([&] { return probe->unreadCount.value_or(0) > before; }, 1500);
-        }
-        QVERIFY(arrived);
+        const auto probe = entryOf(notifier().publicChannelPages(), kProbeChannel);
+        QVERIFY(probe);
+        const qint64 before = probe->unreadCount.value_or(0);
+        QVERIFY(m_e2e.postUntil(kProbeChannel, QStringLiteral("probe"),
+                                [&] { return probe->unreadCount.value_or(0) > before; }));
     }
     void cleanupTestCase() { m_e2e.stop(); }
 

@@ -68,14 +68,9 @@ class TestSettingsEndToEnd : public QObject {
             return false;
         // A notice sent before the broker holds the subscription is not delivered: probe until one
         // arrives.
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            const qint64 before = unread(kProbeChannel);
-            if (m_e2e.post(kProbeChannel, QStringLiteral("probe")) != 201)
-                return false;
-            if (QTest::qWaitFor([&] { return unread(kProbeChannel) > before; }, 1500))
-                return true;
-        }
-        return false;
+        const qint64 before = unread(kProbeChannel);
+        return m_e2e.postUntil(kProbeChannel, QStringLiteral("probe"),
+                               [&] { return unread(kProbeChannel) > before; });
     }
     void showSettings() {
         home().navigationBottomTapped(HomeController::SettingPage);
