@@ -57,6 +57,8 @@ ENV
     cat > "$run_dir/ctl" <<CTL
 #!/usr/bin/env bash
 source "$base/env"
+# An Erlang node writes its crash dumps into its working folder: the run folder, never the caller's.
+cd "$base"
 exec /usr/lib/rabbitmq/bin/rabbitmqctl -n rabbit@localhost "\$@"
 CTL
     chmod +x "$run_dir/ctl"
