@@ -190,19 +190,38 @@ QString AppConfig::locate(const QStringList &arguments) {
                                   .toStdString());
         return env;
     }
-    const QString besideExecutable =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kFileName));
-    if (QFileInfo::exists(besideExecutable))
-        return besideExecutable;
+    // The user's own file, then the one IT deploys for every user of the computer, then the one
+    // installed beside the program.
     const QString userConfig = QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
                                    .filePath(QLatin1String(kFileName));
     if (QFileInfo::exists(userConfig))
         return userConfig;
+    for (const QString &system : systemPaths())
+        if (QFileInfo::exists(system))
+            return system;
+    const QString besideExecutable =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kFileName));
+    if (QFileInfo::exists(besideExecutable))
+        return besideExecutable;
     throw ConfigError(
-        QStringLiteral("No configuration file: give --config PATH, set OVU_CONFIG, or place %1 next to the "
-                       "executable or at %2")
-            .arg(QLatin1String(kFileName), userConfig)
+        QStringLiteral("No configuration file: give --config PATH, set OVU_CONFIG, or place %1 at %2, in the "
+                       "system configuration (%3) or next to the executable")
+            .arg(QLatin1String(kFileName), userConfig, systemPaths().value(0))
             .toStdString());
+}
+
+QStringList AppConfig::systemPaths() {
+    // The system configuration folders (XDG_CONFIG_DIRS, /etc/xdg by default; ProgramData on
+    // Windows): every location but the user's own.
+    QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    folders.removeAll(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    QStringList paths;
+    const QString organization = QCoreApplication::organizationName().isEmpty()
+                                     ? QStringLiteral("OVU")
+                                     : QCoreApplication::organizationName();
+    for (const QString &folder : folders)
+        paths << QDir(folder).filePath(organization + QLatin1Char('/') + QLatin1String(kFileName));
+    return paths;
 }
 
 void AppConfig::setGlobal(const AppConfig &config) {

@@ -58,10 +58,13 @@ struct APP_EXPORT AppConfig {
     [[nodiscard]] static AppConfig fromJson(const QJsonObject &root);
 
     /// Finds the configuration file: "--config PATH" (or "--config=PATH") in @p arguments, then the
-    /// environment variable OVU_CONFIG, then the file next to the executable, then the user's
-    /// configuration folder. Throws ConfigError when an explicitly named file does not exist or none
-    /// is found.
+    /// environment variable OVU_CONFIG, then the user's configuration folder, then the system-wide
+    /// file (systemPaths), then the file next to the executable. Throws ConfigError when an
+    /// explicitly named file does not exist or none is found.
     [[nodiscard]] static QString locate(const QStringList &arguments);
+    /// The system-wide files IT deploys for every user, first found first: "OVU/" + the file name in
+    /// each system configuration folder (/etc/xdg/OVU/ovu_notification_services.json by default).
+    [[nodiscard]] static QStringList systemPaths();
     /// The file named by "--config" in @p arguments or by OVU_CONFIG, as an absolute path; nothing
     /// when the configuration comes from a usual place. A start at log-in is given the same file.
     [[nodiscard]] static std::optional<QString> explicitPath(const QStringList &arguments);

@@ -1,7 +1,11 @@
 #include "core/app_config.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,6 +96,74 @@ private Q_SLOTS:
         f.write("{ \"backend\": ");
         f.close();
         QVERIFY_THROWS_EXCEPTION(ConfigError, (void)AppConfig::load(path));
+    }
+
+    // Each source wins over those after it: command line, environment, the user's file, the
+    // system-wide file, the file next to the executable.
+    void precedence_data() {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("winner");
+        const QStringList all{"cli", "env", "user", "system", "exe"};
+        QTest::newRow("all") << all << "cli";
+        QTest::newRow("no command line") << all.mid(1) << "env";
+        QTest::newRow("user over system") << all.mid(2) << "user";
+        QTest::newRow("system over executable") << all.mid(3) << "system";
+        QTest::newRow("executable only") << QStringList{"exe"} << "exe";
+        QTest::newRow("system only") << QStringList{"system"} << "system";
+        QTest::newRow("none") << QStringList() << QString();
+    }
+    void precedence() {
+        QFETCH(QStringList, present);
+        QFETCH(QString, winner);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray savedHome = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray savedDirs = qgetenv("XDG_CONFIG_DIRS");
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("home")).toUtf8());
+        qputenv("XDG_CONFIG_DIRS", (dir.filePath(QStringLiteral("etc-xdg")) + QStringLiteral(":") +
+                                    dir.filePath(QStringLiteral("etc-xdg-2")))
+                                       .toUtf8());
+        QCoreApplication::setOrganizationName(QStringLiteral("OVU"));
+        QCoreApplication::setApplicationName(QStringLiteral("ovu_notification_services"));
+        const QString exePath =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(AppConfig::kFileName));
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(exePath);
+            qputenv("XDG_CONFIG_HOME", savedHome);
+            qputenv("XDG_CONFIG_DIRS", savedDirs);
+            qunsetenv("OVU_CONFIG");
+            QCoreApplication::setOrganizationName(QString());
+            QCoreApplication::setApplicationName(QStringLiteral("tst_config"));
+        });
+        const QHash<QString, QString> paths{
+            {"cli", dir.filePath(QStringLiteral("cli.json"))},
+            {"env", dir.filePath(QStringLiteral("env.json"))},
+            {"user", dir.filePath(QStringLiteral(
+                         "home/OVU/ovu_notification_services/ovu_notification_services.json"))},
+            {"system", dir.filePath(QStringLiteral("etc-xdg-2/OVU/ovu_notification_services.json"))},
+            {"exe", exePath},
+        };
+        QCOMPARE(AppConfig::systemPaths().value(0),
+                 dir.filePath(QStringLiteral("etc-xdg/OVU/ovu_notification_services.json")));
+        for (const QString &source : present) {
+            QVERIFY(QDir().mkpath(QFileInfo(paths[source]).absolutePath()));
+            QFile f(paths[source]);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QJsonDocument(example()).toJson());
+        }
+        QStringList arguments{QStringLiteral("ovu_notification_services")};
+        if (present.contains(QLatin1String("cli")))
+            arguments << QStringLiteral("--config") << paths["cli"];
+        if (present.contains(QLatin1String("env")))
+            qputenv("OVU_CONFIG", paths["env"].toUtf8());
+        if (winner.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(ConfigError, (void)AppConfig::locate(arguments));
+            return;
+        }
+        QCOMPARE(AppConfig::locate(arguments), paths[winner]);
+        // The file found is read as it is.
+        QCOMPARE(AppConfig::load(AppConfig::locate(arguments)).backendHost,
+                 AppConfig::fromJson(example()).backendHost);
     }
 
     void locationOrder() {
