@@ -2,6 +2,7 @@
 
 #include "core/app_config.h"
 #include "core/cipher.h"
+#include "core/log_file.h"
 #include "core/logging.h"
 #include "core/preferences.h"
 #include "core/qml_engine.h"
@@ -129,6 +130,9 @@ int ovuAppMain(int argc, char *argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("OVU Notification Services"));
     QApplication::setApplicationVersion(QStringLiteral(OVU_VERSION));
     qSetMessagePattern(QStringLiteral("%{if-category}%{category}: %{endif}%{message}"));
+    // The same lines go into a rotated file that a user can send to IT.
+    if (!logFile::install(logFile::defaultFolder()))
+        std::fprintf(stderr, "The log file cannot be written in %s\n", qPrintable(logFile::defaultFolder()));
 
     AppConfig config;
     try {

@@ -17,7 +17,7 @@ trap 'exit 130' INT TERM
 eval "$(OVU_DEVSERVER="$BUILD_DIR/devserver/ovu-devserver" ./scripts/stack start "$run_dir/stack")"
 
 # The client's own folders stay inside the run folder.
-export XDG_CONFIG_HOME="$run_dir/config" XDG_DATA_HOME="$run_dir/data" XDG_CACHE_HOME="$run_dir/cache"
+export XDG_CONFIG_HOME="$run_dir/config" XDG_DATA_HOME="$run_dir/data" XDG_CACHE_HOME="$run_dir/cache" XDG_STATE_HOME="$run_dir/state"
 export XDG_RUNTIME_DIR="$run_dir/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu

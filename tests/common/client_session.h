@@ -44,6 +44,7 @@ namespace client_session {
 /// writes into the developer's own.
 inline void usePrivateFolders(const QDir &home) {
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("XDG_STATE_HOME", home.filePath(QStringLiteral("state")).toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("share")).toUtf8());
     qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());

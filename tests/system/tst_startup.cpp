@@ -144,6 +144,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
         env.remove(QStringLiteral("OVU_CONFIG"));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -157,11 +158,20 @@ private Q_SLOTS:
             (output += p.readAll()).contains(expected) || p.state() == QProcess::NotRunning, 20000);
         QVERIFY2(output.contains(expected), output.constData());
         QCOMPARE(p.state(), QProcess::Running); // resident: it keeps running
+        // The same lines reach the log file a user can send to IT.
+        const QString logPath =
+            home.filePath(QStringLiteral("state/OVU/ovu_notification_services/logs/client.log"));
+        const auto logText = [&logPath] {
+            QFile f(logPath);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logText().contains(expected), 5000);
         p.terminate();
         p.waitForFinished(5000);
         output += p.readAll();
         if (storedSession) {
             QVERIFY2(!output.contains(kToken.toUtf8()), "the token reached the log");
+            QVERIFY2(!logText().contains(kToken.toUtf8()), "the token reached the log file");
             QVERIFY2(output.contains("User data: stored record present"), output.constData());
         }
     }

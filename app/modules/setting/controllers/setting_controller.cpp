@@ -1,6 +1,7 @@
 #include "setting_controller.h"
 
 #include "core/app_config.h"
+#include "core/log_file.h"
 #include "core/logging.h"
 #include "core/preferences.h"
 #include "core/registry.h"
@@ -8,6 +9,10 @@
 #include "services/notifications/quiet_hours.h"
 #include "services/overlay/overlay_service.h"
 #include "services/updater/updater_controller.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
 
 SettingController::SettingController(QObject *parent)
     : Controller(parent) {}
@@ -93,6 +98,15 @@ void SettingController::checkForUpdate() {
     if (!registry.isRegistered<UpdaterController>())
         registry.put(new UpdaterController());
     registry.find<UpdaterController>()->checkForUpdate(true);
+}
+
+bool SettingController::openLogFolder() {
+    const QString folder = logFile::defaultFolder();
+    QDir().mkpath(folder);
+    const bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (!opened)
+        qCWarning(lcMain).noquote() << "The log folder could not be opened:" << folder;
+    return opened;
 }
 
 QCoro::Task<bool> SettingController::signOutAfterConfirm() {

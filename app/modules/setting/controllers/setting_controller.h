@@ -41,6 +41,8 @@ public:
 
     /// The version card: an update check that also tells when the client is current.
     Q_INVOKABLE void checkForUpdate();
+    /// The log card: the folder of the client's log files in the file manager (to send them to IT).
+    Q_INVOKABLE bool openLogFolder();
     /// The sign-out card: asks, and signs out only on a strict yes.
     Q_INVOKABLE QCoro::QmlTask pressSignOut() { return signOutAfterConfirm(); }
     QCoro::Task<bool> signOutAfterConfirm();

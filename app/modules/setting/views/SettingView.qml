@@ -245,6 +245,19 @@ Item {
             }
 
             SettingCard {
+                objectName: "settingLogCard"
+                symbol: "folder_open"
+                label: "เปิดโฟลเดอร์บันทึกการทำงาน"
+                tappable: true
+                onTapped: if (view.controller) view.controller.openLogFolder()
+                AppIcon {
+                    symbol: "arrow_forward_ios"
+                    size: 16
+                    color: Theme.secondaryText
+                }
+            }
+
+            SettingCard {
                 objectName: "settingVersionCard"
                 symbol: "update"
                 label: view.signIn ? "Version " + view.signIn.version + " (" + view.signIn.buildNumber + ")" : ""

@@ -1,0 +1,81 @@
+// The log file: the console's lines in a file of their own, written off the calling thread and
+// rotated by size.
+#include "core/log_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <thread>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcLogTest, "LOG TEST")
+
+class TestLogFile : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QByteArray read(const QString &name) {
+        QFile f(QDir(m_dir.path()).filePath(QStringLiteral("logs/") + name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void cleanupTestCase() { logFile::uninstall(); }
+
+    void linesReachTheFileAndRotate() {
+        const QString folder = m_dir.filePath(QStringLiteral("logs"));
+        QVERIFY(logFile::install(folder, 4096, 3));
+        QCOMPARE(logFile::currentPath(), QDir(folder).filePath(QStringLiteral("client.log")));
+        QCOMPARE(QFile(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+        qCInfo(lcLogTest) << "first line";
+        logFile::flush();
+        QVERIFY(read(QStringLiteral("client.log")).contains("LOG TEST: first line"));
+
+        for (int i = 0; i < 400; ++i)
+            qCInfo(lcLogTest).noquote()
+                << QStringLiteral("line %1 ").arg(i, 4, 10, QLatin1Char('0')) + QString(60, QLatin1Char('x'));
+        logFile::flush();
+        const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(files, (QStringList{QStringLiteral("client.log"), QStringLiteral("client.log.1"),
+                                     QStringLiteral("client.log.2")}));
+        for (const QString &name : files)
+            QVERIFY2(read(name).size() <= 4096, qPrintable(name));
+        // The newest lines are in the current file, in order; the oldest went with the rotation.
+        const QByteArray current = read(QStringLiteral("client.log"));
+        QVERIFY(current.contains("line 0399"));
+        QVERIFY(current.indexOf("line 0398") < current.indexOf("line 0399"));
+        QVERIFY(read(QStringLiteral("client.log.1")).contains("line 03"));
+        QVERIFY(!(read(QStringLiteral("client.log")) + read(QStringLiteral("client.log.1")) +
+                  read(QStringLiteral("client.log.2")))
+                     .contains("first line"));
+    }
+
+    // Lines from other threads land too, whole.
+    void otherThreads() {
+        const QString folder = m_dir.filePath(QStringLiteral("logs2"));
+        QVERIFY(logFile::install(folder));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([t] {
+                for (int i = 0; i < 50; ++i)
+                    qCInfo(lcLogTest).noquote() << QStringLiteral("thread %1 line %2").arg(t).arg(i);
+            });
+        for (auto &thread : threads)
+            thread.join();
+        logFile::flush();
+        QFile f(QDir(folder).filePath(QStringLiteral("client.log")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        int ours = 0;
+        for (const QByteArray &line : lines)
+            ours += line.contains("LOG TEST: thread ") ? 1 : 0;
+        QCOMPARE(ours, 200);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogFile)
+#include "tst_log_file.moc"
