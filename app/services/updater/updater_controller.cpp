@@ -20,9 +20,8 @@
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
-#include <cmath>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -36,7 +35,7 @@ QString statusText(const QNetworkReply *reply) {
     return status.isValid() ? QString::number(status.toInt()) : QStringLiteral("null");
 }
 
-/// Waits for @p reply to finish; the reply is deleted with the returned holder.
+/// Waits for @p reply to finish (its owner deletes it).
 QCoro::Task<> finished(QNetworkReply *reply) {
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
