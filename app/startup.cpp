@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QJsonDocument>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -129,6 +130,10 @@ int ovuAppMain(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral("ovu_notification_services"));
     QApplication::setApplicationDisplayName(QStringLiteral("OVU Notification Services"));
     QApplication::setApplicationVersion(QStringLiteral(OVU_VERSION));
+    // The desktop entry's name (the Wayland app id) and its icon from the theme, ours otherwise.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.ovu.NotificationServices"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.ovu.NotificationServices"),
+                                                    QIcon(QStringLiteral(":/assets/images/AppIcon.svg"))));
     qSetMessagePattern(QStringLiteral("%{if-category}%{category}: %{endif}%{message}"));
     // The same lines go into a rotated file that a user can send to IT.
     if (!logFile::install(logFile::defaultFolder()))

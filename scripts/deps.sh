@@ -18,6 +18,7 @@ PACKAGES=(
   rabbitmq-server erlang-base
   librlottie-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the Debian package and proves it complete: lintian reports no errors, the desktop entry and
+# the AppStream metadata validate, and the program unpacked into a scratch root starts there with a
+# system-wide configuration in that root's layout, far enough to show its first screen.
+#   scripts/check-package.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${1:-build}"
+APP_ID=com.ovu.NotificationServices
+
+scratch="$(mktemp -d /tmp/ovu-package.XXXXXX)"
+client=""
+cleanup() {
+    [ -n "$client" ] && kill "$client" 2>/dev/null && wait "$client" 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "check-package: $*" >&2
+    exit 1
+}
+
+rm -rf "$BUILD_DIR/package"
+(cd "$BUILD_DIR" && cpack -G DEB >"$scratch/cpack.log" 2>&1) || {
+    cat "$scratch/cpack.log" >&2
+    fail "cpack failed"
+}
+deb="$(ls "$BUILD_DIR"/package/*.deb)"
+
+# lintian: errors fail the check; warnings and the rest are listed.
+lintian --tag-display-limit 0 --fail-on error "$deb" 2> >(grep -v 'running with root privileges' >&2) |
+    sed 's/^/check-package: lintian: /' || fail "lintian reports errors"
+
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root"
+desktop-file-validate "$root/usr/share/applications/$APP_ID.desktop" || fail "desktop entry"
+appstreamcli validate --no-net --explain "$root/usr/share/metainfo/$APP_ID.metainfo.xml" >"$scratch/as.log" 2>&1 || {
+    cat "$scratch/as.log" >&2
+    fail "AppStream metadata"
+}
+grep -q "^StartupWMClass=ovu_notification_services$" "$root/usr/share/applications/$APP_ID.desktop" ||
+    fail "the desktop entry does not name the window's class"
+for size in 16 32 48 64 128 256; do
+    [ -s "$root/usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png" ] || fail "no ${size}px icon"
+done
+[ -s "$root/usr/share/icons/hicolor/scalable/apps/$APP_ID.svg" ] || fail "no scalable icon"
+
+# IT's file for every user, in the root's own system configuration folder.
+mkdir -p "$root/etc/xdg/OVU"
+cp config/ovu_notification_services.example.json "$root/etc/xdg/OVU/ovu_notification_services.json"
+home="$scratch/home"
+mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
+env -i PATH="/usr/bin:/bin" HOME="$home" LANG=C.UTF-8 \
+    XDG_CONFIG_DIRS="$root/etc/xdg" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" \
+    QT_QPA_PLATFORM=offscreen \
+    "$root/usr/bin/ovu_notification_services" >"$scratch/client.log" 2>&1 &
+client=$!
+
+log="$home/state/OVU/ovu_notification_services/logs/client.log"
+for _ in $(seq 1 200); do
+    grep -q "Route /sign-in" "$scratch/client.log" 2>/dev/null && break
+    kill -0 "$client" 2>/dev/null || break
+    sleep 0.1
+done
+sleep 2 # the main window and its first screen load after the first route
+if ! kill -0 "$client" 2>/dev/null || ! grep -q "MAIN: First route: /sign-in" "$scratch/client.log" ||
+    grep -qiE "could not be created|module .* is not installed|qrc:.*(Error|is not a type)" "$scratch/client.log"; then
+    sed 's/^/  /' "$scratch/client.log" >&2
+    fail "the unpacked program did not start"
+fi
+grep -q "Configuration from $root/etc/xdg/OVU/ovu_notification_services.json" "$scratch/client.log" ||
+    fail "the system-wide configuration was not read"
+grep -q "MAIN: First route: /sign-in" "$log" || fail "no log file in the user's state folder"
+autostart="$home/config/autostart/ovu_notification_services.desktop"
+grep -q "^Exec=\"$root/usr/bin/ovu_notification_services\"" "$autostart" ||
+    fail "the launch-at-log-in entry does not start the installed program: $(grep ^Exec "$autostart" || true)"
+echo "check-package: $(basename "$deb") ($(du -k "$deb" | cut -f1) KiB): installed layout starts, lintian clean of errors"
