@@ -7,6 +7,7 @@
 #include "core/app_config.h"
 #include "core/cipher.h"
 #include "core/json_fields.h"
+#include "core/log_file.h"
 #include "core/preferences.h"
 #include "core/qml_engine.h"
 #include "core/registry.h"
@@ -92,6 +93,9 @@ public:
                const QString &dataDir) {
         AppConfig::setGlobal(config);
         SessionCipher::setGlobal(SessionCipher(config.cipherKey, config.cipherIv));
+        // The log file as start-up writes it, in the state folder of the test's private folders.
+        if (!logFile::install(logFile::defaultFolder()))
+            return false;
         if (!ensureBoxAlertInitialized(dataDir))
             return false;
         realtime::install();

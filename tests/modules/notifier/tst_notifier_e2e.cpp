@@ -4,6 +4,7 @@
 #include "../../common/end_to_end.h"
 #include "../../common/test_support.h"
 
+#include "core/log_file.h"
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "services/desktop/tray_service.h"
@@ -280,6 +281,31 @@ private Q_SLOTS:
         Q_EMIT stompForegroundClient().connectionLost(QStringLiteral("test"));
         Q_EMIT stompForegroundClient().connected();
         QTRY_COMPARE(int(m_backend.output().count("Get /api/v1/subscribes")), before + 2);
+    }
+
+    // After a run with notices, the log file a user sends to IT holds the run's lines and none of
+    // its secrets: the session token, the broker's passcode, the session cipher, the client secrets.
+    void theLogFileHoldsNoSecret() {
+        logFile::flush();
+        QFile file(logFile::currentPath());
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(logFile::currentPath()));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("STOMP: Connected to STOMP"));
+        QVERIFY(text.contains("STOMP: Content: ประชุมทีม"));
+        const AppConfig &config = AppConfig::global();
+        const QString jwt = token();
+        QVERIFY(!jwt.isEmpty());
+        const QList<std::pair<const char *, QString>> secrets{
+            {"session token", jwt},
+            {"broker passcode", config.brokerPasscode},
+            {"cipher key", config.cipherKey},
+            {"cipher iv", config.cipherIv},
+            {"MOPH client secret", config.mophClientSecret},
+            {"Provider ID secret key", config.providerIdSecretKey}};
+        for (const auto &[name, secret] : secrets) {
+            QVERIFY(!secret.isEmpty());
+            QVERIFY2(!text.contains(secret.toUtf8()), name);
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 // window (Qt WebEngine under Xvfb).
 #include "core/app_config.h"
 #include "core/cipher.h"
+#include "core/log_file.h"
 #include "core/preferences.h"
 #include "core/qml_engine.h"
 #include "core/registry.h"
@@ -116,6 +117,8 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_home.isValid());
         QVERIFY(m_backend.start());
+        // The log file as start-up writes it: the sign-in below must leave no secret there either.
+        QVERIFY(logFile::install(m_home.filePath(QStringLiteral("logs"))));
         // The configuration the client reads, pointing at this backend, in a file a second start reads too.
         m_configPath = m_home.filePath(QStringLiteral("ovu_notification_services.json"));
         QFile file(m_configPath);
@@ -253,8 +256,16 @@ private Q_SLOTS:
         // Nothing secret reached the log.
         const AppConfig &config = AppConfig::global();
         QVERIFY(!code.isEmpty());
-        for (const QString &secret : {code, jwt, config.mophClientSecret, config.providerIdSecretKey})
+        logFile::flush();
+        QFile logText(logFile::currentPath());
+        QVERIFY(logText.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(logText.readAll());
+        QVERIFY(written.contains(QLatin1String("Route /home")));
+        for (const QString &secret : {code, jwt, config.mophClientSecret, config.providerIdSecretKey,
+                                      config.cipherKey, config.cipherIv}) {
             QVERIFY2(!log.text().contains(secret), "a secret in the log");
+            QVERIFY2(!written.contains(secret), "a secret in the log file");
+        }
 
         // A second start restores the session without signing in.
         QProcess second;
