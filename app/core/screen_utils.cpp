@@ -5,6 +5,7 @@
 
 #include "logging.h"
 
+#include <QTextDocumentFragment>
 #include <QDesktopServices>
 
 #include <QCache>
@@ -82,6 +83,10 @@ QVariantMap UiUtils::insertMarkdownMark(const QString &text, int start, int end,
 
 QString UiUtils::cleanMarkdown(const QString &text) {
     return ::cleanMarkdown(text.left(kPreviewSourceChars));
+}
+
+QString UiUtils::plainText(const QString &styledText) {
+    return QTextDocumentFragment::fromHtml(styledText).toPlainText();
 }
 
 QString UiUtils::noticeHtml(const QString &markdown, int maxChars) {

@@ -22,6 +22,8 @@ Button {
     /// An icon of the bundled set before the label; empty for none.
     property string iconSymbol
 
+    // The label is also the name a screen reader announces.
+    text: button.label
     implicitHeight: 40
     implicitWidth: Math.max(UiUtils.textWidth(button.label, textSize, fontWeight) + (iconSymbol ? textSize + 6 : 0), 23)
                    + leftPadding + rightPadding

@@ -27,6 +27,10 @@ Flow {
             required property string modelData
             readonly property bool isSelected: chips.selected.indexOf(modelData) >= 0 // qmllint disable unqualified
             objectName: "chip:" + modelData
+            text: modelData
+            checkable: false
+            Accessible.checkable: true
+            Accessible.checked: isSelected
             implicitHeight: 32
             implicitWidth: text.implicitWidth + 24
             background: Rectangle {

@@ -73,12 +73,14 @@ Rectangle {
         }
         TitleButton {
             objectName: "titleMinimize"
+            text: "ย่อหน้าต่าง"
             symbol: "minimize"
             onClicked: if (bar.hostWindow) bar.hostWindow.showMinimized()
         }
         TitleButton {
             id: maximizeButton
             objectName: "titleMaximize"
+            text: bar.hostWindow && bar.hostWindow.visibility === Window.Maximized ? "คืนขนาดหน้าต่าง" : "ขยายหน้าต่าง"
             symbol: bar.hostWindow && bar.hostWindow.visibility === Window.Maximized ? "filter_none" : "crop_square"
             onClicked: {
                 if (!bar.hostWindow)
@@ -91,6 +93,7 @@ Rectangle {
         }
         TitleButton {
             objectName: "titleClose"
+            text: "ปิดหน้าต่าง"
             symbol: "close"
             hoverColor: "#e81123"
             onClicked: if (bar.hostWindow) bar.hostWindow.close()

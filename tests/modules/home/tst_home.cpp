@@ -2,6 +2,7 @@
 // avatar through the disk cache, the profile card, and the new-alert dot as the user moves between
 // pages.
 
+#include "../../common/accessibility.h"
 #include "../../common/client_session.h"
 #include "../../common/dev_backend.h"
 #include "../../common/quick_helpers.h"
@@ -171,6 +172,35 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_window->isVisible());
         QCOMPARE(Router::global().currentRoute(), QStringLiteral("/home"));
         m_window->show();
+    }
+
+    // Each page, the open feed and its header menu: every visible control has a name and a role a
+    // screen reader announces.
+    void everyControlHasAnAccessibleName() {
+        NotifierController &notifier = *Registry::global().find<NotifierController>();
+        QTRY_VERIFY(notifier.internalChannelPages().rowCount() > 0);
+        QStringList found;
+        for (int page : {1, 2, 3, 0}) {
+            home()->navigationBottomTapped(page);
+            QTRY_COMPARE(home()->navBottomSelectedIndex(), page);
+            QTest::qWait(300);
+            found << accessibility::unnamedControls(m_window);
+        }
+        const qint64 channel = *notifier.internalChannelPages().items().constFirst()->channelId;
+        notifier.tapChannel(channel);
+        QTRY_VERIFY(item(QStringLiteral("feedBack")));
+        QTest::qWait(500);
+        found << accessibility::unnamedControls(m_window);
+        tap(QStringLiteral("feedMenuButton"));
+        QTest::qWait(300);
+        found << accessibility::unnamedControls(m_window);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        tap(QStringLiteral("feedBack"));
+        QTRY_VERIFY(!notifier.activeChannelID());
+        found.removeDuplicates();
+        for (const QString &control : found)
+            qWarning().noquote() << "No accessible name:" << control;
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 controls without a name").arg(found.size())));
     }
 
     // Both followed lists fail alike: one error dialog, not one per call, and while it is open the

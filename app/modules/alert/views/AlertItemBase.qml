@@ -17,6 +17,12 @@ Rectangle {
     implicitHeight: Math.max(avatar.height, column.implicitHeight) + 24 + 1
     color: row && row.isRead ? "#FFFFFF" : "#F6F6F6"
 
+    Binding {
+        target: base.row
+        property: "rowTappable"
+        value: base.tappable
+        when: base.row !== null
+    }
     TapHandler {
         enabled: base.tappable
         onTapped: if (base.row && base.row.controller) base.row.controller.tapAlert(base.row.alertId)

@@ -16,9 +16,23 @@ Item {
     required property string avatarSeed
     required property bool personAvatar
     property AlertController controller
+    /// Whether a tap on the row does something: set by the row of its kind.
+    property bool rowTappable: false
 
     objectName: "alert:" + alertId
     visible: kind !== ""
+    // The row reads as its sentence and date; Enter or Space does what a tap does.
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.ListItem
+    Accessible.name: UiUtils.plainText(styledText) + " " + dateText
+    Accessible.description: isRead ? "" : "ยังไม่ได้อ่าน"
+    function activate() {
+        if (rowTappable && controller)
+            controller.tapAlert(alertId)
+    }
+    Keys.onReturnPressed: activate()
+    Keys.onEnterPressed: activate()
+    Keys.onSpacePressed: activate()
     height: visible ? loader.implicitHeight : 0
 
     Loader {

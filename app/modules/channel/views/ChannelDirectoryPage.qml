@@ -15,6 +15,7 @@ Item {
     signal searchEdited(string text)
 
     TextField {
+        Accessible.name: placeholderText
         id: search
         objectName: "directorySearch:" + page.channelTypeId
         anchors.left: parent.left

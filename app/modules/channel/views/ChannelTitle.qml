@@ -22,6 +22,9 @@ AbstractButton {
     readonly property bool followed: isSubscribed === true && !waiting
 
     objectName: "directoryRow:" + (channelId !== null && channelId !== undefined ? channelId : "")
+    text: channelName ? channelName : ""
+    Accessible.role: Accessible.ListItem
+    Accessible.description: channelDesc ? channelDesc : ""
     implicitHeight: content.implicitHeight + topPadding + bottomPadding
     padding: 16
 

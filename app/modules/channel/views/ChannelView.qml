@@ -78,6 +78,7 @@ Item {
                     required property var modelData
                     required property int index
                     objectName: "directoryTab:" + index
+                    text: modelData.label
                     contentItem: Row {
                         spacing: 6
                         anchors.centerIn: parent

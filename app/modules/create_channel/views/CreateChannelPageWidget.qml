@@ -50,6 +50,7 @@ Flickable {
 
         ThemedText { text: "ตั้งชื่อกลุ่ม"; textStyle: Theme.titleSmall }
         TextField {
+            Accessible.name: placeholderText
             id: name
             objectName: "channelNameField"
             Layout.fillWidth: true
@@ -69,6 +70,7 @@ Flickable {
 
         ThemedText { text: "คำอธิบายเกี่ยวกับกลุ่ม"; textStyle: Theme.titleSmall }
         TextArea {
+            Accessible.name: placeholderText
             id: desc
             objectName: "channelDescField"
             Layout.fillWidth: true

@@ -36,6 +36,7 @@ Item {
             color: Theme.secondaryText
         }
         TextField {
+            Accessible.name: placeholderText
             objectName: "inviteSearch"
             Layout.fillWidth: true
             placeholderText: "ค้นหารายชื่อ หรือ ID"

@@ -36,6 +36,8 @@ Popup {
         property url picture
         property string label
         objectName: "menuItem:" + label
+        text: label
+        Accessible.role: Accessible.MenuItem
         width: 200
         height: 40
         hoverEnabled: true

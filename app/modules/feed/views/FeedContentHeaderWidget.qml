@@ -35,6 +35,7 @@ Rectangle {
 
         IconButtonWidget {
             objectName: "feedBack"
+            text: "ย้อนกลับ"
             anchors.verticalCenter: parent.verticalCenter
             iconSource: "qrc:/assets/icons/material/arrow_back.svg"
             hoverColor: Qt.lighter(Theme.primary, 1.2)
@@ -46,6 +47,7 @@ Rectangle {
         AbstractButton {
             id: titleButton
             objectName: "feedTitleButton"
+            text: (header.notifier ? header.notifier.activeChannelName : "") + " รายชื่อสมาชิกกลุ่ม"
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 3 * 44
             height: 40
@@ -73,6 +75,7 @@ Rectangle {
         }
         IconButtonWidget {
             objectName: "feedSearchToggle"
+            text: "ค้นหาข่าวสาร"
             anchors.verticalCenter: parent.verticalCenter
             hoverColor: Qt.lighter(Theme.primary, 1.2)
             pressAction: () => { header.feed.isShowSearchBox = !header.feed.isShowSearchBox }
@@ -83,6 +86,7 @@ Rectangle {
         IconButtonWidget {
             id: menuButton
             objectName: "feedMenuButton"
+            text: "เมนูกลุ่ม"
             anchors.verticalCenter: parent.verticalCenter
             hoverColor: Qt.lighter(Theme.primary, 1.2)
             pressAction: () => menu.open()
@@ -111,6 +115,7 @@ Rectangle {
         TextField {
             id: searchField
             objectName: "feedSearch"
+            Accessible.name: "ค้นหาข่าวสาร"
             width: parent.width - searchButton.width - 8
             placeholderText: "ค้นหา"
             font.family: Theme.family
@@ -125,6 +130,7 @@ Rectangle {
             background: Rectangle { radius: 10; color: Theme.primaryBackground }
             AbstractButton {
                 objectName: "feedSearchClear"
+                text: "ล้างคำค้นหา"
                 anchors.right: parent.right
                 anchors.rightMargin: 6
                 anchors.verticalCenter: parent.verticalCenter

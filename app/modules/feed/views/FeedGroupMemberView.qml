@@ -40,6 +40,7 @@ Item {
             textStyle: Theme.titleMedium
         }
         TextField {
+            Accessible.name: placeholderText
             objectName: "memberSearch"
             Layout.fillWidth: true
             Layout.leftMargin: 24

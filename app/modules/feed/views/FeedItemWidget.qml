@@ -24,6 +24,9 @@ Rectangle {
     readonly property bool cut: content.length > shownChars
 
     objectName: "feedItem:" + (message ? message.id : "")
+    /// What a screen reader announces for the notice's row.
+    readonly property string spokenText: (card.sender && card.sender.displayNameTh ? card.sender.displayNameTh : card.channelName) + ": "
+                     + (card.isImage && card.content.length === 0 ? "รูปภาพ" : UiUtils.cleanMarkdown(card.content))
     implicitHeight: body.implicitHeight + 32
     radius: 12
     color: Theme.primaryBackground

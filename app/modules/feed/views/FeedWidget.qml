@@ -87,9 +87,12 @@ Item {
 
             width: list.width // qmllint disable unqualified
             topPadding: 6
+            Accessible.role: Accessible.ListItem
+            Accessible.name: notice.spokenText
             bottomPadding: 6
 
             FeedItemWidget {
+                id: notice
                 x: 16
                 width: entry.width - 32
                 message: entry.item

@@ -46,6 +46,8 @@ Item {
         readonly property bool selected: sideBar.controller && sideBar.controller.navBottomSelectedIndex === index // qmllint disable unqualified
 
         objectName: "sideBarEntry" + index
+        text: label
+        Accessible.description: showDot ? "มีการแจ้งเตือนใหม่" : ""
         Layout.alignment: Qt.AlignHCenter
         implicitWidth: 80
         implicitHeight: 80
@@ -111,6 +113,7 @@ Item {
         AbstractButton {
             id: avatarTile
             objectName: "sideBarAvatar"
+            text: "โปรไฟล์" + (sideBar.user && sideBar.user.displayNameTh ? " " + sideBar.user.displayNameTh : "")
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 80
             implicitHeight: 80

@@ -24,6 +24,8 @@ ColumnLayout {
 
     AbstractButton {
         objectName: "sectionHeader:" + section.channelTypeId
+        text: section.title + (section.total !== undefined && section.total !== null ? " (" + section.total + ")" : "")
+        Accessible.description: section.expanded ? "กดเพื่อซ่อนรายการ" : "กดเพื่อแสดงรายการ"
         Layout.fillWidth: true
         implicitHeight: 44
         onClicked: section.toggled()

@@ -27,6 +27,11 @@ AbstractButton {
     readonly property string preview: lastMessageContent ? UiUtils.cleanMarkdown(lastMessageContent) : ""
 
     objectName: "channelRow:" + (channelId !== null && channelId !== undefined ? channelId : "")
+    // What a screen reader announces for the row: the channel, then what is new in it.
+    text: channelName ? channelName : ""
+    Accessible.role: Accessible.ListItem
+    Accessible.description: (unread > 0 ? "ยังไม่ได้อ่าน " + unread + " ข่าวสาร " : "") + preview
+    Accessible.selected: active
     implicitHeight: content.implicitHeight + topPadding + bottomPadding
     padding: 14
     onClicked: if (controller && channelId !== null && channelId !== undefined) controller.tapChannel(channelId)

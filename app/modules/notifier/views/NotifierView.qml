@@ -183,6 +183,7 @@ Item {
 
             // Search.
             TextField {
+                Accessible.name: placeholderText
                 id: search
                 objectName: "notifierSearch"
                 Layout.fillWidth: true

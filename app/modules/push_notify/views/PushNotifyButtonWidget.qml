@@ -7,6 +7,7 @@ AbstractButton {
     id: button
 
     objectName: "pushNotifyButton"
+    text: "สร้างการแจ้งเตือน"
     width: 56
     height: 56
     hoverEnabled: true

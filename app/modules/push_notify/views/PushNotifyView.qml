@@ -74,6 +74,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 4
                     TextField {
+                        Accessible.name: placeholderText
                         objectName: "pushNotifySearch"
                         Layout.fillWidth: true
                         placeholderText: "เลือกกลุ่มข่าวสาร"
@@ -138,6 +139,7 @@ Item {
                     target: textBox
                 }
                 TextArea {
+                    Accessible.name: placeholderText
                     id: textBox
                     objectName: "pushNotifyText"
                     Layout.fillWidth: true
