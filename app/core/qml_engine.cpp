@@ -3,6 +3,7 @@
 #include <qcoro/qcoroqml.h>
 
 #include "app_config.h"
+#include "keyboard_activation.h"
 #include "logging.h"
 
 #include <QDir>
@@ -159,6 +160,7 @@ void prepareQmlEngine(QQmlEngine &engine) {
     // Views wait for controllers' coroutines (a busy button) through QCoro's QML task type.
     QCoro::Qml::registerTypes();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    installKeyboardActivation();
     // The engine takes ownership of the factory.
     engine.setNetworkAccessManagerFactory(new CachingNetworkFactory);
 }

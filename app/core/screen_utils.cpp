@@ -5,8 +5,8 @@
 
 #include "logging.h"
 
-#include <QTextDocumentFragment>
 #include <QDesktopServices>
+#include <QTextDocumentFragment>
 
 #include <QCache>
 #include <QFontMetricsF>

@@ -35,6 +35,8 @@ Dialog {
     anchors.centerIn: parent
     width: 300
     padding: 20
+    // The dialog takes the keyboard: Escape closes it, Tab stays inside.
+    focus: true
     closePolicy: working ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: answer(null)
     background: Rectangle { radius: 16; color: "white" }

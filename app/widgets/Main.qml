@@ -68,6 +68,11 @@ ApplicationWindow {
 
     OverlayHost {}
 
+    // The keyboard's place, in whichever screen, sheet or dialog it is.
+    FocusRing {
+        target: window.activeFocusItem
+    }
+
     // The window has no system frame (the screens draw the title bar): its edges resize it.
     component ResizeEdge: MouseArea {
         property int edges

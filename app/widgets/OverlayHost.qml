@@ -46,6 +46,8 @@ Item {
                 modal: true
                 dim: true
                 padding: 0
+                // The sheet takes the keyboard: Escape closes it.
+                focus: true
                 closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
                 anchors.centerIn: parent
                 width: Math.min(parent ? parent.width - 32 : 556,

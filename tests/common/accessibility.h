@@ -51,7 +51,8 @@ inline void unnamedControls(QQuickItem *root, QStringList &found) {
     }
     // The rows of a list: each announces itself.
     // (A tab bar's or a swipe view's own list holds their buttons and pages, not rows.)
-    if (root->inherits("QQuickItemView") && !(root->parentItem() && root->parentItem()->inherits("QQuickContainer"))) {
+    if (root->inherits("QQuickItemView") &&
+        !(root->parentItem() && root->parentItem()->inherits("QQuickContainer"))) {
         auto *content = root->property("contentItem").value<QQuickItem *>();
         const auto header = root->property("headerItem").value<QQuickItem *>();
         const auto footer = root->property("footerItem").value<QQuickItem *>();

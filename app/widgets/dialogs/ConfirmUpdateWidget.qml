@@ -28,6 +28,8 @@ Dialog {
     anchors.centerIn: parent
     width: 500
     padding: 24
+    // The dialog takes the keyboard: Escape closes it, Tab stays inside.
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: answer(false)
     Overlay.modal: Rectangle { color: "#8A000000" }

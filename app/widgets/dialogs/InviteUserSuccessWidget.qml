@@ -14,6 +14,8 @@ Dialog {
     anchors.centerIn: parent
     width: 300
     padding: 20
+    // The dialog takes the keyboard: Escape closes it, Tab stays inside.
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: done(null)
     Overlay.modal: Rectangle { color: "#8A000000" }

@@ -25,6 +25,8 @@ Dialog {
     anchors.centerIn: parent
     width: 300
     padding: 20
+    // The dialog takes the keyboard: Escape closes it, Tab stays inside.
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: answer(null)
     Overlay.modal: Rectangle { color: "#8A000000" }

@@ -28,6 +28,8 @@ Dialog {
     anchors.centerIn: parent
     width: 400
     padding: 20
+    // The dialog takes the keyboard: Escape closes it, Tab stays inside.
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: answer(null)
     background: Rectangle { radius: 16; color: "white" }

@@ -16,6 +16,8 @@ QtObject {
     readonly property color error: "#FF4343"
     readonly property color info: "#FFFFFF"
     readonly property color desktopBG: "#DAEBFF"
+    /// The ring around the control the keyboard is on: seen on white and on the primary blue.
+    readonly property color focusRing: "#F48535"
 
     readonly property string family: "Sarabun"
 

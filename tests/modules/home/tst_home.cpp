@@ -203,6 +203,80 @@ private Q_SLOTS:
         QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 controls without a name").arg(found.size())));
     }
 
+    // The home screen with the keyboard alone: Tab reaches a followed channel, ringed, and Enter
+    // opens it; the channel's members sheet opens from the keyboard and Escape closes it; Space on
+    // the back button leaves the channel; Enter on the bell opens the alert page, whose rows Tab
+    // reaches; the profile card and the sign-out dialog open from the keyboard and Escape closes
+    // them. A press of the mouse draws no ring.
+    void keyboardAlone() {
+        using accessibility::showsFocusRing;
+        using accessibility::tabUntil;
+        NotifierController &notifier = *Registry::global().find<NotifierController>();
+        OverlayService &overlays = OverlayService::global();
+        const auto named = [](const QString &name) {
+            return [name](QQuickItem *focused) { return focused->objectName() == name; };
+        };
+        home()->navigationBottomTapped(0);
+        QTRY_COMPARE(home()->navBottomSelectedIndex(), 0);
+        QTRY_VERIFY(notifier.internalChannelPages().rowCount() > 0);
+        m_window->requestActivate();
+        m_window->contentItem()->forceActiveFocus();
+
+        QVERIFY(tabUntil(m_window, [](QQuickItem *focused) {
+            return focused->objectName().startsWith(QLatin1String("channelRow:"));
+        }));
+        QQuickItem *row = m_window->activeFocusItem();
+        QVERIFY(showsFocusRing(row));
+        const qint64 channel = row->objectName().section(QLatin1Char(':'), 1).toLongLong();
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(notifier.activeChannelID(), std::optional<qint64>(channel));
+
+        QVERIFY(tabUntil(m_window, named(QStringLiteral("feedTitleButton"))));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(overlays.entries().size(), 1);
+        QTRY_VERIFY(item(QStringLiteral("memberSearch")));
+        QTest::qWait(300); // the sheet's opening transition
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(overlays.entries().size(), 0);
+
+        QVERIFY(tabUntil(m_window, named(QStringLiteral("feedBack"))));
+        QVERIFY(showsFocusRing(m_window->activeFocusItem()));
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QTRY_VERIFY(!notifier.activeChannelID());
+
+        QVERIFY(tabUntil(m_window, named(QStringLiteral("sideBarEntry2"))));
+        QVERIFY(showsFocusRing(m_window->activeFocusItem()));
+        QTest::keyClick(m_window, Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_COMPARE(home()->navBottomSelectedIndex(), 2);
+        QVERIFY(tabUntil(m_window, [](QQuickItem *focused) {
+            return focused->objectName().startsWith(QLatin1String("alert:"));
+        }));
+        QVERIFY(showsFocusRing(m_window->activeFocusItem()));
+
+        QVERIFY(tabUntil(m_window, named(QStringLiteral("sideBarAvatar"))));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(item(QStringLiteral("profileCard")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item(QStringLiteral("profileCard")));
+
+        QVERIFY(tabUntil(m_window, named(QStringLiteral("sideBarEntry3"))));
+        QTest::keyClick(m_window, Qt::Key_Space);
+        QTRY_COMPARE(home()->navBottomSelectedIndex(), 3);
+        QVERIFY(tabUntil(m_window, named(QStringLiteral("settingSignOutCard"))));
+        QVERIFY(showsFocusRing(m_window->activeFocusItem()));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(overlays.dialogOpen());
+        QTest::qWait(300);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!overlays.dialogOpen());
+        QCOMPARE(Router::global().currentRoute(), QStringLiteral("/home")); // still signed in
+
+        // The mouse moves the focus too, without a ring.
+        tap(QStringLiteral("sideBarEntry0"));
+        QTRY_COMPARE(home()->navBottomSelectedIndex(), 0);
+        QVERIFY(!showsFocusRing(item(QStringLiteral("sideBarEntry0"))));
+    }
+
     // Both followed lists fail alike: one error dialog, not one per call, and while it is open the
     // window draws nothing (no loading animation runs behind the barrier).
     void failedLoadsShowOneDialogAndTheWindowRests() {

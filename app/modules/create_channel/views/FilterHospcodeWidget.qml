@@ -12,6 +12,7 @@ Popup {
     objectName: "filterHospcode"
     parent: Overlay.overlay
     modal: true
+    focus: true
     anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 32 : 556, 556)
     height: (parent ? parent.height : 600) * 0.4

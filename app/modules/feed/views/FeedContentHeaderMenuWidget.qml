@@ -13,6 +13,7 @@ Popup {
     objectName: "feedHeaderMenu"
     padding: 6
     modal: false
+    focus: true
     dim: false
     enter: null
     exit: null

@@ -17,6 +17,7 @@ Popup {
     height: parent ? parent.height : 0
     padding: 0
     modal: true
+    focus: true
     closePolicy: Popup.CloseOnEscape
     onOpened: { zoom.scale = 1; flick.contentX = 0; flick.contentY = 0 }
 

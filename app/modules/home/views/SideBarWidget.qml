@@ -137,6 +137,7 @@ Item {
         padding: 0
         modal: false
         dim: false
+        focus: true
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
         background: null
         contentItem: ProfileForDesktopWidget {

@@ -41,16 +41,8 @@ Item {
         Accessible.name: label
         Accessible.onPressAction: card.activate()
         Keys.onReturnPressed: card.activate()
+        Keys.onEnterPressed: card.activate()
         Keys.onSpacePressed: card.activate()
-
-        Rectangle {
-            anchors.fill: parent
-            radius: card.radius
-            color: "transparent"
-            border.color: Theme.primary
-            border.width: 2
-            visible: card.activeFocus
-        }
         InkWellButton {
             anchors.fill: parent
             borderRadius: card.radius
