@@ -7,7 +7,8 @@ import Ovu
 Rectangle {
     id: ring
 
-    property Item target: null
+    // Untyped: controls add visualFocus to what an Item has.
+    property var target: null
     readonly property bool shown: target !== null
                                   && (target.visualFocus === true
                                       || (target.visualFocus === undefined && target.activeFocusOnTab

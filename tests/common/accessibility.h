@@ -4,6 +4,8 @@
 // name and role a screen reader announces, and the walk of the Tab key through them.
 
 #include <QAccessible>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -38,7 +40,10 @@ inline bool isControl(QQuickItem *item) {
 inline void unnamedControls(QQuickItem *root, QStringList &found) {
     if (!root || !root->isVisible() || root->opacity() <= 0.0)
         return;
-    if (root->isEnabled() && isControl(root)) {
+    // A control that only shows what its row announces is left out of the tree on purpose.
+    const bool ignored =
+        QQmlProperty::read(root, QStringLiteral("Accessible.ignored"), qmlContext(root)).toBool();
+    if (root->isEnabled() && isControl(root) && !ignored) {
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(root);
         QString name = iface ? iface->text(QAccessible::Name).trimmed() : QString();
         // A button names itself after its text once a screen reader is there (with a platform

@@ -195,7 +195,26 @@ private Q_SLOTS:
         QTest::qWait(300);
         found << accessibility::unnamedControls(m_window);
         QTest::keyClick(m_window, Qt::Key_Escape);
-        tap(QStringLiteral("feedBack"));
+        // The sheets of the feed and of the page, and a dialog.
+        OverlayService &overlays = OverlayService::global();
+        for (const QString &opener :
+             {QStringLiteral("feedTitleButton"), QStringLiteral("pushNotifyButton"),
+              QStringLiteral("createChannelButton"), QStringLiteral("settingSignOutCard")}) {
+            if (opener == QLatin1String("settingSignOutCard")) {
+                home()->navigationBottomTapped(3);
+                QTRY_COMPARE(home()->navBottomSelectedIndex(), 3);
+            }
+            QTRY_VERIFY2(item(opener), qPrintable(opener));
+            clickItem(m_window, item(opener));
+            QTRY_COMPARE(overlays.entries().size(), 1);
+            QTest::qWait(800); // the sheet's content loads
+            found << accessibility::unnamedControls(m_window);
+            overlays.closeTopmost();
+            QTRY_COMPARE(overlays.entries().size(), 0);
+        }
+        home()->navigationBottomTapped(0);
+        QTRY_COMPARE(home()->navBottomSelectedIndex(), 0);
+        clickItem(m_window, item(QStringLiteral("feedBack")));
         QTRY_VERIFY(!notifier.activeChannelID());
         found.removeDuplicates();
         for (const QString &control : found)

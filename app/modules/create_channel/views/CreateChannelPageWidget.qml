@@ -94,6 +94,10 @@ Flickable {
         ThemedText { text: "สิทธิการเข้ากลุ่ม"; textStyle: Theme.titleSmall }
         AbstractButton {
             objectName: "reqApproveRow"
+            text: "ต้องการให้ผู้ติดตามส่งคำขอเพื่อเข้าร่วมกลุ่ม"
+            Accessible.role: Accessible.CheckBox
+            Accessible.checkable: true
+            Accessible.checked: approve.checked
             Layout.fillWidth: true
             implicitHeight: approve.implicitHeight
             onClicked: page.controller.checkboxReqAprvJoinValue = !page.controller.checkboxReqAprvJoinValue
@@ -101,6 +105,9 @@ Flickable {
                 CheckBox {
                     id: approve
                     objectName: "reqApproveCheck"
+                    // The row announces the choice and takes the keyboard; the box only shows it.
+                    Accessible.ignored: true
+                    focusPolicy: Qt.NoFocus
                     checked: page.controller ? page.controller.checkboxReqAprvJoinValue : true
                     onToggled: page.controller.checkboxReqAprvJoinValue = checked
                 }
@@ -127,6 +134,11 @@ Flickable {
                                                && (modelData.isPublic ? page.controller.checkboxPublicChannelValue
                                                                       : page.controller.checkboxInternalChannelValue)
                 objectName: modelData.isPublic ? "publicTypeCard" : "internalTypeCard"
+                text: modelData.title
+                Accessible.role: Accessible.RadioButton
+                Accessible.checkable: true
+                Accessible.checked: chosen
+                Accessible.description: modelData.text
                 Layout.fillWidth: true
                 implicitHeight: cardColumn.implicitHeight + 24
                 onClicked: page.controller.chooseType(modelData.isPublic) // qmllint disable unqualified

@@ -52,6 +52,7 @@ Item {
                 }
                 AbstractButton {
                     objectName: "createChannelClose"
+                    text: "ปิด"
                     implicitWidth: 32
                     implicitHeight: 32
                     onClicked: sheet.done(null)

@@ -16,6 +16,10 @@ AbstractButton {
                                    && controller.isUserSelected(googleUserId)
 
     objectName: "inviteUser:" + googleUserId
+    text: (displayNameTh ? displayNameTh : "") + (displayNameEn ? " " + displayNameEn : "")
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: chosen
     implicitHeight: 88
     onClicked: controller.setUserSelected(row.item, !row.chosen)
 
@@ -56,6 +60,9 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             checked: row.chosen
             onToggled: row.controller.setUserSelected(row.item, checked)
+            // The row announces the choice and takes the keyboard; the box only shows it.
+            Accessible.ignored: true
+            focusPolicy: Qt.NoFocus
         }
     }
 }

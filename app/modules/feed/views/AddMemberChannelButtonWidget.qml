@@ -5,6 +5,7 @@ import Ovu
 // The member sheet's floating button: invites more users into the channel.
 RoundButton {
     objectName: "addMember"
+    text: "เชิญสมาชิกเข้ากลุ่ม"
     implicitWidth: 56
     implicitHeight: 56
     onClicked: Sheets.openInvite(true)

@@ -52,6 +52,7 @@ Item {
         }
         AbstractButton {
             objectName: head.closeName
+            text: "ปิด"
             implicitWidth: 32
             implicitHeight: 32
             onClicked: head.closeTapped()

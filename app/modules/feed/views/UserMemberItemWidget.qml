@@ -19,6 +19,9 @@ Item {
                                       && controller.creater !== null && googleUserId === controller.creater
 
     objectName: "member:" + googleUserId
+    Accessible.role: Accessible.ListItem
+    Accessible.name: (displayNameTh ? displayNameTh : "") + (displayNameEn ? " " + displayNameEn : "")
+                     + (isCreator ? " ผู้สร้างกลุ่ม" : "")
     implicitHeight: 88
 
     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#D9D9D9" }

@@ -30,6 +30,7 @@ Row {
             id: button
             required property var modelData
             objectName: "markdown:" + modelData.kind
+            text: modelData.tip
             width: 38
             height: 28
             hoverEnabled: true

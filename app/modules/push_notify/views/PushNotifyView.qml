@@ -100,6 +100,7 @@ Item {
                             required property var channelId
                             required property var channelName
                             objectName: "pushNotifyChannel:" + channelId
+                            text: channelName ? channelName : ""
                             width: chooser.width
                             height: 60
                             highlighted: sheet.controller !== null && sheet.controller.channelId === channelId
@@ -165,6 +166,7 @@ Item {
         AbstractButton {
             id: send
             objectName: "pushNotifySend"
+            text: "ส่งการแจ้งเตือน"
             Layout.fillWidth: true
             Layout.leftMargin: 24
             Layout.rightMargin: 24
