@@ -235,6 +235,11 @@ private Q_SLOTS:
         const auto named = [](const QString &name) {
             return [name](QQuickItem *focused) { return focused->objectName() == name; };
         };
+        // One unread notice's alert, so the alert page has a row to reach.
+        AlertBoxHive unread = unreadAlert(QStringLiteral("k1"), 2);
+        unread.unreadCount = 1;
+        unread.data->insert(QStringLiteral("title"), QStringLiteral("ข่าวทดสอบ"));
+        QVERIFY(boxAlerts()->put(QStringLiteral("k1"), unread));
         home()->navigationBottomTapped(0);
         QTRY_COMPARE(home()->navBottomSelectedIndex(), 0);
         QTRY_VERIFY(notifier.internalChannelPages().rowCount() > 0);
