@@ -11,7 +11,10 @@ APP_ID=com.ovu.NotificationServices
 scratch="$(mktemp -d /tmp/ovu-package.XXXXXX)"
 client=""
 cleanup() {
-    [ -n "$client" ] && kill "$client" 2>/dev/null && wait "$client" 2>/dev/null
+    if [ -n "$client" ]; then
+        kill "$client" 2>/dev/null || true
+        wait "$client" 2>/dev/null || true # the client's own status, not this script's
+    fi
     rm -rf "$scratch"
 }
 trap cleanup EXIT

@@ -140,8 +140,8 @@ void StompClient::onSocketConnected(Connection *c) {
         return;
     StompFrame connectFrame{"CONNECT", {}, {}};
     connectFrame.addHeader("accept-version", "1.0,1.1,1.2")
-        .addHeader("heart-beat", QByteArray::number(m_settings.heartBeatOutgoingMs) + ',' +
-                                     QByteArray::number(m_settings.heartBeatIncomingMs))
+        .addHeader("heart-beat", QByteArray(QByteArray::number(m_settings.heartBeatOutgoingMs) + ',' +
+                                            QByteArray::number(m_settings.heartBeatIncomingMs)))
         .addHeader("login", m_settings.login.toUtf8())
         .addHeader("passcode", m_settings.passcode.toUtf8());
     sendRaw(c, connectFrame.serialize());

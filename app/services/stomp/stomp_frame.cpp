@@ -4,25 +4,28 @@
 
 namespace {
 
-bool isKnownCommand(QByteArrayView command) {
-    static constexpr const char *commands[] = {
-        "MESSAGE",     "CONNECTED", "RECEIPT", "ERROR", "CONNECT", "STOMP", "SEND",      "SUBSCRIBE",
-        "UNSUBSCRIBE", "ACK",       "NACK",    "BEGIN", "COMMIT",  "ABORT", "DISCONNECT"};
-    for (const char *known : commands) {
-        if (command == QByteArrayView(known))
-            return true;
+/// The command as a shared constant (copies of it allocate nothing); null when STOMP has no such
+/// command.
+QByteArray knownCommand(QByteArrayView command) {
+    static const QByteArray commands[] = {
+        QByteArrayLiteral("MESSAGE"), QByteArrayLiteral("CONNECTED"), QByteArrayLiteral("RECEIPT"),
+        QByteArrayLiteral("ERROR"),   QByteArrayLiteral("CONNECT"),   QByteArrayLiteral("STOMP"),
+        QByteArrayLiteral("SEND"),    QByteArrayLiteral("SUBSCRIBE"), QByteArrayLiteral("UNSUBSCRIBE"),
+        QByteArrayLiteral("ACK"),     QByteArrayLiteral("NACK"),      QByteArrayLiteral("BEGIN"),
+        QByteArrayLiteral("COMMIT"),  QByteArrayLiteral("ABORT"),     QByteArrayLiteral("DISCONNECT")};
+    for (const QByteArray &known : commands) {
+        if (command == known)
+            return known;
     }
-    return false;
+    return {};
 }
 
 // CONNECT and CONNECTED keep their header bytes as they are, for 1.0 peers.
-bool escapes(const QByteArray &command) {
+bool escapes(QByteArrayView command) {
     return command != "CONNECT" && command != "CONNECTED";
 }
 
-QByteArray escape(const QByteArray &in) {
-    QByteArray out;
-    out.reserve(in.size());
+void appendEscaped(QByteArray &out, QByteArrayView in) {
     for (const char c : in) {
         switch (c) {
         case '\\':
@@ -41,66 +44,89 @@ QByteArray escape(const QByteArray &in) {
             out += c;
         }
     }
-    return out;
 }
 
-/// Undoes the header escapes; false on an escape STOMP 1.2 does not define.
-bool unescape(QByteArrayView in, QByteArray &out) {
-    if (!in.contains('\\')) { // the usual case: one copy, no per-byte work
-        out = in.toByteArray();
-        return true;
-    }
-    out.resize(in.size());
-    char *o = out.data();
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        const char c = in[i];
+/// Undoes the header escapes of the @p size bytes at @p text in place; answers the decoded size,
+/// or -1 on an escape STOMP 1.2 does not define.
+qsizetype unescapeInPlace(char *text, qsizetype size) {
+    if (!std::memchr(text, '\\', size_t(size)))
+        return size; // the usual case
+    char *out = text;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = text[i];
         if (c != '\\') {
-            *o++ = c;
+            *out++ = c;
             continue;
         }
-        if (++i == in.size())
-            return false; // a trailing backslash
-        switch (in[i]) {
+        if (++i == size)
+            return -1; // a trailing backslash
+        switch (text[i]) {
         case '\\':
-            *o++ = '\\';
+            *out++ = '\\';
             break;
         case 'n':
-            *o++ = '\n';
+            *out++ = '\n';
             break;
         case 'r':
-            *o++ = '\r';
+            *out++ = '\r';
             break;
         case 'c':
-            *o++ = ':';
+            *out++ = ':';
             break;
         default:
-            return false;
+            return -1;
         }
     }
-    out.truncate(o - out.constData());
-    return true;
+    return out - text;
 }
 
 } // namespace
 
-QByteArray StompFrame::header(const QByteArray &name) const {
-    for (const auto &[key, value] : headers) {
-        if (key == name)
-            return value;
-    }
-    return {};
+StompHeaders::StompHeaders(std::initializer_list<std::pair<QByteArrayView, QByteArrayView>> headers) {
+    for (const auto &[name, value] : headers)
+        append(name, value);
 }
 
-bool StompFrame::hasHeader(const QByteArray &name) const {
-    for (const auto &[key, value] : headers) {
-        if (key == name)
-            return true;
-    }
-    return false;
+QByteArrayView StompHeaders::name(qsizetype i) const {
+    const Entry &e = m_entries[i];
+    return QByteArrayView(m_bytes.constData() + e.name, e.nameSize);
 }
 
-StompFrame &StompFrame::addHeader(const QByteArray &name, const QByteArray &value) {
-    headers.append({name, value});
+QByteArrayView StompHeaders::value(qsizetype i) const {
+    const Entry &e = m_entries[i];
+    return QByteArrayView(m_bytes.constData() + e.value, e.valueSize);
+}
+
+qsizetype StompHeaders::indexOf(QByteArrayView name) const {
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (this->name(i) == name)
+            return i;
+    }
+    return -1;
+}
+
+void StompHeaders::append(QByteArrayView name, QByteArrayView value) {
+    const qsizetype at = m_bytes.size();
+    m_bytes.append(name).append(value);
+    m_entries.append({quint32(at), quint32(name.size()), quint32(at + name.size()), quint32(value.size())});
+}
+
+void StompHeaders::reserve(qsizetype bytes, qsizetype count) {
+    m_bytes.reserve(bytes);
+    m_entries.reserve(count);
+}
+
+QByteArray StompFrame::header(QByteArrayView name) const {
+    const qsizetype i = headers.indexOf(name);
+    return i < 0 ? QByteArray() : headers.value(i).toByteArray();
+}
+
+bool StompFrame::hasHeader(QByteArrayView name) const {
+    return headers.indexOf(name) >= 0;
+}
+
+StompFrame &StompFrame::addHeader(QByteArrayView name, QByteArrayView value) {
+    headers.append(name, value);
     return *this;
 }
 
@@ -111,9 +137,13 @@ QByteArray StompFrame::serialize() const {
     out += command;
     out += '\n';
     for (const auto &[name, value] : headers) {
-        out += escaped ? escape(name) : name;
-        out += ':';
-        out += escaped ? escape(value) : value;
+        if (escaped) {
+            appendEscaped(out, name);
+            out += ':';
+            appendEscaped(out, value);
+        } else {
+            out.append(name).append(':').append(value);
+        }
         out += '\n';
     }
     out += '\n';
@@ -131,7 +161,8 @@ StompParser::StompParser(Limits limits)
 bool StompParser::fail(const QString &why) {
     m_error = why;
     m_buffer.clear();
-    m_pos = m_frameStart = m_nulScan = 0;
+    m_data = {};
+    m_pos = m_frameStart = m_headersStart = m_nulScan = 0;
     return false;
 }
 
@@ -144,10 +175,20 @@ bool StompParser::feed(QByteArrayView bytes) {
         if (hasError())
             return false;
     }
-    m_buffer.append(bytes.data(), bytes.size());
+    if (bytes.isEmpty())
+        return true;
+    // Whole frames are read straight from the input; only a frame cut by the end of a chunk is
+    // copied, and only its bytes.
+    if (m_buffer.isEmpty()) {
+        m_data = bytes;
+    } else {
+        m_buffer.append(bytes);
+        m_data = m_buffer;
+    }
     const bool ok = parse();
     if (ok)
-        compact();
+        keepRest();
+    m_data = {};
     return ok;
 }
 
@@ -157,6 +198,24 @@ QList<StompFrame> StompParser::takeFrames() {
 
 QList<StompParser::Dropped> StompParser::takeDropped() {
     return std::exchange(m_dropped, {});
+}
+
+void StompParser::keepRest() {
+    const qsizetype keepFrom =
+        m_state == State::Headers || m_state == State::Body ? m_frameStart : std::min(m_pos, m_data.size());
+    const bool fromBuffer = !m_buffer.isEmpty() && m_data.data() == m_buffer.constData();
+    if (fromBuffer) {
+        if (keepFrom == m_buffer.size())
+            m_buffer.clear();
+        else if (keepFrom > 0)
+            m_buffer.remove(0, keepFrom);
+    } else {
+        m_buffer = m_data.sliced(keepFrom).toByteArray();
+    }
+    m_pos -= keepFrom;
+    m_frameStart -= keepFrom;
+    m_headersStart -= keepFrom;
+    m_nulScan = std::max<qsizetype>(0, m_nulScan - keepFrom);
 }
 
 void StompParser::startSkipping(State state, qsizetype knownBytes) {
@@ -189,61 +248,60 @@ qsizetype StompParser::skip(QByteArrayView bytes) {
     return n;
 }
 
-void StompParser::compact() {
-    // Drop what is parsed once it is at least half the buffer: every byte moves O(1) times.
-    const qsizetype drop =
-        m_state == State::Command || m_state == State::SkipCounted || m_state == State::SkipToNul
-            ? m_pos
-            : m_frameStart;
-    if (drop > 0 && (drop == m_buffer.size() || drop * 2 >= m_buffer.size())) {
-        m_buffer.remove(0, drop);
-        m_pos -= drop;
-        m_frameStart -= drop;
-        if (m_nulScan)
-            m_nulScan -= drop;
-    }
-}
-
 bool StompParser::takeLine(QByteArrayView &line) {
-    const char *start = m_buffer.constData() + m_pos;
-    const auto *lf = static_cast<const char *>(std::memchr(start, '\n', size_t(m_buffer.size() - m_pos)));
+    const char *start = m_data.data() + m_pos;
+    const auto *lf = static_cast<const char *>(std::memchr(start, '\n', size_t(m_data.size() - m_pos)));
     if (!lf)
         return false;
     qsizetype length = lf - start;
     const qsizetype consumed = length + 1;
     if (length > 0 && start[length - 1] == '\r')
         --length;
-    line = QByteArrayView(start, length); // valid until the buffer changes: copy what is kept
+    line = QByteArrayView(start, length); // valid while m_data is: copy what is kept
     m_pos += consumed;
     return true;
 }
 
-bool StompParser::addHeaderLine(QByteArrayView line) {
-    if (m_frame.headers.size() >= m_limits.maxHeaders)
-        return fail(QStringLiteral("more than %1 headers in a %2 frame")
-                        .arg(m_limits.maxHeaders)
-                        .arg(QString::fromLatin1(m_frame.command)));
-    const qsizetype colon = line.indexOf(':');
-    if (colon < 0)
-        return fail(QStringLiteral("a header line without ':'"));
-    QByteArrayView name = line.first(colon);
-    QByteArrayView value = line.sliced(colon + 1);
-    if (!escapes(m_frame.command)) {
-        m_frame.headers.append({name.toByteArray(), value.toByteArray()});
-        return true;
+bool StompParser::takeHeaders(qsizetype blankLineStart) {
+    // One copy of the header lines; names and values are places in it, decoded in place (a decoded
+    // escape is shorter than its text).
+    StompHeaders &headers = m_frame.headers;
+    const qsizetype size = blankLineStart - m_headersStart;
+    headers.m_bytes = QByteArray(m_data.data() + m_headersStart, size);
+    char *base = headers.m_bytes.data();
+    if (m_headerCount > headers.m_entries.capacity())
+        headers.m_entries.reserve(m_headerCount);
+    const bool escaped = escapes(m_frame.command);
+    qsizetype at = 0;
+    while (at < size) {
+        char *line = base + at;
+        const auto *lf = static_cast<const char *>(std::memchr(line, '\n', size_t(size - at)));
+        qsizetype length = lf - line;
+        const qsizetype next = at + length + 1;
+        if (length > 0 && line[length - 1] == '\r')
+            --length;
+        const qsizetype nameSize = static_cast<const char *>(std::memchr(line, ':', size_t(length))) - line;
+        qsizetype decodedName = nameSize;
+        qsizetype decodedValue = length - nameSize - 1;
+        if (escaped) {
+            decodedName = unescapeInPlace(line, nameSize);
+            decodedValue = unescapeInPlace(line + nameSize + 1, length - nameSize - 1);
+            if (decodedName < 0 || decodedValue < 0)
+                return fail(QStringLiteral("an undefined escape in a header"));
+        }
+        headers.m_entries.append(
+            {quint32(at), quint32(decodedName), quint32(at + nameSize + 1), quint32(decodedValue)});
+        at = next;
     }
-    QByteArray decodedName, decodedValue;
-    if (!unescape(name, decodedName) || !unescape(value, decodedValue))
-        return fail(QStringLiteral("an undefined escape in a header"));
-    m_frame.headers.append({decodedName, decodedValue});
     return true;
 }
 
 bool StompParser::startBody() {
     m_contentLength = -1;
-    if (!m_frame.hasHeader("content-length"))
+    const qsizetype at = m_frame.headers.indexOf("content-length");
+    if (at < 0)
         return true;
-    const QByteArray text = m_frame.header("content-length");
+    const QByteArrayView text = m_frame.headers.value(at);
     if (text.isEmpty() || text.size() > 18)
         return fail(QStringLiteral("content-length is not a length"));
     qsizetype length = 0;
@@ -268,50 +326,59 @@ bool StompParser::parse() {
         switch (m_state) {
         case State::Command: {
             // End-of-line heart-beats (and the EOLs some peers send after a frame's NUL).
-            while (m_pos < m_buffer.size()) {
-                const char c = m_buffer.at(m_pos);
+            while (m_pos < m_data.size()) {
+                const char c = m_data[m_pos];
                 if (c == '\n') {
                     ++m_pos;
                     ++m_heartBeats;
-                } else if (c == '\r' && m_pos + 1 < m_buffer.size() && m_buffer.at(m_pos + 1) == '\n') {
+                } else if (c == '\r' && m_pos + 1 < m_data.size() && m_data[m_pos + 1] == '\n') {
                     m_pos += 2;
                     ++m_heartBeats;
                 } else {
                     break;
                 }
             }
-            if (m_pos >= m_buffer.size() || (m_buffer.at(m_pos) == '\r' && m_pos + 1 == m_buffer.size()))
+            if (m_pos >= m_data.size() || (m_data[m_pos] == '\r' && m_pos + 1 == m_data.size()))
                 return true;
             m_frameStart = m_pos;
             QByteArrayView command;
             if (!takeLine(command)) {
-                if (m_buffer.size() - m_frameStart > 64)
+                if (m_data.size() - m_frameStart > 64)
                     return fail(QStringLiteral("a command line longer than any command"));
+                m_pos = m_frameStart;
                 return true;
             }
-            if (!isKnownCommand(command))
+            QByteArray known = knownCommand(command);
+            if (known.isNull())
                 return fail(
                     QStringLiteral("unknown command \"%1\"")
                         .arg(QString::fromUtf8(command.first(std::min<qsizetype>(command.size(), 32)))));
-            m_frame = StompFrame{command.toByteArray(), {}, {}};
+            m_frame = StompFrame{std::move(known), {}, {}};
+            m_headersStart = m_pos;
+            m_headerCount = 0;
             m_state = State::Headers;
             break;
         }
         case State::Headers: {
+            const qsizetype lineStart = m_pos;
             QByteArrayView line;
             if (!takeLine(line)) {
-                if (m_buffer.size() - m_frameStart > m_limits.maxFrameBytes)
+                if (m_data.size() - m_frameStart > m_limits.maxFrameBytes)
                     return fail(QStringLiteral("a frame over the size limit"));
                 return true;
             }
             if (m_pos - m_frameStart > m_limits.maxFrameBytes)
                 return fail(QStringLiteral("a frame over the size limit"));
             if (!line.isEmpty()) {
-                if (!addHeaderLine(line))
-                    return false;
+                if (++m_headerCount > m_limits.maxHeaders)
+                    return fail(QStringLiteral("more than %1 headers in a %2 frame")
+                                    .arg(m_limits.maxHeaders)
+                                    .arg(QString::fromLatin1(m_frame.command)));
+                if (!std::memchr(line.data(), ':', size_t(line.size())))
+                    return fail(QStringLiteral("a header line without ':'"));
                 break;
             }
-            if (!startBody())
+            if (!takeHeaders(lineStart) || !startBody())
                 return false;
             if (m_state == State::Headers) {
                 m_nulScan = m_pos;
@@ -322,46 +389,45 @@ bool StompParser::parse() {
         case State::Body: {
             qsizetype bodyEnd = -1;
             if (m_contentLength >= 0) {
-                if (m_buffer.size() - m_pos < m_contentLength + 1)
+                if (m_data.size() - m_pos < m_contentLength + 1)
                     return true;
                 bodyEnd = m_pos + m_contentLength;
-                if (m_buffer.at(bodyEnd) != '\0')
+                if (m_data[bodyEnd] != '\0')
                     return fail(QStringLiteral("no NUL after the counted body"));
             } else {
-                const char *from = m_buffer.constData() + m_nulScan;
+                const char *from = m_data.data() + m_nulScan;
                 const auto *nul =
-                    static_cast<const char *>(std::memchr(from, '\0', size_t(m_buffer.size() - m_nulScan)));
+                    static_cast<const char *>(std::memchr(from, '\0', size_t(m_data.size() - m_nulScan)));
                 if (!nul) {
-                    m_nulScan = m_buffer.size();
-                    if (m_buffer.size() - m_frameStart > m_limits.maxFrameBytes) {
+                    m_nulScan = m_data.size();
+                    if (m_data.size() - m_frameStart > m_limits.maxFrameBytes) {
                         // Too large to keep: the rest of it is skipped up to its NUL.
-                        startSkipping(State::SkipToNul, m_buffer.size() - m_frameStart);
-                        m_pos = m_buffer.size();
+                        startSkipping(State::SkipToNul, m_data.size() - m_frameStart);
+                        m_pos = m_data.size();
                         m_frameStart = m_pos;
                     }
                     return true;
                 }
-                bodyEnd = nul - m_buffer.constData();
+                bodyEnd = nul - m_data.data();
             }
             if (bodyEnd - m_frameStart > m_limits.maxFrameBytes)
                 return fail(QStringLiteral("a frame over the size limit"));
-            m_frame.body = m_buffer.mid(m_pos, bodyEnd - m_pos);
+            m_frame.body = m_data.sliced(m_pos, bodyEnd - m_pos).toByteArray();
             m_frames.append(std::move(m_frame));
             m_frame = {};
             m_pos = bodyEnd + 1;
             m_frameStart = m_pos;
             m_state = State::Command;
-            compact();
             break;
         }
         case State::SkipCounted:
         case State::SkipToNul: {
-            m_pos += skip(QByteArrayView(m_buffer).sliced(m_pos));
+            m_pos += skip(m_data.sliced(m_pos));
             if (hasError())
                 return false;
             m_frameStart = m_pos;
             if (m_state != State::Command)
-                return true; // the whole buffer belonged to the dropped frame
+                return true; // the rest of the input belonged to the dropped frame
             break;
         }
         }

@@ -4,19 +4,74 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QPair>
 #include <QString>
+#include <QVarLengthArray>
+
+#include <initializer_list>
+#include <utility>
+
+/// @brief The headers of one frame, in their order (repeats kept). Names and values live in one
+/// block of bytes and their places in a small array kept inline, so reading a frame's headers costs
+/// one allocation, not two per header. The views handed out stay valid while the headers live and
+/// are not changed.
+class APP_EXPORT StompHeaders {
+public:
+    StompHeaders() = default;
+    StompHeaders(std::initializer_list<std::pair<QByteArrayView, QByteArrayView>> headers);
+
+    [[nodiscard]] qsizetype size() const { return m_entries.size(); }
+    [[nodiscard]] bool isEmpty() const { return m_entries.isEmpty(); }
+    [[nodiscard]] QByteArrayView name(qsizetype i) const;
+    [[nodiscard]] QByteArrayView value(qsizetype i) const;
+    /// The first header named @p name: a repeated header's first value wins; -1 when none.
+    [[nodiscard]] qsizetype indexOf(QByteArrayView name) const;
+    void append(QByteArrayView name, QByteArrayView value);
+    /// Room for @p bytes of names and values and @p count headers.
+    void reserve(qsizetype bytes, qsizetype count);
+
+    class const_iterator {
+    public:
+        const_iterator(const StompHeaders *headers, qsizetype i)
+            : m_headers(headers)
+            , m_i(i) {}
+        std::pair<QByteArrayView, QByteArrayView> operator*() const {
+            return {m_headers->name(m_i), m_headers->value(m_i)};
+        }
+        const_iterator &operator++() {
+            ++m_i;
+            return *this;
+        }
+        bool operator!=(const const_iterator &other) const { return m_i != other.m_i; }
+
+    private:
+        const StompHeaders *m_headers;
+        qsizetype m_i;
+    };
+    [[nodiscard]] const_iterator begin() const { return {this, 0}; }
+    [[nodiscard]] const_iterator end() const { return {this, size()}; }
+
+private:
+    friend class StompParser;
+    struct Entry { // places in m_bytes: a frame is far smaller than 4 GiB
+        quint32 name;
+        quint32 nameSize;
+        quint32 value;
+        quint32 valueSize;
+    };
+    QByteArray m_bytes;
+    QVarLengthArray<Entry, 8> m_entries;
+};
 
 /// @brief One STOMP 1.2 frame: command, headers in their order (repeats kept) and body bytes.
 struct APP_EXPORT StompFrame {
     QByteArray command;
-    QList<QPair<QByteArray, QByteArray>> headers;
+    StompHeaders headers;
     QByteArray body;
 
-    /// The first header of that name: a repeated header's first value wins.
-    [[nodiscard]] QByteArray header(const QByteArray &name) const;
-    [[nodiscard]] bool hasHeader(const QByteArray &name) const;
-    StompFrame &addHeader(const QByteArray &name, const QByteArray &value);
+    /// The first header of that name (a copy): a repeated header's first value wins.
+    [[nodiscard]] QByteArray header(QByteArrayView name) const;
+    [[nodiscard]] bool hasHeader(QByteArrayView name) const;
+    StompFrame &addHeader(QByteArrayView name, QByteArrayView value);
 
     /// The frame on the wire: header names and values escaped (except in CONNECT and CONNECTED
     /// frames), a blank line, the body and the closing NUL.
@@ -61,27 +116,33 @@ public:
     [[nodiscard]] bool hasError() const { return !m_error.isEmpty(); }
     [[nodiscard]] QString error() const { return m_error; }
     /// Bytes kept for a frame that is not complete yet.
-    [[nodiscard]] qsizetype pendingBytes() const { return m_buffer.size() - m_pos; }
+    [[nodiscard]] qsizetype pendingBytes() const { return m_buffer.size(); }
 
 private:
     enum class State { Command, Headers, Body, SkipCounted, SkipToNul };
 
     bool fail(const QString &why);
+    /// Parses m_data from m_pos on; frames are taken whole from it.
     bool parse();
-    /// The next line from m_pos (without its LF or CRLF); false when no full line is buffered.
+    /// The next line from m_pos (without its LF or CRLF); false when no full line is there.
     bool takeLine(QByteArrayView &line);
-    bool addHeaderLine(QByteArrayView line);
+    /// The headers between m_headersStart and the blank line ending at m_pos, into m_frame.
+    bool takeHeaders(qsizetype blankLineStart);
     bool startBody();
     void startSkipping(State state, qsizetype knownBytes);
     /// Skips bytes of a dropped frame from @p bytes; answers how many it consumed.
     qsizetype skip(QByteArrayView bytes);
-    void compact();
+    /// Keeps the bytes of a frame that is not complete yet for the next feed.
+    void keepRest();
 
     Limits m_limits;
-    QByteArray m_buffer;
-    qsizetype m_pos = 0;        // where unparsed bytes start
-    qsizetype m_frameStart = 0; // where the current frame started
-    qsizetype m_nulScan = 0;    // body bytes already searched for NUL
+    QByteArray m_buffer;          // the start of a frame that was not complete at the end of a feed
+    QByteArrayView m_data;        // what parse() reads: the input, or m_buffer with the input added
+    qsizetype m_pos = 0;          // where unparsed bytes of m_data start
+    qsizetype m_frameStart = 0;   // where the current frame started
+    qsizetype m_headersStart = 0; // where its header lines start
+    qsizetype m_headerCount = 0;  // header lines seen so far
+    qsizetype m_nulScan = 0;      // body bytes already searched for NUL
     State m_state = State::Command;
     StompFrame m_frame;
     qsizetype m_contentLength = -1;

@@ -8,7 +8,7 @@ namespace {
 QByteArray describe(const StompFrame &f) {
     QByteArrayList headers;
     for (const auto &[name, value] : f.headers)
-        headers << name + '=' + value;
+        headers << name.toByteArray() + '=' + value.toByteArray();
     return f.command + ' ' + headers.join(',') + " [" + f.body + ']';
 }
 
