@@ -12,7 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     StompParser parser(StompParser::Limits{64 * 1024, 32});
     for (size_t at = 1; at < size; at += chunk) {
         const size_t n = at + chunk <= size ? chunk : size - at;
-        if (!parser.feed(QByteArrayView(reinterpret_cast<const char *>(data + at), qsizetype(n))))
+        // Both ways in: bytes the parser copies, and a buffer whose frames share its memory (a copy
+        // here, dropped at once, so a frame that kept no handle on it reads freed memory).
+        const auto *bytes = reinterpret_cast<const char *>(data + at);
+        const bool fed = data[0] & 0x80 ? parser.feed(QByteArray(bytes, qsizetype(n)), qsizetype(n))
+                                        : parser.feed(QByteArrayView(bytes, qsizetype(n)));
+        if (!fed)
             break;
         for (const StompFrame &frame : parser.takeFrames()) {
             // What comes out must go back in and come out the same.

@@ -100,7 +100,8 @@ void StompClient::attempt() {
 
     connect(socket, &WebSocketStream::connected, this, [this, c] { onSocketConnected(c); });
     // Text and binary messages alike: the bytes go to the frame parser as they arrive.
-    socket->setPayloadHandler([this, c](QByteArrayView bytes) { onBytes(c, bytes); });
+    socket->setPayloadHandler(
+        [this, c](const QByteArray &bytes, qsizetype size) { onBytes(c, bytes, size); });
     connect(socket, &WebSocketStream::errorOccurred, this,
             [this, c](QAbstractSocket::SocketError) { reportSocketError(c); });
     connect(socket, &WebSocketStream::disconnected, this, [this, c] {
@@ -147,13 +148,13 @@ void StompClient::onSocketConnected(Connection *c) {
     sendRaw(c, connectFrame.serialize());
 }
 
-void StompClient::onBytes(Connection *c, QByteArrayView bytes) {
+void StompClient::onBytes(Connection *c, const QByteArray &bytes, qsizetype size) {
     if (m_connection.get() != c || m_deferredStart)
         return; // gone, or about to be replaced
 
     if (c->heartBeatIn.interval() > 0)
         c->heartBeatIn.start(); // anything received proves the broker alive
-    if (!c->parser.feed(bytes)) {
+    if (!c->parser.feed(bytes, size)) {
         qCWarning(lcStomp).noquote() << "Protocol error from the broker:" << c->parser.error();
         c->socket->close(1002, QStringLiteral("STOMP protocol error"));
         onSocketClosed(c, QStringLiteral("protocol error: ") + c->parser.error());
@@ -293,8 +294,8 @@ void StompClient::deactivate() {
             finish();
         }
     };
-    socket->setPayloadHandler([parser, receipt, once](QByteArrayView bytes) {
-        if (parser->feed(bytes)) {
+    socket->setPayloadHandler([parser, receipt, once](const QByteArray &bytes, qsizetype size) {
+        if (parser->feed(bytes, size)) {
             for (const auto &f : parser->takeFrames())
                 if (f.command == "RECEIPT" && f.header("receipt-id") == receipt)
                     return once();

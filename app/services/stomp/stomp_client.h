@@ -87,7 +87,7 @@ private:
     void attempt();
     void onSocketConnected(Connection *c);
     void reportSocketError(Connection *c);
-    void onBytes(Connection *c, QByteArrayView bytes);
+    void onBytes(Connection *c, const QByteArray &bytes, qsizetype size);
     void onFrame(Connection *c, const StompFrame &frame);
     void onSocketClosed(Connection *c, const QString &reason);
     void dropConnection();

@@ -161,6 +161,7 @@ StompParser::StompParser(Limits limits)
 bool StompParser::fail(const QString &why) {
     m_error = why;
     m_buffer.clear();
+    m_source = QByteArray();
     m_data = {};
     m_pos = m_frameStart = m_headersStart = m_nulScan = 0;
     return false;
@@ -177,19 +178,57 @@ bool StompParser::feed(QByteArrayView bytes) {
     }
     if (bytes.isEmpty())
         return true;
-    // Whole frames are read straight from the input; only a frame cut by the end of a chunk is
-    // copied, and only its bytes.
-    if (m_buffer.isEmpty()) {
-        m_data = bytes;
-    } else {
+    if (!m_buffer.isEmpty()) {
         m_buffer.append(bytes);
-        m_data = m_buffer;
+        m_source = m_buffer;
+        return parseSource(0, m_source.size());
     }
+    // One copy of the chunk, which its frames then share.
+    m_source = bytes.toByteArray();
+    return parseSource(0, m_source.size());
+}
+
+bool StompParser::feed(const QByteArray &bytes, qsizetype size) {
+    if (hasError())
+        return false;
+    size = size < 0 ? bytes.size() : std::min(size, bytes.size());
+    qsizetype from = 0;
+    while (from < size && (m_state == State::SkipCounted || m_state == State::SkipToNul)) {
+        from += skip(QByteArrayView(bytes).sliced(from, size - from));
+        if (hasError())
+            return false;
+    }
+    if (from == size)
+        return true;
+    if (!m_buffer.isEmpty()) {
+        m_buffer.append(QByteArrayView(bytes).sliced(from, size - from));
+        m_source = m_buffer;
+        return parseSource(0, m_source.size());
+    }
+    // Whole frames are read straight from the input and share its memory.
+    m_source = bytes;
+    return parseSource(from, size - from);
+}
+
+bool StompParser::parseSource(qsizetype from, qsizetype size) {
+    m_data = QByteArrayView(m_source.constData() + from, size);
     const bool ok = parse();
     if (ok)
         keepRest();
     m_data = {};
+    m_source = QByteArray();
     return ok;
+}
+
+QByteArray StompParser::part(qsizetype from, qsizetype size) const {
+    // Read only: the block's header, without a handle of its own.
+    auto &whole = const_cast<QByteArray::DataPointer &>(const_cast<QByteArray &>(m_source).data_ptr());
+    if (!whole.d_ptr()) // bytes the input does not own: copied
+        return QByteArray(m_data.data() + from, size);
+    // A second handle on the same block, pointing into it: the block lives while either does.
+    QByteArray::DataPointer piece(whole.d_ptr(), const_cast<char *>(m_data.data()) + from, size);
+    piece.ref();
+    return QByteArray(std::move(piece));
 }
 
 QList<StompFrame> StompParser::takeFrames() {
@@ -203,15 +242,11 @@ QList<StompParser::Dropped> StompParser::takeDropped() {
 void StompParser::keepRest() {
     const qsizetype keepFrom =
         m_state == State::Headers || m_state == State::Body ? m_frameStart : std::min(m_pos, m_data.size());
-    const bool fromBuffer = !m_buffer.isEmpty() && m_data.data() == m_buffer.constData();
-    if (fromBuffer) {
-        if (keepFrom == m_buffer.size())
-            m_buffer.clear();
-        else if (keepFrom > 0)
-            m_buffer.remove(0, keepFrom);
-    } else {
-        m_buffer = m_data.sliced(keepFrom).toByteArray();
-    }
+    if (keepFrom == m_data.size())
+        m_buffer.clear();
+    else if (keepFrom > 0 || m_data.data() != m_buffer.constData())
+        m_buffer = m_data.sliced(keepFrom).toByteArray(); // the rest only: the input may be large
+    // else: nothing was read of the kept buffer, which stays as it is
     m_pos -= keepFrom;
     m_frameStart -= keepFrom;
     m_headersStart -= keepFrom;
@@ -267,11 +302,13 @@ bool StompParser::takeHeaders(qsizetype blankLineStart) {
     // escape is shorter than its text).
     StompHeaders &headers = m_frame.headers;
     const qsizetype size = blankLineStart - m_headersStart;
-    headers.m_bytes = QByteArray(m_data.data() + m_headersStart, size);
-    char *base = headers.m_bytes.data();
+    headers.m_bytes = part(m_headersStart, size);
+    const bool escaped =
+        escapes(m_frame.command) && std::memchr(headers.m_bytes.constData(), '\\', size_t(size));
+    // Decoding writes: only then are the header bytes a copy of their own.
+    char *base = escaped ? headers.m_bytes.data() : const_cast<char *>(headers.m_bytes.constData());
     if (m_headerCount > headers.m_entries.capacity())
         headers.m_entries.reserve(m_headerCount);
-    const bool escaped = escapes(m_frame.command);
     qsizetype at = 0;
     while (at < size) {
         char *line = base + at;
@@ -353,7 +390,11 @@ bool StompParser::parse() {
                 return fail(
                     QStringLiteral("unknown command \"%1\"")
                         .arg(QString::fromUtf8(command.first(std::min<qsizetype>(command.size(), 32)))));
-            m_frame = StompFrame{std::move(known), {}, {}};
+            // The last frame was moved out: what is left of it is cleared, not built anew.
+            m_frame.command = std::move(known);
+            m_frame.headers.m_bytes = QByteArray();
+            m_frame.headers.m_entries.clear();
+            m_frame.body = QByteArray();
             m_headersStart = m_pos;
             m_headerCount = 0;
             m_state = State::Headers;
@@ -412,9 +453,8 @@ bool StompParser::parse() {
             }
             if (bodyEnd - m_frameStart > m_limits.maxFrameBytes)
                 return fail(QStringLiteral("a frame over the size limit"));
-            m_frame.body = m_data.sliced(m_pos, bodyEnd - m_pos).toByteArray();
+            m_frame.body = part(m_pos, bodyEnd - m_pos);
             m_frames.append(std::move(m_frame));
-            m_frame = {};
             m_pos = bodyEnd + 1;
             m_frameStart = m_pos;
             m_state = State::Command;

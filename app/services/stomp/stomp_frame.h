@@ -107,6 +107,9 @@ public:
 
     /// Consumes @p bytes; false once a protocol error occurred (see error()).
     bool feed(QByteArrayView bytes);
+    /// Consumes the first @p size bytes of @p bytes (all when -1). The frames read whole from them
+    /// share their memory instead of copying it: @p bytes stays allocated while such a frame lives.
+    bool feed(const QByteArray &bytes, qsizetype size = -1);
     /// The frames completed so far, oldest first; the parser forgets them.
     [[nodiscard]] QList<StompFrame> takeFrames();
     /// The frames dropped for their size so far, oldest first; the parser forgets them.
@@ -132,12 +135,17 @@ private:
     void startSkipping(State state, qsizetype knownBytes);
     /// Skips bytes of a dropped frame from @p bytes; answers how many it consumed.
     qsizetype skip(QByteArrayView bytes);
+    /// Reads what is not skipped of m_source from @p from on, @p size bytes.
+    bool parseSource(qsizetype from, qsizetype size);
     /// Keeps the bytes of a frame that is not complete yet for the next feed.
     void keepRest();
+    /// @p size bytes of m_data at @p from, sharing m_source's memory.
+    [[nodiscard]] QByteArray part(qsizetype from, qsizetype size) const;
 
     Limits m_limits;
     QByteArray m_buffer;          // the start of a frame that was not complete at the end of a feed
-    QByteArrayView m_data;        // what parse() reads: the input, or m_buffer with the input added
+    QByteArray m_source;          // during a feed: the input, or m_buffer with the input added
+    QByteArrayView m_data;        // what parse() reads of m_source
     qsizetype m_pos = 0;          // where unparsed bytes of m_data start
     qsizetype m_frameStart = 0;   // where the current frame started
     qsizetype m_headersStart = 0; // where its header lines start

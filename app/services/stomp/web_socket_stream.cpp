@@ -234,10 +234,14 @@ bool WebSocketStream::readFrames() {
         if (take > 0) {
             m_remaining -= quint64(take);
             if (m_payload)
-                m_payload(QByteArrayView(m_buffer.constData(), take));
+                m_payload(m_buffer, take);
             if (m_finished || m_stage == Stage::Closed)
                 return false; // the handler ended the connection
-            m_buffer.remove(0, take);
+            // A handler that kept the bytes keeps them: what is left moves into a buffer of its own.
+            if (take == m_buffer.size())
+                m_buffer = QByteArray();
+            else
+                m_buffer.remove(0, take);
         }
         if (m_remaining > 0)
             return true;

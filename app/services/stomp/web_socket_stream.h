@@ -23,7 +23,9 @@
 class APP_EXPORT WebSocketStream : public QObject {
     Q_OBJECT
 public:
-    using PayloadHandler = std::function<void(QByteArrayView bytes)>;
+    /// A piece of payload: the first @p size bytes of @p bytes. A handler may keep a copy of
+    /// @p bytes (it shares the memory, no bytes are copied); the stream never changes them.
+    using PayloadHandler = std::function<void(const QByteArray &bytes, qsizetype size)>;
 
     explicit WebSocketStream(QObject *parent = nullptr);
     ~WebSocketStream() override;

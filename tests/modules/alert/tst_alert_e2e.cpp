@@ -210,8 +210,10 @@ private Q_SLOTS:
         // Its notices arrive as toasts (the channel is open, so another one is posted elsewhere too).
         const qsizetype toasts = m_e2e.desktop->toasts().size();
         notifier.updateActiveChannelID(std::nullopt);
-        QCOMPARE(m_e2e.post(channel, QStringLiteral("เปลว่างที่ตึกอุบัติเหตุ")), 201);
-        QTRY_VERIFY_WITH_TIMEOUT(m_e2e.toastSince(QStringLiteral("เปลว่างที่ตึกอุบัติเหตุ"), toasts), 10000);
+        // The subscription to the new channel is sent, not yet held by the broker: send until one
+        // notice arrives.
+        QVERIFY(m_e2e.postUntil(channel, QStringLiteral("เปลว่างที่ตึกอุบัติเหตุ %1"),
+                                [&] { return m_e2e.toastSince(QStringLiteral("เปลว่างที่ตึกอุบัติเหตุ"), toasts); }));
         showInbox();
     }
 

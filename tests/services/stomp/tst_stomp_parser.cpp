@@ -211,6 +211,40 @@ private Q_SLOTS:
         QTest::newRow("SEND escapes") << QByteArray("SEND") << QByteArray("a:b\\c\nd\re");
         QTest::newRow("CONNECT keeps bytes") << QByteArray("CONNECT") << QByteArray("5000,5000");
     }
+    // Frames read whole from a chunk share its memory: they stay intact when the caller's buffer
+    // changes or goes, header escapes are decoded without writing into the caller's bytes, and a
+    // frame cut by the chunk's end completes from the next one.
+    void framesOutliveTheirInput() {
+        StompParser parser;
+        const QByteArray first = msg("destination:/topic/ward\\c3\nmessage-id:m1\n", thai);
+        const QByteArray second = msg("content-length:4\n", QByteArray("ab\0d", 4));
+        const QByteArray third = msg("message-id:m3\n", "last");
+        QByteArray input = first + second + third.first(10);
+        const QByteArray original = input;
+        QVERIFY(parser.feed(input, input.size() - 2)); // the last two bytes are not the parser's
+        QVERIFY(parser.feed(QByteArrayView(input).sliced(input.size() - 2)));
+        QCOMPARE(input, original); // the escape was decoded in a copy of the header bytes
+        input.fill('x');           // the caller reuses its buffer
+        input = QByteArray();
+        QList<StompFrame> frames = parser.takeFrames();
+        QCOMPARE(frames.size(), 2);
+        QCOMPARE(frames.at(0).header("destination"), QByteArray("/topic/ward:3"));
+        QCOMPARE(frames.at(0).header("message-id"), QByteArray("m1"));
+        QCOMPARE(frames.at(0).body, thai);
+        QCOMPARE(frames.at(1).body, QByteArray("ab\0d", 4));
+        QCOMPARE(frames.at(1).body.constData()[4], '\0'); // a body reads as a C string too
+
+        QVERIFY(parser.feed(third.sliced(10)));
+        frames += parser.takeFrames();
+        QCOMPARE(frames.size(), 3);
+        QCOMPARE(frames.at(2).header("message-id"), QByteArray("m3"));
+        QCOMPARE(frames.at(2).body, QByteArray("last"));
+        // A body changed by its reader is its own.
+        frames[0].body.append("!");
+        QCOMPARE(frames.at(0).body, thai + '!');
+        QCOMPARE(frames.at(0).header("message-id"), QByteArray("m1"));
+    }
+
     void serializeRoundTrip() {
         QFETCH(QByteArray, command);
         QFETCH(QByteArray, value);

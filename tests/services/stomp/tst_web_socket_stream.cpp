@@ -142,9 +142,9 @@ struct Client {
     QSignalSpy errors{&stream, &WebSocketStream::errorOccurred};
 
     explicit Client(const QUrl &url) {
-        stream.setPayloadHandler([this](QByteArrayView bytes) {
-            received += bytes.toByteArray();
-            largestPiece = std::max(largestPiece, bytes.size());
+        stream.setPayloadHandler([this](const QByteArray &bytes, qsizetype size) {
+            received += QByteArrayView(bytes).first(size);
+            largestPiece = std::max(largestPiece, size);
         });
         QNetworkRequest request(url);
         request.setRawHeader("Authorization", "Basic b3Z1OnNlY3JldA==");
