@@ -111,11 +111,6 @@ void StompHeaders::append(QByteArrayView name, QByteArrayView value) {
     m_entries.append({quint32(at), quint32(name.size()), quint32(at + name.size()), quint32(value.size())});
 }
 
-void StompHeaders::reserve(qsizetype bytes, qsizetype count) {
-    m_bytes.reserve(bytes);
-    m_entries.reserve(count);
-}
-
 QByteArray StompFrame::header(QByteArrayView name) const {
     const qsizetype i = headers.indexOf(name);
     return i < 0 ? QByteArray() : headers.value(i).toByteArray();

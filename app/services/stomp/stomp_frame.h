@@ -26,8 +26,6 @@ public:
     /// The first header named @p name: a repeated header's first value wins; -1 when none.
     [[nodiscard]] qsizetype indexOf(QByteArrayView name) const;
     void append(QByteArrayView name, QByteArrayView value);
-    /// Room for @p bytes of names and values and @p count headers.
-    void reserve(qsizetype bytes, qsizetype count);
 
     class const_iterator {
     public:
