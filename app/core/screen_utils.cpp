@@ -6,7 +6,6 @@
 #include "logging.h"
 
 #include <QDesktopServices>
-#include <QTextDocumentFragment>
 
 #include <QCache>
 #include <QFontMetricsF>
@@ -83,10 +82,6 @@ QVariantMap UiUtils::insertMarkdownMark(const QString &text, int start, int end,
 
 QString UiUtils::cleanMarkdown(const QString &text) {
     return ::cleanMarkdown(text.left(kPreviewSourceChars));
-}
-
-QString UiUtils::plainText(const QString &styledText) {
-    return QTextDocumentFragment::fromHtml(styledText).toPlainText();
 }
 
 QString UiUtils::noticeHtml(const QString &markdown, int maxChars) {

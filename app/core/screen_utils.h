@@ -59,8 +59,6 @@ public:
     /// Notice text without its Markdown marks (the followed-channel previews), from at most the first
     /// kPreviewSourceChars characters of @p text.
     Q_INVOKABLE static QString cleanMarkdown(const QString &text);
-    /// The words of a styled sentence (tags dropped, entities read): what a screen reader announces.
-    Q_INVOKABLE static QString plainText(const QString &styledText);
     /// A notice's Markdown as rich text for the feed, from at most the first @p maxChars characters:
     /// HTML written inside the notice is shown as text, never interpreted.
     Q_INVOKABLE static QString noticeHtml(const QString &markdown, int maxChars);

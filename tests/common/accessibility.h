@@ -34,9 +34,24 @@ inline bool isControl(QQuickItem *item) {
            item->inherits("QQuickSlider") || item->inherits("QQuickSpinBox");
 }
 
-/// Every visible, enabled control below @p root whose accessible interface has no name or no role:
-/// one line per control. A control inside another control (a delete button inside a row) counts
-/// on its own.
+/// What a screen reader lacks to announce @p item: empty when it has a name and a role, else a
+/// line naming the item, its role and its name.
+inline QString missingName(QQuickItem *item) {
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+    QString name = iface ? iface->text(QAccessible::Name).trimmed() : QString();
+    // A button names itself after its text once a screen reader is there (with a platform bridge);
+    // without one, the text is what it would announce.
+    if (name.isEmpty() && item->inherits("QQuickAbstractButton"))
+        name = item->property("text").toString().trimmed();
+    const QAccessible::Role role = iface ? iface->role() : QAccessible::NoRole;
+    if (!name.isEmpty() && role != QAccessible::NoRole && role != QAccessible::Client)
+        return {};
+    return describe(item) + QStringLiteral(" role %1 name \"%2\"").arg(int(role)).arg(name);
+}
+
+/// Every visible, enabled control below @p root, and every row of a list, that a screen reader could
+/// not announce: one line each. A control inside another control (a delete button inside a row)
+/// counts on its own.
 inline void unnamedControls(QQuickItem *root, QStringList &found) {
     if (!root || !root->isVisible() || root->opacity() <= 0.0)
         return;
@@ -44,17 +59,9 @@ inline void unnamedControls(QQuickItem *root, QStringList &found) {
     const bool ignored =
         QQmlProperty::read(root, QStringLiteral("Accessible.ignored"), qmlContext(root)).toBool();
     if (root->isEnabled() && isControl(root) && !ignored) {
-        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(root);
-        QString name = iface ? iface->text(QAccessible::Name).trimmed() : QString();
-        // A button names itself after its text once a screen reader is there (with a platform
-        // bridge); without one, the text is what it would announce.
-        if (name.isEmpty() && root->inherits("QQuickAbstractButton"))
-            name = root->property("text").toString().trimmed();
-        const QAccessible::Role role = iface ? iface->role() : QAccessible::NoRole;
-        if (name.isEmpty() || role == QAccessible::NoRole || role == QAccessible::Client)
-            found << describe(root) + QStringLiteral(" role %1 name \"%2\"").arg(int(role)).arg(name);
+        if (const QString missing = missingName(root); !missing.isEmpty())
+            found << missing;
     }
-    // The rows of a list: each announces itself.
     // (A tab bar's or a swipe view's own list holds their buttons and pages, not rows.)
     if (root->inherits("QQuickItemView") &&
         !(root->parentItem() && root->parentItem()->inherits("QQuickContainer"))) {
@@ -67,14 +74,8 @@ inline void unnamedControls(QQuickItem *root, QStringList &found) {
             if (!row->isVisible() || row->height() <= 0 || row == header || row == footer ||
                 !type.contains("_QML"))
                 continue;
-            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(row);
-            QString name = iface ? iface->text(QAccessible::Name).trimmed() : QString();
-            if (name.isEmpty() && row->inherits("QQuickAbstractButton"))
-                name = row->property("text").toString().trimmed();
-            const QAccessible::Role role = iface ? iface->role() : QAccessible::NoRole;
-            if (name.isEmpty() || role == QAccessible::NoRole || role == QAccessible::Client)
-                found << QStringLiteral("row ") + describe(row) +
-                             QStringLiteral(" role %1 name \"%2\"").arg(int(role)).arg(name);
+            if (const QString missing = missingName(row); !missing.isEmpty())
+                found << QStringLiteral("row ") + missing;
         }
     }
     for (QQuickItem *child : root->childItems())

@@ -8,6 +8,8 @@ Item {
     required property string alertId
     required property string kind
     required property string styledText
+    /// The sentence without styling: what a screen reader announces.
+    required property string text
     required property string dateText
     required property bool isRead
     required property var isAccepted
@@ -24,7 +26,7 @@ Item {
     // The row reads as its sentence and date; Enter or Space does what a tap does.
     activeFocusOnTab: visible
     Accessible.role: Accessible.ListItem
-    Accessible.name: UiUtils.plainText(styledText) + " " + dateText
+    Accessible.name: text + " " + dateText
     Accessible.description: isRead ? "" : "ยังไม่ได้อ่าน"
     function activate() {
         if (rowTappable && controller)
