@@ -88,17 +88,17 @@ StompHeaders::StompHeaders(std::initializer_list<std::pair<QByteArrayView, QByte
 }
 
 QByteArrayView StompHeaders::name(qsizetype i) const {
-    const Entry &e = m_entries[i];
+    const Entry &e = entry(i);
     return QByteArrayView(m_bytes.constData() + e.name, e.nameSize);
 }
 
 QByteArrayView StompHeaders::value(qsizetype i) const {
-    const Entry &e = m_entries[i];
+    const Entry &e = entry(i);
     return QByteArrayView(m_bytes.constData() + e.value, e.valueSize);
 }
 
 qsizetype StompHeaders::indexOf(QByteArrayView name) const {
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+    for (qsizetype i = 0; i < m_count; ++i) {
         if (this->name(i) == name)
             return i;
     }
@@ -108,7 +108,7 @@ qsizetype StompHeaders::indexOf(QByteArrayView name) const {
 void StompHeaders::append(QByteArrayView name, QByteArrayView value) {
     const qsizetype at = m_bytes.size();
     m_bytes.append(name).append(value);
-    m_entries.append({quint32(at), quint32(name.size()), quint32(at + name.size()), quint32(value.size())});
+    addEntry({quint32(at), quint32(name.size()), quint32(at + name.size()), quint32(value.size())});
 }
 
 QByteArray StompFrame::header(QByteArrayView name) const {
@@ -293,37 +293,24 @@ bool StompParser::takeLine(QByteArrayView &line) {
 }
 
 bool StompParser::takeHeaders(qsizetype blankLineStart) {
-    // One copy of the header lines; names and values are places in it, decoded in place (a decoded
-    // escape is shorter than its text).
+    // The header lines as one handle on the input; the places of names and values were noted as the
+    // lines were read. Escapes are decoded in place (a decoded escape is shorter than its text), in
+    // a copy of their own.
     StompHeaders &headers = m_frame.headers;
     const qsizetype size = blankLineStart - m_headersStart;
     headers.m_bytes = part(m_headersStart, size);
-    const bool escaped =
-        escapes(m_frame.command) && std::memchr(headers.m_bytes.constData(), '\\', size_t(size));
-    // Decoding writes: only then are the header bytes a copy of their own.
-    char *base = escaped ? headers.m_bytes.data() : const_cast<char *>(headers.m_bytes.constData());
-    if (m_headerCount > headers.m_entries.capacity())
-        headers.m_entries.reserve(m_headerCount);
-    qsizetype at = 0;
-    while (at < size) {
-        char *line = base + at;
-        const auto *lf = static_cast<const char *>(std::memchr(line, '\n', size_t(size - at)));
-        qsizetype length = lf - line;
-        const qsizetype next = at + length + 1;
-        if (length > 0 && line[length - 1] == '\r')
-            --length;
-        const qsizetype nameSize = static_cast<const char *>(std::memchr(line, ':', size_t(length))) - line;
-        qsizetype decodedName = nameSize;
-        qsizetype decodedValue = length - nameSize - 1;
-        if (escaped) {
-            decodedName = unescapeInPlace(line, nameSize);
-            decodedValue = unescapeInPlace(line + nameSize + 1, length - nameSize - 1);
-            if (decodedName < 0 || decodedValue < 0)
-                return fail(QStringLiteral("an undefined escape in a header"));
-        }
-        headers.m_entries.append(
-            {quint32(at), quint32(decodedName), quint32(at + nameSize + 1), quint32(decodedValue)});
-        at = next;
+    if (!escapes(m_frame.command) || !std::memchr(headers.m_bytes.constData(), '\\', size_t(size)))
+        return true;
+    char *base = headers.m_bytes.data();
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        StompHeaders::Entry &e =
+            i < StompHeaders::kInline ? headers.m_inline[i] : headers.m_more[i - StompHeaders::kInline];
+        const qsizetype name = unescapeInPlace(base + e.name, e.nameSize);
+        const qsizetype value = unescapeInPlace(base + e.value, e.valueSize);
+        if (name < 0 || value < 0)
+            return fail(QStringLiteral("an undefined escape in a header"));
+        e.nameSize = quint32(name);
+        e.valueSize = quint32(value);
     }
     return true;
 }
@@ -388,10 +375,9 @@ bool StompParser::parse() {
             // The last frame was moved out: what is left of it is cleared, not built anew.
             m_frame.command = std::move(known);
             m_frame.headers.m_bytes = QByteArray();
-            m_frame.headers.m_entries.clear();
+            m_frame.headers.clearEntries();
             m_frame.body = QByteArray();
             m_headersStart = m_pos;
-            m_headerCount = 0;
             m_state = State::Headers;
             break;
         }
@@ -406,12 +392,19 @@ bool StompParser::parse() {
             if (m_pos - m_frameStart > m_limits.maxFrameBytes)
                 return fail(QStringLiteral("a frame over the size limit"));
             if (!line.isEmpty()) {
-                if (++m_headerCount > m_limits.maxHeaders)
+                if (m_frame.headers.size() >= m_limits.maxHeaders)
                     return fail(QStringLiteral("more than %1 headers in a %2 frame")
                                     .arg(m_limits.maxHeaders)
                                     .arg(QString::fromLatin1(m_frame.command)));
-                if (!std::memchr(line.data(), ':', size_t(line.size())))
+                const auto *colon =
+                    static_cast<const char *>(std::memchr(line.data(), ':', size_t(line.size())));
+                if (!colon)
                     return fail(QStringLiteral("a header line without ':'"));
+                // Places from the first header line: they hold when the bytes move to the buffer.
+                const qsizetype at = lineStart - m_headersStart;
+                const qsizetype nameSize = colon - line.data();
+                m_frame.headers.addEntry({quint32(at), quint32(nameSize), quint32(at + nameSize + 1),
+                                          quint32(line.size() - nameSize - 1)});
                 break;
             }
             if (!takeHeaders(lineStart) || !startBody())

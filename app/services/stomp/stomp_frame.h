@@ -5,8 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QVarLengthArray>
-
+#include <array>
 #include <initializer_list>
 #include <utility>
 
@@ -19,8 +18,8 @@ public:
     StompHeaders() = default;
     StompHeaders(std::initializer_list<std::pair<QByteArrayView, QByteArrayView>> headers);
 
-    [[nodiscard]] qsizetype size() const { return m_entries.size(); }
-    [[nodiscard]] bool isEmpty() const { return m_entries.isEmpty(); }
+    [[nodiscard]] qsizetype size() const { return m_count; }
+    [[nodiscard]] bool isEmpty() const { return m_count == 0; }
     [[nodiscard]] QByteArrayView name(qsizetype i) const;
     [[nodiscard]] QByteArrayView value(qsizetype i) const;
     /// The first header named @p name: a repeated header's first value wins; -1 when none.
@@ -56,8 +55,27 @@ private:
         quint32 value;
         quint32 valueSize;
     };
+    static constexpr qsizetype kInline = 8;
+    [[nodiscard]] const Entry &entry(qsizetype i) const {
+        return i < kInline ? m_inline[i] : m_more[i - kInline];
+    }
+    void addEntry(const Entry &e) {
+        if (m_count < kInline)
+            m_inline[m_count] = e;
+        else
+            m_more.append(e);
+        ++m_count;
+    }
+    void clearEntries() {
+        m_count = 0;
+        m_more.clear();
+    }
+
     QByteArray m_bytes;
-    QVarLengthArray<Entry, 8> m_entries;
+    // The first places kept inline, the rest in a list: a frame moves as plain bytes.
+    std::array<Entry, kInline> m_inline{};
+    qsizetype m_count = 0;
+    QList<Entry> m_more;
 };
 
 /// @brief One STOMP 1.2 frame: command, headers in their order (repeats kept) and body bytes.
@@ -75,6 +93,9 @@ struct APP_EXPORT StompFrame {
     /// frames), a blank line, the body and the closing NUL.
     [[nodiscard]] QByteArray serialize() const;
 };
+
+Q_DECLARE_TYPEINFO(StompHeaders, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(StompFrame, Q_RELOCATABLE_TYPE);
 
 /// @brief Turns the bytes of a STOMP connection into frames, whatever their chunking: a frame may
 /// arrive in pieces and one chunk may carry several frames and end-of-line heart-beats.
@@ -127,7 +148,7 @@ private:
     bool parse();
     /// The next line from m_pos (without its LF or CRLF); false when no full line is there.
     bool takeLine(QByteArrayView &line);
-    /// The headers between m_headersStart and the blank line ending at m_pos, into m_frame.
+    /// The bytes of the header lines noted so far, up to the blank line at @p blankLineStart.
     bool takeHeaders(qsizetype blankLineStart);
     bool startBody();
     void startSkipping(State state, qsizetype knownBytes);
@@ -147,7 +168,6 @@ private:
     qsizetype m_pos = 0;          // where unparsed bytes of m_data start
     qsizetype m_frameStart = 0;   // where the current frame started
     qsizetype m_headersStart = 0; // where its header lines start
-    qsizetype m_headerCount = 0;  // header lines seen so far
     qsizetype m_nulScan = 0;      // body bytes already searched for NUL
     State m_state = State::Command;
     StompFrame m_frame;
