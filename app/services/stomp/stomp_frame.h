@@ -5,14 +5,15 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
 #include <array>
 #include <initializer_list>
 #include <utility>
 
 /// @brief The headers of one frame, in their order (repeats kept). Names and values live in one
-/// block of bytes and their places in a small array kept inline, so reading a frame's headers costs
-/// one allocation, not two per header. The views handed out stay valid while the headers live and
-/// are not changed.
+/// block of bytes (for a frame read by the parser, a handle on the bytes it was read from) and their
+/// places in a small array kept inline: reading a frame's headers allocates nothing per header. The
+/// views handed out stay valid while the headers live and are not changed.
 class APP_EXPORT StompHeaders {
 public:
     StompHeaders() = default;
