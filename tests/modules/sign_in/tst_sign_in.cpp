@@ -104,6 +104,18 @@ class TestSignIn : public QObject {
         window->show();
         return QTest::qWaitForWindowExposed(window) ? window : nullptr;
     }
+    /// Whether the identity service's page in @p page lists the demo people within 30 s.
+    static bool accountListShown(QWebEnginePage *page) {
+        auto listed = std::make_shared<bool>(false);
+        return QTest::qWaitFor(
+            [&] {
+                page->runJavaScript(QStringLiteral("document.getElementById('moph-0002') !== null"),
+                                    [listed](const QVariant &v) { *listed = *listed || v.toBool(); });
+                QTest::qWait(200);
+                return *listed;
+            },
+            30000);
+    }
     /// A code for @p account, got from the authorization page's link as the page would follow it.
     QString codeFor(const QString &account) {
         const auto r = m_backend.raw(
@@ -207,15 +219,7 @@ private Q_SLOTS:
 
         // The page of the identity service lists the demo people; the test picks one as a person would.
         QWebEnginePage *page = browser->page();
-        auto ready = std::make_shared<bool>(false);
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                page->runJavaScript(QStringLiteral("document.getElementById('moph-0002') !== null"),
-                                    [ready](const QVariant &v) { *ready = *ready || v.toBool(); });
-                QTest::qWait(200);
-                return *ready;
-            },
-            30000));
+        QVERIFY(accountListShown(page));
         if (!qEnvironmentVariableIsEmpty("OVU_SCREENSHOT_DIR")) {
             QTest::qWait(500);
             window->screen()
@@ -406,15 +410,7 @@ private Q_SLOTS:
         SignInBrowser *browser = m_signIn->browser();
         QVERIFY(browser && browser->isOpen());
         QWebEnginePage *page = browser->page();
-        auto listed = std::make_shared<bool>(false);
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                page->runJavaScript(QStringLiteral("document.getElementById('moph-0002') !== null"),
-                                    [listed](const QVariant &v) { *listed = *listed || v.toBool(); });
-                QTest::qWait(200);
-                return *listed;
-            },
-            30000));
+        QVERIFY(accountListShown(page));
         QVERIFY(finished.isEmpty());
         QVERIFY(!m_signIn->isSignedIn());
         QSignalSpy cookies(page->profile()->cookieStore(), &QWebEngineCookieStore::cookieAdded);

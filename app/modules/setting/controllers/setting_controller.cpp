@@ -94,10 +94,11 @@ bool SettingController::setQuietHours(bool enabled, const QString &start, const 
 }
 
 void SettingController::checkForUpdate() {
-    Registry &registry = Registry::global();
-    if (!registry.isRegistered<UpdaterController>())
-        registry.put(new UpdaterController());
-    registry.find<UpdaterController>()->checkForUpdate(true);
+    // Start-up registers the updater with the running version.
+    if (auto *updater = Registry::global().findIfRegistered<UpdaterController>())
+        updater->checkForUpdate(true);
+    else
+        qCWarning(lcMain) << "No updater to check for updates";
 }
 
 bool SettingController::openLogFolder() {
