@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-webengine-dev qcoro-qt6-dev libgl-dev libssl-dev libsqlite3-dev openssl sqlite3
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml
-  qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qttest
+  qml6-module-qtqml-models qml6-module-qt-labs-qmlmodels qml6-module-qtqml-workerscript qml6-module-qttest
   qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
   qml6-module-qtquick-dialogs qt6-5compat-dev
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins

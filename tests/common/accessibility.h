@@ -74,6 +74,10 @@ inline void unnamedControls(QQuickItem *root, QStringList &found) {
             if (!row->isVisible() || row->height() <= 0 || row == header || row == footer ||
                 !type.contains("_QML"))
                 continue;
+            // A row left out of the tree on purpose (a section's end) is not announced; what it
+            // holds is still checked below.
+            if (QQmlProperty::read(row, QStringLiteral("Accessible.ignored"), qmlContext(row)).toBool())
+                continue;
             if (const QString missing = missingName(row); !missing.isEmpty())
                 found << QStringLiteral("row ") + missing;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemModel>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -32,6 +33,27 @@ inline int countVisibleItems(QQuickItem *root, const QString &name) {
     for (QQuickItem *child : root->childItems())
         n += countVisibleItems(child, name);
     return n;
+}
+
+/// Brings the row of the list view named @p listName whose @p role holds @p value into view (a list
+/// view builds only the rows near its view) and answers the visible item named @p rowName.
+inline QQuickItem *showListRow(QQuickWindow *window, const QString &listName, const QByteArray &role,
+                               const QVariant &value, const QString &rowName) {
+    QQuickItem *list = findVisibleItem(window, listName);
+    const auto *model = list ? list->property("model").value<QAbstractItemModel *>() : nullptr;
+    if (!model)
+        return nullptr;
+    const int roleId = model->roleNames().key(role, -1);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->data(model->index(row, 0), roleId) != value)
+            continue;
+        constexpr int contain = 4; // ListView.Contain
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, contain));
+        QQuickItem *found = nullptr;
+        QTest::qWaitFor([&] { return (found = findVisibleItem(window, rowName)) != nullptr; }, 2000);
+        return found;
+    }
+    return nullptr;
 }
 
 /// Clicks the middle of @p target as a user would: a pause first (two clicks close together would

@@ -1,5 +1,6 @@
 #include "core/json_fields.h"
 #include "core/paged_list_model.h"
+#include "core/sectioned_list_model.h"
 #include "data/subscribe_model.h"
 
 #include <QAbstractItemModelTester>
@@ -46,6 +47,33 @@ struct FakeSource {
         co_return PageResult<Row>::fromFetched(rows, pageKey, pageSize);
     }
 };
+
+QList<std::shared_ptr<Row>> rows(std::initializer_list<int> numbers) {
+    QList<std::shared_ptr<Row>> list;
+    for (const int n : numbers)
+        list << std::make_shared<Row>(Row{n});
+    return list;
+}
+
+/// The sectioned list as a line: "H0" a header, "F0" a footer, a number an entry.
+QString picture(const SectionedListModel &model) {
+    QStringList parts;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex at = model.index(row);
+        const int section = at.data(SectionedListModel::SectionRole).toInt();
+        switch (at.data(SectionedListModel::KindRole).toInt()) {
+        case SectionedListModel::Header:
+            parts << QStringLiteral("H%1").arg(section);
+            break;
+        case SectionedListModel::Footer:
+            parts << QStringLiteral("F%1").arg(section);
+            break;
+        default:
+            parts << at.data(PagedListModel::ItemRole).toMap().value(QStringLiteral("n")).toString();
+        }
+    }
+    return parts.join(QLatin1Char(' '));
+}
 
 void attach(PagedList<Row> &list, FakeSource &source) {
     list.setFetcher([&source](int key) { return source.fetch(key); });
@@ -251,6 +279,91 @@ private Q_SLOTS:
         served = 0;
         list.refresh();
         QTRY_COMPARE(list.rowCount(), 10);
+    }
+
+    // Two lists shown as one: every change in a list reaches the one list as that change at the right
+    // rows (checked by Qt's model tester), never as a new list, and closed sections keep up.
+    void sectionsFollowTheirLists_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("as set") << 0 << "H0 1 2 F0 H1 5 6 7 F1";
+        QTest::newRow("inserted") << 1 << "H0 1 9 2 F0 H1 5 6 7 F1";
+        QTest::newRow("moved to the top") << 2 << "H0 1 2 F0 H1 7 5 6 F1";
+        QTest::newRow("moved down") << 3 << "H0 1 2 F0 H1 6 7 5 F1";
+        QTest::newRow("removed") << 4 << "H0 2 F0 H1 5 6 7 F1";
+        QTest::newRow("made anew") << 5 << "H0 1 2 F0 H1 8 F1";
+        QTest::newRow("first closed") << 6 << "H0 H1 5 6 7 F1";
+        QTest::newRow("changed while closed, opened") << 7 << "H0 9 1 F0 H1 5 6 7 F1";
+        QTest::newRow("second emptied and closed") << 8 << "H0 1 2 F0 H1";
+    }
+    void sectionsFollowTheirLists() {
+        QFETCH(int, change);
+        QFETCH(QString, shown);
+        PagedList<Row> first;
+        PagedList<Row> second;
+        first.setItemList(rows({1, 2}));
+        second.setItemList(rows({5, 6, 7}));
+        SectionedListModel model;
+        QCOMPARE(model.addSection(&first), 0);
+        QCOMPARE(model.addSection(&second), 1);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+        switch (change) {
+        case 1:
+            first.insert(1, std::make_shared<Row>(Row{9}));
+            break;
+        case 2:
+            second.moveItem(2, 0);
+            break;
+        case 3:
+            second.moveItem(0, 2);
+            break;
+        case 4:
+            first.removeWhere([](const Row &r) { return r.n == 1; });
+            break;
+        case 5:
+            second.setItemList(rows({8}));
+            break;
+        case 6:
+            model.setOpen(0, false);
+            break;
+        case 7:
+            model.setOpen(0, false);
+            first.removeWhere([](const Row &r) { return r.n == 2; });
+            first.insert(0, std::make_shared<Row>(Row{9}));
+            model.setOpen(0, true);
+            break;
+        case 8:
+            second.setItemList({});
+            model.setOpen(1, false);
+            break;
+        default:
+            break;
+        }
+        QCOMPARE(picture(model), shown);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(layouts.size(), 0);
+        QCOMPARE(model.headerRow(1), shown.split(QLatin1Char(' ')).indexOf(QStringLiteral("H1")));
+    }
+
+    // A row changed in place is told at its row in the one list, for the roles that changed.
+    void sectionsPassOnRowChanges() {
+        PagedList<Row> first;
+        PagedList<Row> second;
+        first.setItemList(rows({1, 2}));
+        second.setItemList(rows({5, 6}));
+        SectionedListModel model;
+        model.addSection(&first);
+        model.addSection(&second);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        second.notifyItem(second.items().at(1));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.constFirst().at(0).toModelIndex().row(), 6); // H0 1 2 F0 H1 5 [6]
+        QCOMPARE(model.index(6).data(SectionedListModel::ListRole).value<QObject *>(), &second);
+        model.setOpen(1, false);
+        second.notifyItem(second.items().at(1));
+        QCOMPARE(changed.size(), 1); // a closed section shows no rows to change
     }
 };
 

@@ -34,6 +34,11 @@ class TestNotifierEndToEnd : public QObject {
     FeedController &feed() { return *Registry::global().find<FeedController>(); }
     QString token() { return Registry::global().find<Endpoint>()->jwt(); }
     QQuickItem *item(const QString &name) const { return m_e2e.item(name); }
+    /// The row of a followed channel, brought into view.
+    QQuickItem *channelRow(qint64 channelId) const {
+        return showListRow(m_e2e.window, QStringLiteral("notifierList"), "channelId", channelId,
+                           QStringLiteral("channelRow:%1").arg(channelId));
+    }
 
     int post(qint64 channelId, const QString &content) { return m_e2e.post(channelId, content); }
     /// The backend's own view of one followed channel of the signed-in user.
@@ -96,7 +101,7 @@ private Q_SLOTS:
             PagedList<Subscribe> &list = notifier().pagesFor(type);
             QCOMPARE(qint64(list.rowCount()), total);
             for (const auto &s : list.items())
-                QTRY_VERIFY(item(QStringLiteral("channelRow:%1").arg(*s->channelId)));
+                QTRY_VERIFY(channelRow(*s->channelId));
         }
         QVERIFY(item(QStringLiteral("sectionTitle"))
                     ->property("text")
@@ -118,7 +123,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(internal.items().first()->channelId, std::optional<qint64>(channelId),
                                   10000);
         QCOMPARE(internal.items().first()->unreadCount, std::optional<qint64>(before + 1));
-        QTRY_VERIFY(item(QStringLiteral("channelRow:%1").arg(channelId)));
+        QTRY_VERIFY(channelRow(channelId));
         QQuickItem *badge = findVisibleItem(item(QStringLiteral("channelRow:%1").arg(channelId)),
                                             QStringLiteral("unreadBadge"));
         QVERIFY(badge);
@@ -139,7 +144,7 @@ private Q_SLOTS:
         const auto top = internal.items().first();
         const qint64 channelId = *top->channelId;
         QVERIFY(top->unreadCount.value_or(0) > 0);
-        tap(item(QStringLiteral("channelRow:%1").arg(channelId)));
+        tap(channelRow(channelId));
         QTRY_COMPARE(notifier().activeChannelID(), std::optional<qint64>(channelId));
         QCOMPARE(top->unreadCount, std::optional<qint64>(0));
         QVERIFY(!findVisibleItem(item(QStringLiteral("channelRow:%1").arg(channelId)),
@@ -174,7 +179,7 @@ private Q_SLOTS:
         const int before = patches();
         PagedList<Subscribe> &publicList = notifier().publicChannelPages();
         const auto other = publicList.items().first();
-        tap(item(QStringLiteral("channelRow:%1").arg(*other->channelId)));
+        tap(channelRow(*other->channelId));
         QTRY_COMPARE(notifier().activeChannelID(), other->channelId);
         QTRY_COMPARE(patches(), before + 1);
         QTest::qWait(300);

@@ -27,7 +27,10 @@ QString text(std::optional<qint64> value) {
 NotifierController::NotifierController(QObject *parent)
     : Controller(parent)
     , m_publicChannelPages(new PagedList<Subscribe>(this))
-    , m_internalChannelPages(new PagedList<Subscribe>(this)) {
+    , m_internalChannelPages(new PagedList<Subscribe>(this))
+    , m_sections(new SectionedListModel(this)) {
+    m_sections->addSection(m_internalChannelPages);
+    m_sections->addSection(m_publicChannelPages);
     connect(m_publicChannelPages, &PagedListModel::itemsChanged, this, &NotifierController::showUnreadInTray);
     connect(m_internalChannelPages, &PagedListModel::itemsChanged, this,
             &NotifierController::showUnreadInTray);
@@ -42,6 +45,7 @@ void NotifierController::onInit() {
     m_internalChannelPages->setFetcher([this](int key) { return _fetchPageInternalChannel(key); });
     m_publicExpanded = true;
     m_internalExpanded = true;
+    showExpandedState();
     // Notices sent while the connection was down never reach this client: the backend's counts and
     // feed are the truth once it is back.
     StompClient &broker = stompForegroundClient();
@@ -371,6 +375,7 @@ void NotifierController::setPublicSectionExpanded(bool expanded) {
     if (m_publicExpanded == expanded)
         return;
     m_publicExpanded = expanded;
+    showExpandedState();
     Q_EMIT expandedChanged();
 }
 
@@ -378,7 +383,13 @@ void NotifierController::setInternalSectionExpanded(bool expanded) {
     if (m_internalExpanded == expanded)
         return;
     m_internalExpanded = expanded;
+    showExpandedState();
     Q_EMIT expandedChanged();
+}
+
+void NotifierController::showExpandedState() {
+    m_sections->setOpen(0, m_internalExpanded);
+    m_sections->setOpen(1, m_publicExpanded);
 }
 
 void NotifierController::setSearchText(const QString &text) {

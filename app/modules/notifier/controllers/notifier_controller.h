@@ -3,6 +3,7 @@
 #include "core/controller.h"
 
 #include "core/paged_list_model.h"
+#include "core/sectioned_list_model.h"
 #include "data/message_model.h"
 #include "data/subscribe_model.h"
 #include <QtQml/qqmlregistration.h>
@@ -28,6 +29,8 @@ class APP_EXPORT NotifierController : public Controller {
     Q_PROPERTY(int activeChannelTypeId READ activeChannelTypeIdValue NOTIFY activeChannelChanged)
     Q_PROPERTY(PagedListModel *publicChannelPages READ publicChannelPagesModel CONSTANT)
     Q_PROPERTY(PagedListModel *internalChannelPages READ internalChannelPagesModel CONSTANT)
+    /// Both lists as one, for one list view: the internal section, then the public one.
+    Q_PROPERTY(SectionedListModel *followedSections READ followedSections CONSTANT)
     Q_PROPERTY(QVariant itemNotifierActive READ itemNotifierActiveValue NOTIFY itemNotifierActiveChanged)
     Q_PROPERTY(QVariant totalCountPublicChannel READ totalCountPublicValue NOTIFY totalsChanged)
     Q_PROPERTY(QVariant totalCountInternalChannel READ totalCountInternalValue NOTIFY totalsChanged)
@@ -155,6 +158,9 @@ private:
     [[nodiscard]] QVariant totalCountInternalValue() const;
     PagedListModel *publicChannelPagesModel() { return m_publicChannelPages; }
     PagedListModel *internalChannelPagesModel() { return m_internalChannelPages; }
+    SectionedListModel *followedSections() { return m_sections; }
+    /// The sections of the one list open and close as the expand states say.
+    void showExpandedState();
 
     std::optional<qint64> m_activeChannelID;
     std::optional<qint64> m_activeChannelTypeId;
@@ -167,6 +173,7 @@ private:
     QPointer<PagedList<Message>> m_feedPages;
     PagedList<Subscribe> *m_publicChannelPages;
     PagedList<Subscribe> *m_internalChannelPages;
+    SectionedListModel *m_sections;
     std::optional<qint64> m_totalPublic;
     std::optional<qint64> m_totalInternal;
     bool m_publicExpanded = true;

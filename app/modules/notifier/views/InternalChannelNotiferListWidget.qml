@@ -1,7 +1,7 @@
 import QtQuick
 import Ovu
 
-// The followed internal channels.
+// The header of the followed internal channels.
 ChannelSectionWidget {
     title: "กลุ่มภายในองค์กร"
     symbol: "lock"

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
+import Qt.labs.qmlmodels
 import Ovu
 
 // The followed channels: welcome banner, heading with "create group", search, then the internal and
@@ -40,190 +41,243 @@ Item {
         onTapped: view.forceActiveFocus()
     }
 
-    Flickable {
-        id: flick
-        objectName: "notifierFlickable"
+    // One list: the welcome banner, the heading and the search as its header, then the internal and
+    // the public section. Only the rows in view (and a margin) are built.
+    ListView {
+        id: list
+        objectName: "notifierList"
         anchors.fill: panel
-        contentWidth: width
-        contentHeight: column.implicitHeight + 32
         clip: true
+        spacing: 10
+        cacheBuffer: 400
         boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar {}
+        model: view.controller ? view.controller.followedSections : null
 
-        onDragEnded: if (contentY < -70 && view.controller) view.controller.refreshBoth()
+        // How far the list is pulled down beyond its top.
+        readonly property real pulled: originY - contentY
+        onDragEnded: if (pulled > 70 && view.controller) view.controller.refreshBoth()
 
-        // Pull-to-refresh indicator.
-        Rectangle {
-            x: (flick.width - width) / 2
-            y: -flick.contentY - 44
-            visible: flick.contentY < -8
-            width: 36
-            height: 36
-            radius: 18
-            color: Theme.primaryBackground
-            border.color: Theme.tertiary
-            border.width: 2.5
-            AppIcon {
-                anchors.centerIn: parent
-                symbol: "refresh"
-                size: 20
-                color: Theme.tertiary
-                rotation: -flick.contentY * 3
+        header: Item {
+            id: top
+            readonly property NotifierController controller: view.controller // qmllint disable unqualified
+            width: ListView.view.width
+            height: column.implicitHeight + 16 + 14
+
+            ColumnLayout {
+                id: column
+                x: 16
+                y: 16
+                width: parent.width - 32
+                spacing: 14
+
+                // Welcome banner.
+                Rectangle {
+                    objectName: "welcomeBanner"
+                    Layout.fillWidth: true
+                    implicitHeight: 150
+                    radius: 16
+                    clip: true
+                    color: Theme.primary
+                    Image {
+                        anchors.fill: parent
+                        source: "qrc:/assets/images/BannerBG.png"
+                        fillMode: Image.PreserveAspectCrop
+                        verticalAlignment: Image.AlignTop
+                        layer.enabled: true
+                        layer.effect: OpacityMask {
+                            maskSource: Rectangle { width: 10; height: 10; radius: 16 }
+                        }
+                    }
+                    // White lines with a soft shadow.
+                    Column {
+                        anchors.left: parent.left
+                        anchors.right: reader.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.leftMargin: 20
+                        spacing: 2
+                        ThemedText {
+                            text: "ยินดีต้อนรับสู่"
+                            textStyle: Theme.bodyMedium
+                            color: Theme.info
+                            style: Text.Raised
+                            styleColor: "#40000000"
+                        }
+                        ThemedText {
+                            objectName: "bannerTitle"
+                            width: parent.width
+                            text: "OVU Notification Services"
+                            textStyle: Theme.style(18, Font.Bold, Theme.info)
+                            wrapMode: Text.Wrap
+                            style: Text.Raised
+                            styleColor: "#40000000"
+                        }
+                        ThemedText {
+                            width: parent.width
+                            text: "กดติดตามข่าวสารที่คุณสนใจ \nเพื่อไม่พลาดการแจ้งเตือนสำคัญ"
+                            textStyle: Theme.bodySmall
+                            color: Theme.info
+                            wrapMode: Text.Wrap
+                            style: Text.Raised
+                            styleColor: "#40000000"
+                        }
+                    }
+                    Image {
+                        id: reader
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.rightMargin: 8
+                        height: 130
+                        width: 130
+                        source: "qrc:/assets/images/ReaderImage.png"
+                        fillMode: Image.PreserveAspectFit
+                    }
+                }
+
+                // Heading with the create-group button.
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Rectangle {
+                        implicitWidth: 36
+                        implicitHeight: 36
+                        radius: 18
+                        color: "#FFF3E6"
+                        Image {
+                            anchors.centerIn: parent
+                            source: "qrc:/assets/images/FolderBookmark.png"
+                            sourceSize.width: 22; sourceSize.height: 22
+                        }
+                    }
+                    ThemedText {
+                        objectName: "notifierHeading"
+                        text: "กลุ่มข่าวสารที่ติดตาม"
+                        textStyle: Theme.titleMedium
+                        Layout.fillWidth: true
+                        elide: Text.ElideRight
+                    }
+                    Button {
+                        objectName: "createChannelButton"
+                        text: "สร้างกลุ่ม"
+                        onClicked: Sheets.openCreateChannel()
+                        flat: true
+                        icon.source: "qrc:/assets/images/maps_ugc.png"
+                        icon.color: "transparent"
+                        font.family: Theme.family
+                        background: Rectangle {
+                            radius: 10
+                            color: Theme.primaryBackground
+                            border.color: Theme.primary
+                            border.width: 1
+                        }
+                    }
+                }
+
+                // Search.
+                TextField {
+                    Accessible.name: placeholderText
+                    id: search
+                    objectName: "notifierSearch"
+                    Layout.fillWidth: true
+                    placeholderText: "ค้นหากลุ่ม"
+                    font.family: Theme.family
+                    font.pixelSize: 14
+                    leftPadding: 36
+                    text: top.controller ? top.controller.searchText : ""
+                    inputMethodHints: Qt.ImhNoPredictiveText
+                    onTextEdited: {
+                        top.controller.searchText = text
+                        top.controller.onSearchBox()
+                    }
+                    background: Rectangle {
+                        radius: 10
+                        color: "#F5F5F5"
+                        border.color: search.activeFocus ? Theme.secondary : "transparent"
+                    }
+                    AppIcon {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbol: "search"
+                        size: 18
+                        color: Theme.secondaryText
+                    }
+                }
+            }
+        }
+        footer: Item { width: 1; height: 12 }
+
+        delegate: DelegateChooser {
+            role: "kind"
+            DelegateChoice {
+                roleValue: SectionedListModel.Header
+                delegate: DelegateChooser {
+                    role: "section"
+                    DelegateChoice {
+                        roleValue: 0
+                        InternalChannelNotiferListWidget {
+                            objectName: "internalSection"
+                            x: 16
+                            width: ListView.view.width - 32
+                            controller: view.controller // qmllint disable unqualified
+                        }
+                    }
+                    DelegateChoice {
+                        roleValue: 1
+                        PublicChannelNotiferListWidget {
+                            objectName: "publicSection"
+                            x: 16
+                            width: ListView.view.width - 32
+                            controller: view.controller // qmllint disable unqualified
+                        }
+                    }
+                }
+            }
+            DelegateChoice {
+                roleValue: SectionedListModel.Entry
+                NotifierChannelItemWidget {
+                    x: 16
+                    width: ListView.view.width - 32
+                    controller: view.controller // qmllint disable unqualified
+                }
+            }
+            DelegateChoice {
+                roleValue: SectionedListModel.Footer
+                ChannelSectionFooter {
+                    x: 16
+                    width: ListView.view.width - 32
+                }
             }
         }
 
-        ColumnLayout {
-            id: column
-            x: 16
-            y: 16
-            width: flick.width - 32
-            spacing: 14
+        // A closed section still loads its first page (its total shows in its header, and it opens
+        // when entries come); an open one asks from its footer.
+        Component.onCompleted: {
+            if (!view.controller)
+                return
+            for (const pages of [view.controller.internalChannelPages, view.controller.publicChannelPages])
+                if (!pages.hasItemList && !pages.loading)
+                    pages.loadNextPage()
+        }
+    }
 
-            // Welcome banner.
-            Rectangle {
-                objectName: "welcomeBanner"
-                Layout.fillWidth: true
-                implicitHeight: 150
-                radius: 16
-                clip: true
-                color: Theme.primary
-                Image {
-                    anchors.fill: parent
-                    source: "qrc:/assets/images/BannerBG.png"
-                    fillMode: Image.PreserveAspectCrop
-                    verticalAlignment: Image.AlignTop
-                    layer.enabled: true
-                    layer.effect: OpacityMask {
-                        maskSource: Rectangle { width: 10; height: 10; radius: 16 }
-                    }
-                }
-                // White lines with a soft shadow.
-                Column {
-                    anchors.left: parent.left
-                    anchors.right: reader.left
-                    anchors.verticalCenter: parent.verticalCenter
-                    anchors.leftMargin: 20
-                    spacing: 2
-                    ThemedText {
-                        text: "ยินดีต้อนรับสู่"
-                        textStyle: Theme.bodyMedium
-                        color: Theme.info
-                        style: Text.Raised
-                        styleColor: "#40000000"
-                    }
-                    ThemedText {
-                        objectName: "bannerTitle"
-                        width: parent.width
-                        text: "OVU Notification Services"
-                        textStyle: Theme.style(18, Font.Bold, Theme.info)
-                        wrapMode: Text.Wrap
-                        style: Text.Raised
-                        styleColor: "#40000000"
-                    }
-                    ThemedText {
-                        width: parent.width
-                        text: "กดติดตามข่าวสารที่คุณสนใจ \nเพื่อไม่พลาดการแจ้งเตือนสำคัญ"
-                        textStyle: Theme.bodySmall
-                        color: Theme.info
-                        wrapMode: Text.Wrap
-                        style: Text.Raised
-                        styleColor: "#40000000"
-                    }
-                }
-                Image {
-                    id: reader
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    anchors.rightMargin: 8
-                    height: 130
-                    width: 130
-                    source: "qrc:/assets/images/ReaderImage.png"
-                    fillMode: Image.PreserveAspectFit
-                }
-            }
-
-            // Heading with the create-group button.
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 10
-                Rectangle {
-                    implicitWidth: 36
-                    implicitHeight: 36
-                    radius: 18
-                    color: "#FFF3E6"
-                    Image {
-                        anchors.centerIn: parent
-                        source: "qrc:/assets/images/FolderBookmark.png"
-                        sourceSize.width: 22; sourceSize.height: 22
-                    }
-                }
-                ThemedText {
-                    objectName: "notifierHeading"
-                    text: "กลุ่มข่าวสารที่ติดตาม"
-                    textStyle: Theme.titleMedium
-                    Layout.fillWidth: true
-                    elide: Text.ElideRight
-                }
-                Button {
-                    objectName: "createChannelButton"
-                    text: "สร้างกลุ่ม"
-                    onClicked: Sheets.openCreateChannel()
-                    flat: true
-                    icon.source: "qrc:/assets/images/maps_ugc.png"
-                    icon.color: "transparent"
-                    font.family: Theme.family
-                    background: Rectangle {
-                        radius: 10
-                        color: Theme.primaryBackground
-                        border.color: Theme.primary
-                        border.width: 1
-                    }
-                }
-            }
-
-            // Search.
-            TextField {
-                Accessible.name: placeholderText
-                id: search
-                objectName: "notifierSearch"
-                Layout.fillWidth: true
-                placeholderText: "ค้นหากลุ่ม"
-                font.family: Theme.family
-                font.pixelSize: 14
-                leftPadding: 36
-                text: view.controller ? view.controller.searchText : ""
-                inputMethodHints: Qt.ImhNoPredictiveText
-                onTextEdited: {
-                    view.controller.searchText = text
-                    view.controller.onSearchBox()
-                }
-                background: Rectangle {
-                    radius: 10
-                    color: "#F5F5F5"
-                    border.color: search.activeFocus ? Theme.secondary : "transparent"
-                }
-                AppIcon {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 10
-                    anchors.verticalCenter: parent.verticalCenter
-                    symbol: "search"
-                    size: 18
-                    color: Theme.secondaryText
-                }
-            }
-
-            InternalChannelNotiferListWidget {
-                objectName: "internalSection"
-                Layout.fillWidth: true
-                controller: view.controller
-                flickable: flick
-            }
-            PublicChannelNotiferListWidget {
-                objectName: "publicSection"
-                Layout.fillWidth: true
-                controller: view.controller
-                flickable: flick
-            }
+    // Pull-to-refresh indicator.
+    Rectangle {
+        x: panel.x + (panel.width - width) / 2
+        y: panel.y + 2 * list.pulled - 44
+        visible: list.pulled > 8
+        width: 36
+        height: 36
+        radius: 18
+        color: Theme.primaryBackground
+        border.color: Theme.tertiary
+        border.width: 2.5
+        AppIcon {
+            anchors.centerIn: parent
+            symbol: "refresh"
+            size: 20
+            color: Theme.tertiary
+            rotation: list.pulled * 3
         }
     }
 }

@@ -1,7 +1,7 @@
 import QtQuick
 import Ovu
 
-// The followed public channels.
+// The header of the followed public channels.
 ChannelSectionWidget {
     title: "กลุ่มสาธารณะ"
     symbol: "public"
