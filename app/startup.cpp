@@ -207,6 +207,12 @@ int ovuAppMain(int argc, char *argv[]) {
     app.installNativeEventFilter(&colorisation);
 #endif
     showWhenReady(window);
+    // One line when the first frame is on screen, with the screen it shows: a start's length as
+    // seen from outside (the start benchmark waits for it).
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] { qCInfo(lcMain).noquote() << "First frame:" << Router::global().currentRoute(); },
+        Qt::SingleShotConnection);
 
     return QApplication::exec();
 }

@@ -2,9 +2,17 @@
 //   bench_ui frames   1,000 notices a second for 3 s into the followed-channel screen and the open
 //                     feed: the longest frame and the longest stall of the event loop (a 2 ms beat)
 //   bench_ui memory   resident memory with 100 followed channels and 1,000 notices on screen
+//   bench_ui idle     frames of an empty window asked for a frame every millisecond (their baseline)
 //   bench_ui empty    resident memory of an empty Qt Quick window (the baseline)
-// BENCH_SCREENS=x|n|f|nf chooses which screens are shown (default nf) to see where the time goes.
+//   bench_ui session  stores the session of a person of the reference backend (OVU_TEST_DEVSERVER_URL)
+//                     where the client restores it, with the configuration named by OVU_CONFIG: the
+//                     start benchmark then starts the client signed in
+// BENCH_SCREENS=x|n|f|nf chooses which screens are shown (default nf) to see where the time goes;
+// BENCH_CHANNELS the number of followed channels (default 100), for the growth table.
 // Run through bench/run.sh, which prints the ratios.
+#include "client_session.h"
+#include "core/app_config.h"
+#include "core/cipher.h"
 #include "core/preferences.h"
 #include "core/qml_engine.h"
 #include "core/registry.h"
@@ -48,6 +56,10 @@ long residentKiB() {
     return -1;
 }
 
+QString noticeId(int n) {
+    return QStringLiteral("7%1").arg(n, 23, 10, QLatin1Char('0'));
+}
+
 void settle(int ms) {
     QElapsedTimer t;
     t.start();
@@ -55,20 +67,27 @@ void settle(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+/// Notice @p n of a burst: each one newer than the one before and than every channel's last notice.
 QByteArray noticeBody(int n, qint64 channelId) {
-    return QJsonDocument(
-               QJsonObject{{"id", QStringLiteral("7%1").arg(n, 23, 10, QLatin1Char('0'))},
-                           {"title", "ประกาศ"},
-                           {"content", "**ด่วน** ประชุมเวลา 09:00 น. ห้องประชุม 2"},
-                           {"channelId", channelId},
-                           {"channelTypeId", 1},
-                           {"contentType", "TEXT"},
-                           {"createdAt", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}})
+    static const QDateTime start = QDateTime::currentDateTimeUtc();
+    return QJsonDocument(QJsonObject{{"id", noticeId(n)},
+                                     {"title", "ประกาศ"},
+                                     {"content", "**ด่วน** ประชุมเวลา 09:00 น. ห้องประชุม 2"},
+                                     {"channelId", channelId},
+                                     {"channelTypeId", 1},
+                                     {"contentType", "TEXT"},
+                                     {"createdAt", start.addMSecs(n + 1).toString(Qt::ISODateWithMs)}})
         .toJson(QJsonDocument::Compact);
 }
 
-/// The followed-channel screen and the feed pane side by side, over 100 channels and an open feed
-/// of @p notices notices.
+/// The number of followed channels the screens show.
+int channelCount() {
+    const int asked = qEnvironmentVariableIntValue("BENCH_CHANNELS");
+    return asked >= 2 ? asked : 100;
+}
+
+/// The followed-channel screen and the feed pane side by side, over channelCount() channels and an
+/// open feed of @p notices notices.
 std::unique_ptr<QQuickWindow> showScreens(QQmlEngine &engine, int notices) {
     Registry &registry = Registry::global();
     registry.put(new Endpoint());
@@ -82,7 +101,7 @@ std::unique_ptr<QQuickWindow> showScreens(QQmlEngine &engine, int notices) {
     registry.lazyPut<FeedController>();
     NotifierController &notifier = *registry.find<NotifierController>();
     QList<std::shared_ptr<Subscribe>> channels;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < channelCount(); ++i) {
         auto s = std::make_shared<Subscribe>();
         s->channelId = i;
         s->channelName = QStringLiteral("กลุ่มข่าวสาร %1").arg(i);
@@ -137,8 +156,66 @@ std::unique_ptr<QQuickWindow> showScreens(QQmlEngine &engine, int notices) {
     return window;
 }
 
-int frames(QQmlEngine &engine) {
-    const auto window = showScreens(engine, 300);
+/// Where each of the @p sent notices of a burst (notice n to @p channelOf(n)) must have ended: the
+/// channel's count raised once per notice, the channels in the order of their last notice, the
+/// open channel's notices at the top of its feed, and one stored alert per channel with its count.
+/// Answers the first fault, or nothing.
+QString endStateFault(int sent, const std::function<qint64(int)> &channelOf) {
+    Registry &registry = Registry::global();
+    const PagedList<Subscribe> &channels = registry.find<NotifierController>()->publicChannelPages();
+    const PagedList<Message> &feed = registry.find<FeedController>()->messagePages();
+    QHash<qint64, int> received;
+    QList<qint64> order; // the channels by their last notice, newest first; the open one left out
+    QStringList feedTop;
+    for (int n = 0; n < sent; ++n) {
+        const qint64 channel = channelOf(n);
+        ++received[channel];
+        if (channel == 0) {
+            feedTop.prepend(noticeId(n));
+        } else {
+            order.removeOne(channel);
+            order.prepend(channel);
+        }
+    }
+    QList<qint64> shownOrder;
+    for (const auto &s : channels.items()) {
+        const qint64 id = s->channelId.value_or(-1);
+        if (id != 0 && received.contains(id))
+            shownOrder << id;
+        if (id > 0 && s->unreadCount.value_or(0) != id % 4 + received.value(id))
+            return QStringLiteral("channel %1 counts %2 unread, not %3")
+                .arg(id)
+                .arg(s->unreadCount.value_or(0))
+                .arg(id % 4 + received.value(id));
+    }
+    if (shownOrder != order)
+        return QStringLiteral("the channels are not in the order of their last notice");
+    for (qsizetype i = 0; i < feedTop.size(); ++i)
+        if (i >= feed.items().size() || feed.items().at(i)->id != feedTop.at(i))
+            return QStringLiteral("the feed's row %1 is not the open channel's notice %2")
+                .arg(i)
+                .arg(feedTop.at(i));
+    for (auto it = received.cbegin(); it != received.cend(); ++it) {
+        if (it.key() == 0)
+            continue;
+        const std::optional<AlertBoxHive> alert = boxAlerts()->get(alertKey(41, "new_feed", it.key()));
+        if (!alert || alert->unreadCount.value_or(0) != it.key() % 4 + it.value())
+            return QStringLiteral("channel %1 has no stored alert with its count").arg(it.key());
+    }
+    return {};
+}
+
+std::unique_ptr<QQuickWindow> emptyWindow(QQmlEngine &engine) {
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nWindow { width: 1040; height: 800; visible: true }\n",
+                      QUrl(QStringLiteral("qrc:/bench/empty.qml")));
+    return std::unique_ptr<QQuickWindow>(qobject_cast<QQuickWindow *>(component.create()));
+}
+
+/// Frames for 3 s while the window is asked for a frame every millisecond: under a burst of notices
+/// into the screens, or (the baseline) in an empty window.
+int frames(QQmlEngine &engine, bool burst) {
+    const auto window = burst ? showScreens(engine, 300) : emptyWindow(engine);
     if (!window)
         return 1;
     settle(1500);
@@ -168,6 +245,7 @@ int frames(QQmlEngine &engine) {
 
     // 1,000 notices a second: one per millisecond, spread over the channels, every tenth for the
     // open channel (it lands at the top of the feed).
+    const auto channelOf = [](int n) -> qint64 { return n % 10 == 0 ? 0 : 1 + n % (channelCount() - 1); };
     int sent = 0;
     std::vector<double> dispatch;
     QTimer feeder;
@@ -176,8 +254,8 @@ int frames(QQmlEngine &engine) {
     QObject::connect(&feeder, &QTimer::timeout, [&] {
         // Catch up with the wall clock: the rate stays 1,000 a second even when a timer fires late.
         const qint64 due = std::min<qint64>(3000, clock.elapsed() - start);
-        while (sent < due) {
-            const qint64 channel = sent % 10 == 0 ? 0 : 1 + sent % 99;
+        while (burst && sent < due) {
+            const qint64 channel = channelOf(sent);
             const StompFrame frame{"MESSAGE", {{"subscription", "sub-0"}}, noticeBody(sent, channel)};
             const qint64 t0 = clock.nsecsElapsed();
             realtime::handleStompMessage(frame, QStringLiteral("topic/ward-%1").arg(channel));
@@ -191,15 +269,20 @@ int frames(QQmlEngine &engine) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     feeder.stop();
     beat.stop();
+    settle(1000);
+    const QString fault = burst ? endStateFault(sent, channelOf) : QString();
     std::sort(frameGaps.begin(), frameGaps.end());
     std::sort(dispatch.begin(), dispatch.end());
     const double maxFrame = frameGaps.empty() ? 0 : double(frameGaps.back()) / 1e6;
     const double p99Frame = frameGaps.empty() ? 0 : double(frameGaps[frameGaps.size() * 99 / 100]) / 1e6;
-    std::printf("{\"notices\": %d, \"frames\": %zu, \"frame_max_ms\": %.2f, \"frame_p99_ms\": %.2f, "
-                "\"stall_max_ms\": %.2f, \"dispatch_p50_us\": %.1f, \"dispatch_p99_us\": %.1f}\n",
-                sent, frameGaps.size(), maxFrame, p99Frame, double(longestStall) / 1e6,
-                dispatch.empty() ? 0 : dispatch[dispatch.size() / 2],
-                dispatch.empty() ? 0 : dispatch[dispatch.size() * 99 / 100]);
+    std::printf("{\"mode\": \"%s\", \"channels\": %d, \"notices\": %d, \"frames\": %zu, \"frame_max_ms\": "
+                "%.2f, \"frame_p99_ms\": %.2f, "
+                "\"stall_max_ms\": %.2f, \"dispatch_p50_us\": %.1f, \"dispatch_p99_us\": %.1f, "
+                "\"end_state\": \"%s\"}\n",
+                burst ? "burst" : "idle", burst ? channelCount() : 0, sent, frameGaps.size(), maxFrame,
+                p99Frame, double(longestStall) / 1e6, dispatch.empty() ? 0 : dispatch[dispatch.size() / 2],
+                dispatch.empty() ? 0 : dispatch[dispatch.size() * 99 / 100],
+                fault.isEmpty() ? "right" : qPrintable(fault));
     Registry::global().clear();
     return 0;
 }
@@ -207,25 +290,47 @@ int frames(QQmlEngine &engine) {
 int memory(QQmlEngine &engine, bool empty) {
     std::unique_ptr<QQuickWindow> window;
     if (empty) {
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nWindow { width: 1040; height: 800; visible: true }\n",
-                          QUrl(QStringLiteral("qrc:/bench/empty.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.create()));
+        window = emptyWindow(engine);
     } else {
         window = showScreens(engine, 1000);
-        // Scroll the feed once through, so its rows have been built as a reader would.
+        // Scroll both lists once through, so their rows have been built as a reader would.
         if (window)
-            if (auto *list = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("feedList")))
-                for (int y = 0; y < 20; ++y) {
-                    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, y * 50), Q_ARG(int, 0));
-                    settle(30);
-                }
+            for (const auto &[name, rows] :
+                 {std::pair{"feedList", 1000}, std::pair{"notifierList", channelCount()}})
+                if (auto *list = window->contentItem()->findChild<QQuickItem *>(QLatin1String(name)))
+                    for (int step = 0; step <= 20; ++step) {
+                        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, rows *step / 20),
+                                                  Q_ARG(int, 0));
+                        settle(30);
+                    }
     }
     if (!window)
         return 1;
     settle(1500);
-    std::printf("{\"mode\": \"%s\", \"rss_kib\": %ld}\n", empty ? "empty" : "loaded", residentKiB());
+    std::printf("{\"mode\": \"%s\", \"channels\": %d, \"rss_kib\": %ld}\n", empty ? "empty" : "loaded",
+                empty ? 0 : channelCount(), residentKiB());
     Registry::global().clear();
+    return 0;
+}
+
+int storeSession(qint64 userId) {
+    QCoreApplication::setOrganizationName(QStringLiteral("OVU"));
+    QCoreApplication::setApplicationName(QStringLiteral("ovu_notification_services"));
+    AppConfig config;
+    try {
+        config = AppConfig::load(AppConfig::locate(QCoreApplication::arguments()));
+    } catch (const ConfigError &e) {
+        std::fprintf(stderr, "bench_ui: %s\n", e.what());
+        return 1;
+    }
+    SessionCipher::setGlobal(SessionCipher(config.cipherKey, config.cipherIv));
+    Preferences preferences(Preferences::defaultFilePath());
+    const QByteArray user =
+        client_session::fetchSessionUser(qEnvironmentVariable("OVU_TEST_DEVSERVER_URL"), userId);
+    if (user.isEmpty() || !client_session::storeSession(preferences, user)) {
+        std::fprintf(stderr, "bench_ui: no session for person %lld\n", static_cast<long long>(userId));
+        return 1;
+    }
     return 0;
 }
 
@@ -235,16 +340,18 @@ int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false\n*.warning=false"));
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("frames");
+    if (mode == QLatin1String("session"))
+        return storeSession(argc > 2 ? QByteArray(argv[2]).toLongLong() : 2);
     QTemporaryDir dir;
     QQmlEngine engine;
-    if (mode != QLatin1String("empty")) {
+    if (mode != QLatin1String("empty") && mode != QLatin1String("idle")) {
         prepareQmlEngine(engine);
         ensureBoxAlertInitialized(dir.path());
         Preferences::setGlobal(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.json"))));
         Preferences::global()->setInt(QStringLiteral("userId"), 41);
         Preferences::global()->setBool(QStringLiteral("notifications_enabled"), false);
     }
-    if (mode == QLatin1String("frames"))
-        return frames(engine);
+    if (mode == QLatin1String("frames") || mode == QLatin1String("idle"))
+        return frames(engine, mode == QLatin1String("frames"));
     return memory(engine, mode == QLatin1String("empty"));
 }

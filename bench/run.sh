@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVU_BUILD_TESTS=OFF -DOVU_BUILD_BENCH=ON >/dev/null
-cmake --build build-bench --target bench_realtime bench_ui
+cmake --build build-bench --target bench_realtime bench_ui bench_empty_window ovu_notification_services ovu-devserver
 build-bench/bench/bench_realtime --benchmark_out=build-bench/bench.json --benchmark_out_format=json "$@"
 python3 - build-bench/bench.json <<'PY' || true
 import json, sys
@@ -23,23 +23,115 @@ if alone and shown:
           f"(+{shown['real_time']-alone['real_time']:.0f} us for the row change, a frame is 16,667 us)")
 PY
 
-# The screens: frames while 1,000 notices a second arrive, and memory against an empty window.
-# Offscreen, three runs each; the ratios compare runs of this machine only.
+# The screens: frames while 1,000 notices a second arrive against an empty window asked for frames
+# as often, and memory against an empty window; then how both grow with the followed channels.
+# Offscreen, three runs each (two for the growth table); the ratios compare runs of this machine only.
 export QT_QPA_PLATFORM=offscreen
-for i in 1 2 3; do build-bench/bench/bench_ui frames; done
-for i in 1 2 3; do build-bench/bench/bench_ui empty; build-bench/bench/bench_ui memory; done | python3 -c '
-import json, sys
-runs = [json.loads(l) for l in sys.stdin if l.startswith("{")]
-empty = [r["rss_kib"] for r in runs if r["mode"] == "empty"]
-loaded = [r["rss_kib"] for r in runs if r["mode"] == "loaded"]
-if empty and loaded:
-    e, l = sorted(empty)[len(empty) // 2], sorted(loaded)[len(loaded) // 2]
-    print(f"memory: empty window {e/1024:.0f} MiB, 100 channels + 1,000 notices {l/1024:.0f} MiB: {l/e:.2f}x")
-'
+screens="$(mktemp)"
+{
+    for i in 1 2 3; do
+        build-bench/bench/bench_ui idle
+        build-bench/bench/bench_ui frames
+        build-bench/bench/bench_ui empty
+        build-bench/bench/bench_ui memory
+    done
+    for n in 10 1000; do
+        for i in 1 2; do
+            BENCH_CHANNELS=$n build-bench/bench/bench_ui frames
+            BENCH_CHANNELS=$n build-bench/bench/bench_ui memory
+        done
+    done
+} 2>/dev/null | grep '^{' >"$screens"
+python3 - "$screens" <<'PY'
+import json, statistics, sys
+runs = [json.loads(line) for line in open(sys.argv[1])]
+
+def median(mode, key, channels=None):
+    values = [r[key] for r in runs if r["mode"] == mode and (channels is None or r["channels"] == channels)]
+    return statistics.median(values) if values else float("nan")
+
+for r in runs:
+    if r["mode"] == "burst" and r["end_state"] != "right":
+        print(f"burst into {r['channels']} channels: END STATE WRONG: {r['end_state']}")
+burst = [r for r in runs if r["mode"] == "burst" and r["channels"] == 100]
+right = sum(r["end_state"] == "right" for r in burst)
+print(f"burst, 1,000 notices a second for 3 s into both screens (100 channels), medians of {len(burst)} runs, "
+      f"end state right in {right}:")
+for key, label in (("frame_max_ms", "longest frame"), ("frame_p99_ms", "99th-percentile frame")):
+    b, e = median("burst", key, 100), median("idle", key)
+    print(f"  {label}: {b:.1f} ms, empty window {e:.1f} ms: {b / e:.2f}x")
+print(f"  a notice handled in {median('burst', 'dispatch_p50_us', 100):.0f} us (median), "
+      f"{median('burst', 'dispatch_p99_us', 100):.0f} us (99th percentile)")
+e, l = median("empty", "rss_kib"), median("loaded", "rss_kib", 100)
+print(f"memory: empty window {e / 1024:.0f} MiB, 100 channels + 1,000 notices {l / 1024:.0f} MiB: {l / e:.2f}x")
+print("growth with the followed channels (medians; in brackets the factor against the row above, "
+      "where the channels grew 10x):")
+print("  channels | longest frame      | p99 frame          | memory")
+previous = None
+for n in (10, 100, 1000):
+    row = (median("burst", "frame_max_ms", n), median("burst", "frame_p99_ms", n),
+           median("loaded", "rss_kib", n) / 1024)
+    grew = ["" if previous is None else f" ({a / b:.2f}x)" for a, b in zip(row, previous or row)]
+    print(f"  {n:>8} | {row[0]:6.1f} ms{grew[0]:<9} | {row[1]:6.1f} ms{grew[1]:<9} | {row[2]:4.0f} MiB{grew[2]}")
+    previous = row
+PY
+rm -f "$screens"
 python3 - build-bench/bench.json <<'PY' || true
 import json, sys
 runs = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
 a, b = runs.get("BM_FeedPageToModel"), runs.get("BM_FeedPageJsonOnly")
 if a and b:
     print(f"feed page of 100: {a['real_time']:.0f} us to the model, {a['real_time']/b['real_time']:.1f}x the JSON decoding alone")
+PY
+
+# Start: from process start to the first frame, the client with a restored session against the
+# reference backend (its home screen), and an empty Qt Quick window as the baseline. One start of
+# each to warm the caches, then five; the medians and their ratio.
+run="$(mktemp -d)"
+stop_stack() { ./scripts/stack stop "$run/stack" >/dev/null 2>&1 || true; rm -rf "$run"; }
+trap stop_stack EXIT
+mkdir -p "$run/home" && mkdir -m 700 "$run/runtime"
+OVU_DEVSERVER=build-bench/devserver/ovu-devserver ./scripts/stack start "$run/stack" >"$run/env" 2>/dev/null
+set -a
+# shellcheck disable=SC1091
+source "$run/env"
+set +a
+export OVU_CONFIG="$OVU_TEST_STACK_CONFIG" HOME="$run/home" XDG_RUNTIME_DIR="$run/runtime" \
+    XDG_CONFIG_HOME="$run/config" XDG_DATA_HOME="$run/data" XDG_CACHE_HOME="$run/cache" XDG_STATE_HOME="$run/state"
+build-bench/bench/bench_ui session 2
+python3 - build-bench/host/ovu_notification_services build-bench/bench/bench_empty_window <<'PY'
+import statistics, subprocess, sys, time
+
+def first_frame(program):
+    """Seconds from the start of @program to its "First frame" line, and the line."""
+    start = time.monotonic()
+    process = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    seen, line = None, ""
+    for raw in process.stderr:
+        line = raw.decode(errors="replace").strip()
+        if "First frame" in line:
+            seen = time.monotonic() - start
+            break
+    process.terminate()
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+    return seen, line
+
+client, empty = sys.argv[1], sys.argv[2]
+figures = {}
+for name, program in (("client", client), ("empty", empty)):
+    runs = []
+    for i in range(6):
+        seen, line = first_frame(program)
+        if seen is None:
+            sys.exit(f"start: {program} showed no first frame")
+        if name == "client" and not line.endswith("/home"):
+            sys.exit(f"start: the client's first frame is not the home screen: {line}")
+        if i > 0:
+            runs.append(seen * 1000)
+    figures[name] = statistics.median(runs)
+print(f"start to first frame: client with a restored session {figures['client']:.0f} ms (home screen), "
+      f"empty Qt Quick window {figures['empty']:.0f} ms: {figures['client'] / figures['empty']:.2f}x")
 PY

@@ -9,7 +9,9 @@ ThemedText {
     property string prefix
     property string suffix
     property real shown: value
+    /// Off while a list row is reused for another entry: its number is set, not rolled.
+    property bool rolls: true
 
-    Behavior on shown { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+    Behavior on shown { enabled: rolling.rolls; NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
     text: prefix + Math.round(shown) + suffix
 }

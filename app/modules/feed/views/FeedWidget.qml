@@ -74,6 +74,9 @@ Item {
         header: Item { width: 1; height: 12 }
         boundsBehavior: Flickable.DragOverBounds
         cacheBuffer: 800
+        // A row that leaves the view waits in a pool for the next notice to show: a notice arriving
+        // at the top reuses the row that left at the bottom instead of building one.
+        reuseItems: true
         ScrollBar.vertical: ScrollBar {}
 
         onDragEnded: if (contentY < originY - 70 && pane.feed) pane.feed.messagePages.refresh()
@@ -90,6 +93,8 @@ Item {
             Accessible.role: Accessible.ListItem
             Accessible.name: notice.spokenText
             bottomPadding: 6
+            // Back from the pool for another notice: that notice starts at its first part.
+            ListView.onReused: notice.shownChars = notice.partChars
 
             FeedItemWidget {
                 id: notice

@@ -12,6 +12,14 @@ Item {
 
     objectName: "homeDesktopView"
 
+    // A page of the page area, built the first time the side bar shows it, then kept.
+    component LazyPage: Loader {
+        active: false
+        readonly property bool shown: StackLayout.isCurrentItem
+        onShownChanged: if (shown) active = true
+        Component.onCompleted: if (shown) active = true
+    }
+
     // Alt+Shift+Down: the next followed channel with unread notices.
     Shortcut {
         sequence: "Alt+Shift+Down"
@@ -53,7 +61,8 @@ Item {
             color: SplitHandle.pressed ? Theme.secondary : SplitHandle.hovered ? Theme.alternate : Theme.desktopBG
         }
 
-        // The page area: every page stays alive; only the side bar changes the page.
+        // The page area: a page is built when it is first shown (the start builds only the first)
+        // and then stays alive; only the side bar changes the page.
         StackLayout {
             id: pages
             objectName: "homePages"
@@ -64,9 +73,9 @@ Item {
             onCurrentIndexChanged: if (desktop.controller) desktop.controller.onPageChanged(currentIndex)
 
             NotifierView {}
-            ChannelView {}
-            AlertView {}
-            SettingView {}
+            LazyPage { sourceComponent: ChannelView {} }
+            LazyPage { sourceComponent: AlertView {} }
+            LazyPage { sourceComponent: SettingView {} }
         }
 
         FeedView {

@@ -27,10 +27,12 @@ Column {
                                 && (footer.list.status === PagedListModel.Ongoing
                                     || footer.list.status === PagedListModel.LoadingFirstPage)
     // One request on the next turn of the event loop, however many reasons came in this one.
-    function check() {
-        if (footer.due)
-            footer.list.loadNextPage()
+    Timer {
+        id: later
+        interval: 0
+        onTriggered: if (footer.due) footer.list.loadNextPage()
     }
-    onDueChanged: Qt.callLater(footer.check)
-    Component.onCompleted: Qt.callLater(footer.check)
+    onDueChanged: later.restart()
+    Component.onCompleted: later.restart()
+    ListView.onReused: later.restart()
 }

@@ -25,6 +25,11 @@ AbstractButton {
     readonly property int unread: unreadCount ? unreadCount : 0
     readonly property string hospitals: hospnames ? hospnames.join("\n") : ""
     readonly property string preview: lastMessageContent ? UiUtils.cleanMarkdown(lastMessageContent) : ""
+    // False while the row waits in the list's pool: when it comes back for another channel, its
+    // numbers are that channel's at once, not rolled from the last one's.
+    property bool shownForItsChannel: true
+    ListView.onPooled: shownForItsChannel = false
+    ListView.onReused: shownForItsChannel = true
 
     objectName: "channelRow:" + (channelId !== null && channelId !== undefined ? channelId : "")
     // What a screen reader announces for the row: the channel, then what is new in it.
@@ -88,6 +93,7 @@ AbstractButton {
                     objectName: "subscribeCount"
                     anchors.baseline: parent.children[0].baseline
                     value: row.subscribeCount ? row.subscribeCount : 0
+                    rolls: row.shownForItsChannel
                     prefix: " ("
                     suffix: ")"
                     textStyle: Theme.labelMedium
@@ -151,6 +157,7 @@ AbstractButton {
                 objectName: "unreadCount"
                 anchors.centerIn: parent
                 value: row.unread
+                rolls: row.shownForItsChannel
                 textStyle: Theme.style(14, Font.Bold, Theme.info)
             }
         }

@@ -50,6 +50,9 @@ Item {
         clip: true
         spacing: 10
         cacheBuffer: 400
+        // A row that leaves the view waits in a pool for the next one to show: a notice that moves
+        // a channel from far below to the top reuses a row instead of building one.
+        reuseItems: true
         boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar {}
         model: view.controller ? view.controller.followedSections : null
