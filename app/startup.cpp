@@ -118,10 +118,9 @@ void ovuSetWindowCreatedHook(OvuWindowCreatedHook hook) {
 }
 
 int ovuAppMain(int argc, char *argv[]) {
-    // 1. The toolkit first, so platform services can be called before the first screen exists. The
-    // sign-in browser shares OpenGL contexts with the windows, which must be asked for before.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The bundled Thai font reaches the sign-in browser and every other part of the process too.
+    // 1. The toolkit first, so platform services can be called before the first screen exists.
+    // The bundled Thai font reaches every part of the process, and the sign-in browser program
+    // through the environment it inherits.
     useBundledFontsEverywhere(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
                                   .filePath(QStringLiteral("ovu_notification_services")));
     QApplication app(argc, argv);

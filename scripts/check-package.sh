@@ -37,6 +37,13 @@ lintian --tag-display-limit 0 --fail-on error "$deb" 2> >(grep -v 'running with 
 
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
+# The sign-in browser program lies beside the application library, where the client looks for it,
+# and the client itself does not load the browser engine.
+browser="$(find "$root/usr/lib" -name ovu_sign_in_browser -type f -perm -u+x)"
+[[ -n "$browser" && -f "$(dirname "$browser")/libapp.so" ]] || fail "the sign-in browser program is not beside the library"
+if objdump -p "$(dirname "$browser")/libapp.so" | grep -q 'NEEDED.*WebEngine'; then
+    fail "the application library links the browser engine"
+fi
 desktop-file-validate "$root/usr/share/applications/$APP_ID.desktop" || fail "desktop entry"
 appstreamcli validate --no-net --explain "$root/usr/share/metainfo/$APP_ID.metainfo.xml" >"$scratch/as.log" 2>&1 || {
     cat "$scratch/as.log" >&2

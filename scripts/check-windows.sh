@@ -33,20 +33,27 @@ echo "check-windows: the host's Windows sources and resources build with MinGW-w
 # The library's include folders and definitions, as the build uses them (without the Linux mkspec).
 commands="$BUILD_DIR/compile_commands.json"
 [[ -f "$commands" ]] || { echo "check-windows: no $commands; configure the build first" >&2; exit 1; }
-line="$(grep -F '"command":' "$commands" | grep -F 'app/services/desktop/launch_at_login_linux.cpp' | head -1)"
-read -r -a tokens <<<"$line"
-library=()
-for ((i = 0; i < ${#tokens[@]}; i++)); do
-    t="${tokens[i]}"
-    case "$t" in
-    -D*\\*) ;; # quoted values: given below
-    -D* | -I*) library+=("$t") ;;
-    -isystem)
-        [[ "${tokens[i + 1]}" == *mkspecs* ]] || library+=(-isystem "${tokens[i + 1]}")
-        i=$((i + 1))
-        ;;
-    esac
-done
+# The include folders and definitions a file of the build is compiled with (-D, -I and -isystem but
+# the Linux mkspec), into the array named by $2.
+flags_of() {
+    local line t i
+    local -n into="$2"
+    line="$(grep -F '"command":' "$commands" | grep -F "$1" | head -1)"
+    read -r -a tokens <<<"$line"
+    into=()
+    for ((i = 0; i < ${#tokens[@]}; i++)); do
+        t="${tokens[i]}"
+        case "$t" in
+        -D*\\*) ;; # quoted values: given below
+        -D* | -I*) into+=("$t") ;;
+        -isystem)
+            [[ "${tokens[i + 1]}" == *mkspecs* ]] || into+=(-isystem "${tokens[i + 1]}")
+            i=$((i + 1))
+            ;;
+        esac
+    done
+}
+flags_of app/services/desktop/launch_at_login_linux.cpp library
 ((${#library[@]} > 10)) || { echo "check-windows: the library's flags were not found" >&2; exit 1; }
 mapfile -t windows < <({ git ls-files -- 'app/*_win.cpp'; git grep -l 'Q_OS_WIN' -- 'app/*.cpp'; } | sort -u)
 for f in "${windows[@]}"; do
@@ -55,3 +62,9 @@ for f in "${windows[@]}"; do
         -DOVU_VERSION='"0"' -DOVU_BUILD_NUMBER='"0"' "${library[@]}" "$f"
 done
 echo "check-windows: ${#windows[@]} Windows files of the library compile for Windows (syntax and types)"
+
+# The sign-in browser program reads its commands differently on Windows.
+flags_of browser/main.cpp browser
+((${#browser[@]} > 5)) || { echo "check-windows: the browser program's flags were not found" >&2; exit 1; }
+"$CXX" -std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-attributes "${browser[@]}" browser/main.cpp
+echo "check-windows: the sign-in browser program compiles for Windows (syntax and types)"

@@ -50,8 +50,9 @@ inline QQuickItem *showListRow(QQuickWindow *window, const QString &listName, co
         constexpr int contain = 4; // ListView.Contain
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, contain));
         QQuickItem *found = nullptr;
-        QTest::qWaitFor([&] { return (found = findVisibleItem(window, rowName)) != nullptr; }, 2000);
-        return found;
+        return QTest::qWaitFor([&] { return (found = findVisibleItem(window, rowName)) != nullptr; }, 2000)
+                   ? found
+                   : nullptr;
     }
     return nullptr;
 }

@@ -22,7 +22,6 @@
 #include "../../common/test_backend.h"
 
 #include <QApplication>
-#include <QNetworkCookie>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -30,9 +29,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUrlQuery>
-#include <QWebEngineCookieStore>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
 #include <QWidget>
 
 namespace {
@@ -104,13 +100,13 @@ class TestSignIn : public QObject {
         window->show();
         return QTest::qWaitForWindowExposed(window) ? window : nullptr;
     }
-    /// Whether the identity service's page in @p page lists the demo people within 30 s.
-    static bool accountListShown(QWebEnginePage *page) {
+    /// Whether the identity service's page in the sign-in window lists the demo people within 30 s.
+    static bool accountListShown(SignInBrowser *browser) {
         auto listed = std::make_shared<bool>(false);
         return QTest::qWaitFor(
             [&] {
-                page->runJavaScript(QStringLiteral("document.getElementById('moph-0002') !== null"),
-                                    [listed](const QVariant &v) { *listed = *listed || v.toBool(); });
+                browser->runScript(QStringLiteral("document.getElementById('moph-0002') !== null"),
+                                   [listed](const QVariant &v) { *listed = *listed || v.toBool(); });
                 QTest::qWait(200);
                 return *listed;
             },
@@ -184,7 +180,7 @@ private Q_SLOTS:
         const QString state = m_signIn->state();
         QTest::mouseClick(window, Qt::LeftButton, {}, centre);
         QCOMPARE(m_signIn->state(), state);
-        m_signIn->browser()->window()->close();
+        m_signIn->browser()->close();
         QTRY_VERIFY(!findVisibleItem(window, QStringLiteral("signInLoadingOverlay")));
     }
 
@@ -210,26 +206,34 @@ private Q_SLOTS:
                     code = c;
             });
         const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
-        QCOMPARE(browser->window()->windowTitle(), QStringLiteral("Sign in with ProviderID"));
-        QCOMPARE(browser->window()->size(), QSize(600, 800));
-        QVERIFY(browser->page()->profile()->httpUserAgent().endsWith(QLatin1String(" WebviewExample/1.0.0")));
+        // The window belongs to the browser program, which ends with it.
+        QVERIFY(QTest::qWaitFor([&] { return !browser->shownWindow().isEmpty(); }, 30000));
+        const QJsonObject shown = browser->shownWindow();
+        QCOMPARE(shown.value(QStringLiteral("title")).toString(), QStringLiteral("Sign in with ProviderID"));
+        QCOMPARE(shown.value(QStringLiteral("width")).toInt(), 600);
+        QCOMPARE(shown.value(QStringLiteral("height")).toInt(), 800);
+        QVERIFY(shown.value(QStringLiteral("userAgent"))
+                    .toString()
+                    .endsWith(QLatin1String(" WebviewExample/1.0.0")));
         const QString state = m_signIn->state();
         QCOMPARE(state.size(), 20);
         QCOMPARE(state, state.toUpper());
 
         // The page of the identity service lists the demo people; the test picks one as a person would.
-        QWebEnginePage *page = browser->page();
-        QVERIFY(accountListShown(page));
+        QVERIFY(accountListShown(browser));
         if (!qEnvironmentVariableIsEmpty("OVU_SCREENSHOT_DIR")) {
             QTest::qWait(500);
             window->screen()
-                ->grabWindow(browser->window()->winId())
+                ->grabWindow(WId(shown.value(QStringLiteral("window")).toString().toULongLong()))
                 .save(qEnvironmentVariable("OVU_SCREENSHOT_DIR") + QStringLiteral("/sign-in-browser.png"));
         }
-        page->runJavaScript(QStringLiteral("document.getElementById('moph-0002').click()"));
+        browser->runScript(QStringLiteral("document.getElementById('moph-0002').click()"),
+                           [](const QVariant &) {});
         QVERIFY(finished.wait(30000));
         QCOMPARE(finished.constFirst().at(0).toBool(), true);
-        QVERIFY(!browser->isOpen());
+        QTRY_VERIFY(!browser->isOpen()); // the browser program ended with its window
+        // The browser engine never entered the client: it lived in the browser program only.
+        QVERIFY(!readFile(QStringLiteral("/proc/self/maps")).contains("WebEngine"));
         QVERIFY(!m_signIn->isLoading());
         QCOMPARE(Router::global().currentRoute(), QStringLiteral("/home"));
         QCOMPARE(*m_signIn->user()->googleUserId, 2);
@@ -365,7 +369,7 @@ private Q_SLOTS:
         m_signIn->signinWithProviderID();
         SignInBrowser *browser = m_signIn->browser();
         QVERIFY(browser->isOpen());
-        QWidget *window = browser->window();
+        const qint64 program = browser->processId();
         const QUrl url(QStringLiteral("http://127.0.0.1:8000/?") + query.arg(m_signIn->state()));
         QVERIFY(!m_signIn->onBrowserNavigated(url));
         QVERIFY(m_signIn->isLoading());
@@ -374,10 +378,10 @@ private Q_SLOTS:
         const QString state = m_signIn->state();
         m_signIn->signinWithProviderID();
         QCOMPARE(m_signIn->state(), state);
-        QCOMPARE(browser->window(), window);
+        QCOMPARE(browser->processId(), program);
         // Closing the window by hand ends the attempt without a word.
         QSignalSpy finished(m_signIn, &SignInController::signInFinished);
-        window->close();
+        browser->close(); // as the window's close button does
         QVERIFY(QTest::qWaitFor([&] { return !m_signIn->isLoading(); }, 5000));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.constFirst().at(1).toString(), QString());
@@ -402,23 +406,17 @@ private Q_SLOTS:
         QVERIFY(!m_signIn->isSignedIn());
         QCOMPARE(QJsonDocument::fromJson(readFile(prefsFile(dataHome()))).object(), QJsonObject());
         QCOMPARE(Registry::global().find<Endpoint>()->jwt(), QString());
-        // The engine may write its cache index a moment after its profile went; that goes too.
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(folder), 10000);
+        // The browser program has ended and its folder is gone with it.
+        QVERIFY(!QFileInfo::exists(folder));
 
         finished.clear();
         m_signIn->signinWithProviderID();
         SignInBrowser *browser = m_signIn->browser();
         QVERIFY(browser && browser->isOpen());
-        QWebEnginePage *page = browser->page();
-        QVERIFY(accountListShown(page));
+        QVERIFY(accountListShown(browser));
         QVERIFY(finished.isEmpty());
         QVERIFY(!m_signIn->isSignedIn());
-        QSignalSpy cookies(page->profile()->cookieStore(), &QWebEngineCookieStore::cookieAdded);
-        page->profile()->cookieStore()->loadAllCookies();
-        QTest::qWait(500);
-        for (const QList<QVariant> &added : cookies)
-            QVERIFY(!added.at(0).value<QNetworkCookie>().name().startsWith("moph_sso"));
-        browser->window()->close();
+        browser->close();
         QTRY_VERIFY(!m_signIn->isLoading());
     }
 };
@@ -428,7 +426,8 @@ int main(int argc, char *argv[]) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The private X server has no GPU: software drawing only.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The test drives the identity service's page through the sign-in browser's script switch.
+    qputenv("OVU_SIGN_IN_BROWSER_SCRIPTS", "1");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("OVU"));
     QApplication::setApplicationName(QStringLiteral("ovu_notification_services"));

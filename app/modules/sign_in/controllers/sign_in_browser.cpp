@@ -2,145 +2,146 @@
 
 #include "core/logging.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QTimer>
-#include <QVBoxLayout>
-#include <QWebEngineCookieStore>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
-#include <QWidget>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
 
-namespace {
-
-/// Reports every navigation request, redirects included, before it is loaded.
-class WatchedPage : public QWebEnginePage {
-public:
-    WatchedPage(QWebEngineProfile *profile, std::function<bool(const QUrl &)> take, QObject *parent)
-        : QWebEnginePage(profile, parent)
-        , m_take(std::move(take)) {}
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override {
-        return !(isMainFrame && m_take(url));
-    }
-
-private:
-    std::function<bool(const QUrl &)> m_take;
-};
-
-class BrowserWindow : public QWidget {
-public:
-    std::function<void()> onClosed;
-
-protected:
-    void closeEvent(QCloseEvent *event) override {
-        QWidget::closeEvent(event);
-        if (onClosed)
-            onClosed();
-    }
-};
-
-} // namespace
-
-namespace {
-/// A folder whose removal is under way: the engine may still write its cache index into it for a
-/// moment after its profile went.
-QString &pendingWipe() {
-    static QString folder;
-    return folder;
-}
-
-void wipePending(bool last) {
-    if (pendingWipe().isEmpty())
-        return;
-    if (QDir folder(pendingWipe()); !folder.exists() || folder.removeRecursively()) {
-        if (last)
-            pendingWipe().clear();
-        return;
-    }
-    if (last) {
-        qCWarning(lcSignIn).noquote()
-            << "The sign-in browser's data could not be removed entirely:" << pendingWipe();
-        pendingWipe().clear();
-    }
-}
-} // namespace
+#ifndef Q_OS_WIN
+#include <dlfcn.h>
+#endif
 
 SignInBrowser::SignInBrowser(QObject *parent)
     : QObject(parent) {}
 
 SignInBrowser::~SignInBrowser() {
-    // The page goes before its profile.
-    delete m_window.data();
-}
-
-QWebEnginePage *SignInBrowser::page() const {
-    if (!m_window)
-        return nullptr;
-    const auto *view = m_window->findChild<QWebEngineView *>();
-    return view ? view->page() : nullptr;
-}
-
-bool SignInBrowser::takeNavigation(const QUrl &url) {
-    Q_EMIT navigated(url);
-    return m_filter && m_filter(url);
-}
-
-void SignInBrowser::open(const QUrl &url, const QString &dataFolder) {
-    close();
-    if (!m_profile) {
-        // What a sign-out left to remove goes before a new profile starts in the folder.
-        if (pendingWipe() == dataFolder)
-            wipePending(true);
-        // A named profile keeps cookies and storage on disk, in the folder given, between runs.
-        m_profile = new QWebEngineProfile(QStringLiteral("webview_cache"), this);
-        m_profile->setPersistentStoragePath(dataFolder);
-        m_profile->setCachePath(QDir(dataFolder).filePath(QStringLiteral("cache")));
-        m_profile->setHttpUserAgent(m_profile->httpUserAgent() + QLatin1String(kUserAgentSuffix));
+    if (m_process) {
+        // The program ends with its input; it is stopped if it does not.
+        disconnect(m_process, nullptr, this, nullptr);
+        m_process->closeWriteChannel();
+        if (!m_process->waitForFinished(3000))
+            m_process->kill();
+        m_process->waitForFinished(1000);
     }
-    auto *window = new BrowserWindow();
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(QLatin1String(kTitle));
-    window->resize(600, 800);
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *view = new QWebEngineView(window);
-    auto *page = new WatchedPage(
-        m_profile, [this](const QUrl &u) { return takeNavigation(u); }, view);
-    view->setPage(page);
-    layout->addWidget(view);
-    window->onClosed = [this] {
-        qCInfo(lcSignIn) << "The sign-in window closed";
-        Q_EMIT closed();
-    };
-    m_window = window;
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
-    window->show();
-    view->load(url);
+}
+
+QString SignInBrowser::programPath() {
+#ifdef Q_OS_WIN
+    const QString folder = QCoreApplication::applicationDirPath();
+    return QDir(folder).filePath(QStringLiteral("ovu_sign_in_browser.exe"));
+#else
+    // This library's own file names the folder, in the build tree as when installed.
+    Dl_info info{};
+    const QString folder =
+        dladdr(reinterpret_cast<void *>(&SignInBrowser::programPath), &info) && info.dli_fname
+            ? QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath()
+            : QCoreApplication::applicationDirPath();
+    return QDir(folder).filePath(QStringLiteral("ovu_sign_in_browser"));
+#endif
+}
+
+bool SignInBrowser::isOpen() const {
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+qint64 SignInBrowser::processId() const {
+    return isOpen() ? m_process->processId() : 0;
+}
+
+void SignInBrowser::open(const QUrl &url, const QString &dataFolder, const QString &state) {
+    if (m_process) {
+        // One window at a time: the one before ends first.
+        disconnect(m_process, nullptr, this, nullptr);
+        m_process->closeWriteChannel();
+        if (!m_process->waitForFinished(3000))
+            m_process->kill();
+        m_process->deleteLater();
+    }
+    m_shown = {};
+    m_pending.clear();
+    m_scripts.clear();
+    auto *process = new QProcess(this);
+    m_process = process;
+    // The browser's own messages go to the console as they are; its answers come on its output.
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(process, &QProcess::readyReadStandardOutput, this, &SignInBrowser::readLines);
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        qCCritical(lcSignIn).noquote()
+            << "The sign-in browser could not be started:" << process->program() << process->errorString();
+        Q_EMIT failed(process->errorString());
+    });
+    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
+        if (status == QProcess::CrashExit || code != 0)
+            qCWarning(lcSignIn) << "The sign-in browser ended unexpectedly, exit code" << code;
+        else
+            qCInfo(lcSignIn) << "The sign-in window closed";
+        if (process == m_process)
+            Q_EMIT closed();
+    });
+    process->start(programPath(), {});
+    send({{QStringLiteral("open"),
+           QJsonObject{{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)},
+                       {QStringLiteral("dataFolder"), dataFolder},
+                       {QStringLiteral("state"), state},
+                       {QStringLiteral("title"), QLatin1String(kTitle)},
+                       {QStringLiteral("userAgentSuffix"), QLatin1String(kUserAgentSuffix)}}}});
+}
+
+void SignInBrowser::send(const QJsonObject &command) {
+    if (m_process)
+        m_process->write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+}
+
+void SignInBrowser::readLines() {
+    if (!m_process)
+        return;
+    m_pending += m_process->readAllStandardOutput();
+    qsizetype end;
+    while ((end = m_pending.indexOf('\n')) >= 0) {
+        const QJsonObject message = QJsonDocument::fromJson(m_pending.left(end)).object();
+        m_pending.remove(0, end + 1);
+        if (message.contains(QStringLiteral("navigated"))) {
+            Q_EMIT navigated(QUrl(message.value(QStringLiteral("navigated")).toString(), QUrl::StrictMode));
+        } else if (message.contains(QStringLiteral("redirect"))) {
+            Q_EMIT redirected(QUrl(message.value(QStringLiteral("redirect")).toString(), QUrl::StrictMode));
+        } else if (message.contains(QStringLiteral("shown"))) {
+            m_shown = message.value(QStringLiteral("shown")).toObject();
+            qCInfo(lcSignIn) << "The sign-in window is open";
+            Q_EMIT shown();
+        } else if (message.contains(QStringLiteral("result"))) {
+            if (auto done = m_scripts.take(message.value(QStringLiteral("id")).toInt()))
+                done(message.value(QStringLiteral("result")).toVariant());
+        }
+    }
+}
+
+void SignInBrowser::runScript(const QString &script, std::function<void(const QVariant &)> done) {
+    const int id = ++m_nextScript;
+    m_scripts.insert(id, std::move(done));
+    send({{QStringLiteral("run"), script}, {QStringLiteral("id"), id}});
+}
+
+void SignInBrowser::close() {
+    send({{QStringLiteral("close"), true}});
 }
 
 void SignInBrowser::clearBrowsingData(const QString &dataFolder) {
-    // The page goes before its profile; the profile forgets its cookies before it is released, so
-    // nothing it still writes out holds them.
-    delete m_window.data();
-    if (m_profile) {
-        m_profile->cookieStore()->deleteAllCookies();
-        m_profile->clearAllVisitedLinks();
-        delete m_profile;
-        m_profile = nullptr;
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        // The browser forgets its cookies and ends; its files are complete once it has.
+        disconnect(m_process, nullptr, this, nullptr);
+        send({{QStringLiteral("clear"), true}});
+        m_process->closeWriteChannel();
+        if (!m_process->waitForFinished(5000)) {
+            m_process->kill();
+            m_process->waitForFinished(1000);
+        }
+        Q_EMIT closed();
     }
-    pendingWipe() = dataFolder;
-    wipePending(false);
-    // The engine's threads finish writing a moment after the profile went: remove what they left.
-    for (const int ms : {1000, 3000})
-        QTimer::singleShot(ms, QCoreApplication::instance(), [] { wipePending(false); });
-    QTimer::singleShot(8000, QCoreApplication::instance(), [] { wipePending(true); });
+    delete m_process.data();
+    removeBrowsingData(dataFolder);
 }
 
 bool SignInBrowser::removeBrowsingData(const QString &dataFolder) {
@@ -150,9 +151,4 @@ bool SignInBrowser::removeBrowsingData(const QString &dataFolder) {
     qCWarning(lcSignIn).noquote() << "The sign-in browser's data could not be removed entirely:"
                                   << dataFolder;
     return false;
-}
-
-void SignInBrowser::close() {
-    if (m_window)
-        m_window->close();
 }

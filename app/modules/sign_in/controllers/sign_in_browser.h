@@ -2,57 +2,73 @@
 
 #include "core/export.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 
 #include <functional>
 
-class QWebEnginePage;
-class QWebEngineProfile;
-#include <QWidget>
+class QProcess;
 
 /// @brief The separate browser window of the sign-in: 600 × 800, "Sign in with ProviderID", with its
-/// browser data kept in a folder between runs. Every navigation is reported; one that the filter
-/// takes (the redirect with the code) is not loaded.
+/// browser data kept in a folder between runs. The window belongs to a program of ours
+/// (ovu_sign_in_browser) that runs only while it is open, so the browser engine never stays in the
+/// client. Every navigation is reported; the redirect that ends the sign-in is reported and not
+/// loaded.
 class APP_EXPORT SignInBrowser : public QObject {
     Q_OBJECT
 public:
     explicit SignInBrowser(QObject *parent = nullptr);
     ~SignInBrowser() override;
 
-    /// Opens the window (its browser data in @p dataFolder) and loads @p url.
-    void open(const QUrl &url, const QString &dataFolder);
+    /// Opens the window (its browser data in @p dataFolder) and loads @p url; a navigation that
+    /// carries a code and @p state ends the sign-in (redirected()).
+    void open(const QUrl &url, const QString &dataFolder, const QString &state);
     /// Closes the window; closed() follows.
     void close();
-    [[nodiscard]] bool isOpen() const { return !m_window.isNull(); }
-    /// Decides for each navigation whether it ends the sign-in (true: the window does not load it).
-    void setNavigationFilter(std::function<bool(const QUrl &)> filter) { m_filter = std::move(filter); }
+    [[nodiscard]] bool isOpen() const;
 
     /// Forgets what the identity service left in the browser (sign-out): the window closes, its
-    /// cookies are deleted, the browser profile is released and @p dataFolder is removed, so the
-    /// next person at this computer starts at the identity service's own sign-in. The next open()
-    /// starts a fresh profile.
+    /// cookies are deleted and @p dataFolder is removed once the browser program has ended, so the
+    /// next person at this computer starts at the identity service's own sign-in.
     void clearBrowsingData(const QString &dataFolder);
-    /// Removes @p dataFolder of a profile that is not loaded; answers whether nothing is left.
+    /// Removes @p dataFolder of a browser that is not running; answers whether nothing is left.
     static bool removeBrowsingData(const QString &dataFolder);
 
-    /// The page shown, for driving it as a person would; null while closed.
-    [[nodiscard]] QWebEnginePage *page() const;
-    [[nodiscard]] QWidget *window() const { return m_window; }
+    /// What the window showed when it opened: title, width, height, userAgent and window (its
+    /// native id); empty until then.
+    [[nodiscard]] QJsonObject shownWindow() const { return m_shown; }
+    /// The browser program's process id while it runs (0 otherwise).
+    [[nodiscard]] qint64 processId() const;
+    /// Runs @p script in the page and hands its result to @p done; only a browser started with
+    /// OVU_SIGN_IN_BROWSER_SCRIPTS=1 in its environment runs scripts (tests drive the page with it).
+    void runScript(const QString &script, std::function<void(const QVariant &)> done);
+
+    /// The browser program: beside the application library.
+    [[nodiscard]] static QString programPath();
 
     static constexpr auto kTitle = "Sign in with ProviderID";
     static constexpr auto kUserAgentSuffix = " WebviewExample/1.0.0";
 
 Q_SIGNALS:
     void navigated(const QUrl &url);
-    /// The window has closed, by hand or by close().
+    /// The navigation that ends the sign-in (it carries the code); the window did not load it.
+    void redirected(const QUrl &url);
+    /// The window is on screen (shownWindow() describes it).
+    void shown();
+    /// The window has closed, by hand, by close() or because the browser program ended.
     void closed();
+    /// The browser program could not be started (@p reason says why); no window opened.
+    void failed(const QString &reason);
 
 private:
-    bool takeNavigation(const QUrl &url);
+    void send(const QJsonObject &command);
+    void readLines();
 
-    QPointer<QWidget> m_window;
-    QWebEngineProfile *m_profile = nullptr;
-    std::function<bool(const QUrl &)> m_filter;
+    QPointer<QProcess> m_process;
+    QJsonObject m_shown;
+    QByteArray m_pending;
+    int m_nextScript = 0;
+    QHash<int, std::function<void(const QVariant &)>> m_scripts;
 };

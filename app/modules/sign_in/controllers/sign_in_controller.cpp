@@ -1,5 +1,7 @@
 #include "sign_in_controller.h"
 
+#include "sign_in_redirect.h"
+
 #include "core/app_config.h"
 #include "core/cipher.h"
 #include "core/logging.h"
@@ -178,27 +180,29 @@ void SignInController::signinWithProviderID() {
     QDir().mkpath(dataFolder);
     if (!m_browser) {
         m_browser = new SignInBrowser(this);
-        m_browser->setNavigationFilter([this](const QUrl &url) { return onBrowserNavigated(url); });
+        connect(m_browser, &SignInBrowser::redirected, this, &SignInController::onBrowserNavigated);
         connect(m_browser, &SignInBrowser::closed, this, [this] {
-            if (m_codeAccepted)
+            if (m_codeAccepted || !m_isLoading)
                 return;
             // Closed by hand: the attempt ends without a word.
             setIsLoading(false);
             Q_EMIT signInFinished(false, QString());
         });
+        connect(m_browser, &SignInBrowser::failed, this, [this](const QString &reason) {
+            if (!m_codeAccepted)
+                fail(QStringLiteral("Error: The sign-in window could not be opened (%1)").arg(reason));
+        });
     }
     qCInfo(lcSignIn) << "Opening the sign-in window";
-    m_browser->open(authorizationUrl(m_state), dataFolder);
+    m_browser->open(authorizationUrl(m_state), dataFolder, m_state);
 }
 
 bool SignInController::onBrowserNavigated(const QUrl &url) {
     if (m_codeAccepted || m_state.isEmpty())
         return false;
-    const QUrlQuery query(url);
-    const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
-    const QString state = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
-    if (code.isEmpty() || state != m_state)
+    if (!signInRedirect::isRedirect(url, m_state))
         return false;
+    const QString code = QUrlQuery(url).queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
     m_codeAccepted = true;
     qCInfo(lcSignIn) << "Authorization code received";
     if (m_browser)
