@@ -42,13 +42,17 @@ template <class T> T *registered() {
     return Registry::global().findIfRegistered<T>();
 }
 
-bool store(const QString &key, const AlertBoxHive &record) {
+/// The open alert store; null (with a log line) when there is none.
+AlertBox *openStore() {
     AlertBox *box = boxAlerts();
-    if (!box) {
+    if (!box)
         qCWarning(lcAlert) << "The alert store is not open; the alert is not kept";
-        return false;
-    }
-    return box->put(key, record);
+    return box;
+}
+
+bool store(const QString &key, const AlertBoxHive &record) {
+    AlertBox *box = openStore();
+    return box && box->put(key, record);
 }
 
 void refreshDirectory() {
@@ -175,7 +179,10 @@ QCoro::Task<> _handleNotificationMessage(Message message) {
     record.isRead = false;
     record.unreadCount = unread;
     record.userId = userId;
-    store(record.id, record); // the inbox and the new-alert dot follow the store
+    // With the other notices of this turn, in one transaction: a burst costs one commit per turn.
+    // The inbox and the new-alert dot follow the store.
+    if (AlertBox *box = openStore())
+        box->putSoon(record.id, record);
 }
 
 QCoro::Task<> _handleAlertNotification(QJsonObject envelope, bool isBackgroundService) {

@@ -183,6 +183,53 @@ private Q_SLOTS:
         QCOMPARE(AlertBox::open(path)->unreadCount(), 1);
     }
 
+    // The notices of one turn of the event loop are written together: another connection sees none
+    // of them before the turn ends and all of them after; this connection reads them at once, and
+    // its watchers hear of each record, in order, with the unread count moved by what they changed.
+    void writesOfOneTurnCommitTogether() {
+        const QString dir = freshDir();
+        std::unique_ptr<AlertBox> box = AlertBox::open(dir);
+        QVERIFY(box);
+        AlertBoxHive unread = full();
+        unread.isRead = false;
+        AlertBoxHive read = full();
+        QVERIFY(box->put(QStringLiteral("b"), unread));
+        QCOMPARE(box->unreadCount(), 1);
+        QSignalSpy stored(box.get(), &AlertBox::stored);
+        QSignalSpy changed(box.get(), &AlertBox::changed);
+        QSignalSpy counted(box.get(), &AlertBox::unreadCountChanged);
+
+        box->putSoon(QStringLiteral("a"), unread);
+        box->putSoon(QStringLiteral("b"), read); // replaces an unread record
+        box->putSoon(QStringLiteral("c"), unread);
+        std::unique_ptr<AlertBox> other = AlertBox::open(dir);
+        QVERIFY(other);
+        QCOMPARE(other->count(), 1);
+        QCOMPARE(stored.size(), 0);
+
+        QCoreApplication::processEvents(); // the turn ends
+        QCOMPARE(other->count(), 3);
+        QCOMPARE(other->get(QStringLiteral("b"))->isRead, true);
+        QCOMPARE(stored.size(), 3);
+        QCOMPARE(stored.at(1).at(0).toString(), QStringLiteral("b"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(counted.size(), 1);
+        QCOMPARE(counted.constFirst().at(0).toInt(), 2);
+
+        // A read or another write commits what waits first.
+        box->putSoon(QStringLiteral("d"), unread);
+        QCOMPARE(box->get(QStringLiteral("d"))->isRead, false);
+        QCOMPARE(other->count(), 4);
+        box->putSoon(QStringLiteral("e"), unread);
+        QVERIFY(box->markAllAsRead());
+        QCOMPARE(box->unreadCount(), 0);
+        // What waits when the store closes is committed as it closes.
+        box->putSoon(QStringLiteral("f"), unread);
+        box.reset();
+        QCOMPARE(other->count(), 6);
+        QCOMPARE(other->unreadCount(), 1);
+    }
+
     void keysOrderReplaceAndPutAt() {
         auto box = AlertBox::open(freshDir());
         for (const char *key : {"41_key_new_feed_9", "41_key_invite_3", "41_key_new_feed_10"}) {

@@ -107,6 +107,7 @@ AlertBox::AlertBox(sqlite3 *db, QString path)
     , m_path(std::move(path)) {}
 
 AlertBox::~AlertBox() {
+    commitSoon();
     sqlite3_close(m_db);
 }
 
@@ -156,7 +157,47 @@ bool AlertBox::exec(const char *sql) const {
     return false;
 }
 
+void AlertBox::putSoon(const QString &key, const AlertBoxHive &record) {
+    if (m_soon.isEmpty())
+        QMetaObject::invokeMethod(
+            this, [this] { commitSoon(); }, Qt::QueuedConnection);
+    m_soon.append({key, record});
+}
+
+bool AlertBox::commitSoon() const {
+    if (m_soon.isEmpty())
+        return true;
+    const QList<QPair<QString, AlertBoxHive>> writes = std::exchange(m_soon, {});
+    auto *self = const_cast<AlertBox *>(this);
+    // The unread count moves by what the writes change: each record it replaces, and itself.
+    int delta = 0;
+    bool ok = exec("BEGIN IMMEDIATE");
+    for (const auto &[key, record] : writes) {
+        if (!ok)
+            break;
+        if (m_unread) {
+            const std::optional<AlertBoxHive> old = load(key);
+            delta += (record.isRead ? 0 : 1) - (old && !old->isRead ? 1 : 0);
+        }
+        ok = self->write(key, record);
+    }
+    if (!ok || !exec("COMMIT")) {
+        exec("ROLLBACK");
+        qCCritical(lcAlertStore) << "The store could not keep" << writes.size() << "alerts";
+        return false;
+    }
+    for (const auto &[key, record] : writes)
+        Q_EMIT self->stored(key, record);
+    if (m_unread)
+        m_unread = *m_unread + delta;
+    Q_EMIT self->changed();
+    if (m_unread && delta != 0)
+        Q_EMIT self->unreadCountChanged(*m_unread);
+    return true;
+}
+
 bool AlertBox::put(const QString &key, const AlertBoxHive &record) {
+    commitSoon();
     // The unread count moves by what this write changes: the record it replaces, if any, and itself.
     const std::optional<int> before = m_unread;
     int delta = record.isRead ? 0 : 1;
@@ -192,6 +233,7 @@ bool AlertBox::write(const QString &key, const AlertBoxHive &record) {
 }
 
 int AlertBox::unreadCount() const {
+    commitSoon();
     if (!m_unread) {
         const QList<AlertBoxHive> records = readAll();
         m_unread = int(
@@ -210,6 +252,7 @@ void AlertBox::afterWrite() {
 }
 
 bool AlertBox::markAllAsRead() {
+    commitSoon();
     // Each unread record under its own key; unreadable ones stay as they are.
     QList<QPair<QString, AlertBoxHive>> unread;
     {
@@ -272,6 +315,11 @@ bool AlertBox::putAt(int index, const AlertBoxHive &record) {
 }
 
 std::optional<AlertBoxHive> AlertBox::get(const QString &key) const {
+    commitSoon();
+    return load(key);
+}
+
+std::optional<AlertBoxHive> AlertBox::load(const QString &key) const {
     Statement s(m_db, "SELECT value FROM alertBox WHERE key = ?1");
     if (!s)
         return std::nullopt;
@@ -290,6 +338,7 @@ std::optional<AlertBoxHive> AlertBox::get(const QString &key) const {
 }
 
 QList<AlertBoxHive> AlertBox::readAll() const {
+    commitSoon();
     QList<AlertBoxHive> out;
     Statement s(m_db, "SELECT key, value FROM alertBox ORDER BY key");
     if (!s)
@@ -310,6 +359,7 @@ QList<AlertBoxHive> AlertBox::readAll() const {
 }
 
 QStringList AlertBox::keys() const {
+    commitSoon();
     QStringList out;
     Statement s(m_db, "SELECT key FROM alertBox ORDER BY key");
     while (s && sqlite3_step(s.stmt) == SQLITE_ROW)
@@ -318,11 +368,13 @@ QStringList AlertBox::keys() const {
 }
 
 int AlertBox::count() const {
+    commitSoon();
     Statement s(m_db, "SELECT COUNT(*) FROM alertBox");
     return s && sqlite3_step(s.stmt) == SQLITE_ROW ? sqlite3_column_int(s.stmt, 0) : 0;
 }
 
 bool AlertBox::clear() {
+    commitSoon();
     if (!exec("DELETE FROM alertBox"))
         return false;
     Q_EMIT cleared();
@@ -331,6 +383,7 @@ bool AlertBox::clear() {
 }
 
 bool AlertBox::wipe() {
+    commitSoon();
     // Deleted cells and pages are zeroed; VACUUM leaves no free page holding old records; the
     // truncating checkpoint moves all of it into the file and empties the journal.
     bool ok = exec("PRAGMA secure_delete=ON;") && exec("DELETE FROM alertBox;") && exec("VACUUM;");

@@ -39,6 +39,12 @@ public:
 
     /// Stores @p record under @p key, replacing any record there.
     bool put(const QString &key, const AlertBoxHive &record);
+    /// Stores @p record under @p key together with the other such writes of this turn of the event
+    /// loop: one transaction when the turn ends, or before anything else reads or writes the store,
+    /// so a burst of notices costs one commit per turn instead of one per notice, and its watchers
+    /// hear of the records together. It promises less than put(): the write is in the database
+    /// only once that transaction has committed (a failure is logged).
+    void putSoon(const QString &key, const AlertBoxHive &record);
     /// Stores @p record under the key at @p index of the key order.
     bool putAt(int index, const AlertBoxHive &record);
     /// The record under @p key; nothing when absent or unreadable.
@@ -79,13 +85,17 @@ Q_SIGNALS:
 private:
     AlertBox(sqlite3 *db, QString path);
     bool exec(const char *sql) const;
+    /// Commits the writes putSoon() holds; answers whether they are in the database.
+    bool commitSoon() const;
+    [[nodiscard]] std::optional<AlertBoxHive> load(const QString &key) const;
     bool write(const QString &key, const AlertBoxHive &record);
     /// Counts again and tells the watchers.
     void afterWrite();
 
     sqlite3 *m_db = nullptr;
     QString m_path;
-    mutable std::optional<int> m_unread; // counted on first use, kept by every write
+    mutable std::optional<int> m_unread;                // counted on first use, kept by every write
+    mutable QList<QPair<QString, AlertBoxHive>> m_soon; // putSoon's writes of this turn
 };
 
 /// Opens the alert store "alertBox" in @p homeDirectory (the user's documents folder) unless it is
