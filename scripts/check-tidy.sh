@@ -17,7 +17,7 @@ sed 's/ -fcoroutines//g' "$BUILD_DIR/compile_commands.json" >"$tidy_dir/compile_
 passed="$tidy_dir/passed" # "<sha1>  <file>" of files found clean, with the checks' own hash
 touch "$passed"
 config_hash="$(sha1sum .clang-tidy | cut -c1-40)"
-mapfile -t files < <(git ls-files -- 'app/*.cpp' 'devserver/*.cpp' | grep -v '_win\.cpp$')
+mapfile -t files < <(git ls-files -- 'app/*.cpp' 'devserver/*.cpp' 'browser/*.cpp' | grep -v '_win\.cpp$')
 todo=()
 for f in "${files[@]}"; do
     key="$(cat "$f" | sha1sum | cut -c1-40)$config_hash"

@@ -120,7 +120,7 @@ void SignInBrowser::readLines() {
 
 void SignInBrowser::runScript(const QString &script, std::function<void(const QVariant &)> done) {
     const int id = ++m_nextScript;
-    m_scripts.insert(id, std::move(done));
+    m_scripts.emplace(id, std::move(done));
     send({{QStringLiteral("run"), script}, {QStringLiteral("id"), id}});
 }
 
