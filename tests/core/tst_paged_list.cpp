@@ -256,6 +256,12 @@ private Q_SLOTS:
         const int name = roles.key("channelName"), unread = roles.key("unreadCount"),
                   places = roles.key("hospnames");
         QVERIFY(name >= PagedListModel::FirstFieldRole && unread > 0 && places > 0);
+        // One field of a row, as the whole record holds it; nothing outside the list or the record.
+        for (const char *key : {"channelName", "hospnames", "unreadCount"})
+            QCOMPARE(list.fieldAt(3, QLatin1String(key)), list.itemAt(3).toMap().value(QLatin1String(key)));
+        QVERIFY(!list.fieldAt(20, QStringLiteral("channelName")).isValid());
+        QVERIFY(!list.fieldAt(-1, QStringLiteral("channelName")).isValid());
+        QVERIFY(!list.fieldAt(3, QStringLiteral("noSuchField")).isValid());
         QCOMPARE(roles.value(PagedListModel::ItemRole), QByteArray("item"));
         QCOMPARE(list.data(list.index(2), name).toString(), QStringLiteral("ห้อง 3"));
         QVERIFY(list.data(list.index(2), unread).isNull()); // an empty field reads as null

@@ -85,8 +85,9 @@ Item {
             id: entry
             required property var item
             required property int index
-            // The notice below this one; nothing while the list is being reset under the delegate.
-            readonly property var next: (list.count, index + 1 < list.count ? list.model.itemAt(index + 1) || null : null) // qmllint disable unqualified
+            // The time of the notice below this one (its date chip shows when the day changes);
+            // nothing for the last row and while the list is being reset under the delegate.
+            readonly property var nextCreatedAt: (list.count, index + 1 < list.count ? list.model.fieldAt(index + 1, "createdAt") || null : null) // qmllint disable unqualified
 
             width: list.width // qmllint disable unqualified
             topPadding: 6
@@ -111,8 +112,8 @@ Item {
                 Rectangle {
                     id: chip
                     objectName: "dateChip"
-                    visible: !!entry.next && !!entry.item && !!entry.item.createdAt && !!entry.next.createdAt
-                             && ThaiDates.isToShowDateFeedWidget(entry.item.createdAt, entry.next.createdAt)
+                    visible: !!entry.nextCreatedAt && !!entry.item && !!entry.item.createdAt
+                             && ThaiDates.isToShowDateFeedWidget(entry.item.createdAt, entry.nextCreatedAt)
                     anchors.centerIn: parent
                     width: chipText.implicitWidth + 24
                     height: 26
@@ -121,7 +122,7 @@ Item {
                     ThemedText {
                         id: chipText
                         anchors.centerIn: parent
-                        text: entry.next && entry.next.createdAt ? ThaiDates.formatThaiDateShowOnlyDate(entry.next.createdAt) : ""
+                        text: entry.nextCreatedAt ? ThaiDates.formatThaiDateShowOnlyDate(entry.nextCreatedAt) : ""
                         textStyle: Theme.bodySmall
                     }
                 }
