@@ -197,23 +197,9 @@ bool AlertBox::commitSoon() const {
 }
 
 bool AlertBox::put(const QString &key, const AlertBoxHive &record) {
-    commitSoon();
-    // The unread count moves by what this write changes: the record it replaces, if any, and itself.
-    const std::optional<int> before = m_unread;
-    int delta = record.isRead ? 0 : 1;
-    if (before) {
-        if (const std::optional<AlertBoxHive> old = get(key); old && !old->isRead)
-            --delta;
-    }
-    if (!write(key, record))
-        return false;
-    if (before)
-        m_unread = *before + delta;
-    Q_EMIT stored(key, record);
-    Q_EMIT changed();
-    if (before && delta != 0)
-        Q_EMIT unreadCountChanged(*m_unread);
-    return true;
+    // The same path as the writes of a turn, committed now (with any that wait).
+    m_soon.append({key, record});
+    return commitSoon();
 }
 
 bool AlertBox::write(const QString &key, const AlertBoxHive &record) {

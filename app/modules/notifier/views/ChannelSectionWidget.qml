@@ -9,7 +9,6 @@ AbstractButton {
     id: section
 
     property NotifierController controller
-    property var pages
     property string title
     property var total
     property string symbol

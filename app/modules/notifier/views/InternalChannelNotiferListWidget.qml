@@ -6,7 +6,6 @@ ChannelSectionWidget {
     title: "กลุ่มภายในองค์กร"
     symbol: "lock"
     channelTypeId: 2
-    pages: controller ? controller.internalChannelPages : null
     total: controller ? controller.totalCountInternalChannel : undefined
     expanded: controller ? controller.internalSectionExpanded : true
     onToggled: if (controller) controller.internalSectionExpanded = !controller.internalSectionExpanded

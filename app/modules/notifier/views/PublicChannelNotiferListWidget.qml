@@ -6,7 +6,6 @@ ChannelSectionWidget {
     title: "กลุ่มสาธารณะ"
     symbol: "public"
     channelTypeId: 1
-    pages: controller ? controller.publicChannelPages : null
     total: controller ? controller.totalCountPublicChannel : undefined
     expanded: controller ? controller.publicSectionExpanded : true
     onToggled: if (controller) controller.publicSectionExpanded = !controller.publicSectionExpanded

@@ -16,14 +16,20 @@ SignInBrowser::SignInBrowser(QObject *parent)
     : QObject(parent) {}
 
 SignInBrowser::~SignInBrowser() {
-    if (m_process) {
-        // The program ends with its input; it is stopped if it does not.
-        disconnect(m_process, nullptr, this, nullptr);
-        m_process->closeWriteChannel();
-        if (!m_process->waitForFinished(3000))
-            m_process->kill();
+    endProgram(3000);
+}
+
+void SignInBrowser::endProgram(int waitMs) {
+    if (!m_process)
+        return;
+    // The program ends with its input; it is stopped if it does not within @p waitMs.
+    disconnect(m_process, nullptr, this, nullptr);
+    m_process->closeWriteChannel();
+    if (!m_process->waitForFinished(waitMs)) {
+        m_process->kill();
         m_process->waitForFinished(1000);
     }
+    delete m_process.data();
 }
 
 QString SignInBrowser::programPath() {
@@ -50,14 +56,8 @@ qint64 SignInBrowser::processId() const {
 }
 
 void SignInBrowser::open(const QUrl &url, const QString &dataFolder, const QString &state) {
-    if (m_process) {
-        // One window at a time: the one before ends first.
-        disconnect(m_process, nullptr, this, nullptr);
-        m_process->closeWriteChannel();
-        if (!m_process->waitForFinished(3000))
-            m_process->kill();
-        m_process->deleteLater();
-    }
+    // One window at a time: the one before ends first.
+    endProgram(3000);
     m_shown = {};
     m_pending.clear();
     m_scripts.clear();
@@ -110,7 +110,6 @@ void SignInBrowser::readLines() {
         } else if (message.contains(QStringLiteral("shown"))) {
             m_shown = message.value(QStringLiteral("shown")).toObject();
             qCInfo(lcSignIn) << "The sign-in window is open";
-            Q_EMIT shown();
         } else if (message.contains(QStringLiteral("result"))) {
             if (auto done = m_scripts.take(message.value(QStringLiteral("id")).toInt()))
                 done(message.value(QStringLiteral("result")).toVariant());
@@ -129,18 +128,12 @@ void SignInBrowser::close() {
 }
 
 void SignInBrowser::clearBrowsingData(const QString &dataFolder) {
-    if (m_process && m_process->state() != QProcess::NotRunning) {
-        // The browser forgets its cookies and ends; its files are complete once it has.
-        disconnect(m_process, nullptr, this, nullptr);
-        send({{QStringLiteral("clear"), true}});
-        m_process->closeWriteChannel();
-        if (!m_process->waitForFinished(5000)) {
-            m_process->kill();
-            m_process->waitForFinished(1000);
-        }
+    const bool running = isOpen();
+    // The browser forgets its cookies and ends; its files are complete once it has.
+    send({{QStringLiteral("clear"), true}});
+    endProgram(5000);
+    if (running)
         Q_EMIT closed();
-    }
-    delete m_process.data();
     removeBrowsingData(dataFolder);
 }
 

@@ -55,8 +55,6 @@ Q_SIGNALS:
     void navigated(const QUrl &url);
     /// The navigation that ends the sign-in (it carries the code); the window did not load it.
     void redirected(const QUrl &url);
-    /// The window is on screen (shownWindow() describes it).
-    void shown();
     /// The window has closed, by hand, by close() or because the browser program ended.
     void closed();
     /// The browser program could not be started (@p reason says why); no window opened.
@@ -64,6 +62,8 @@ Q_SIGNALS:
 
 private:
     void send(const QJsonObject &command);
+    /// Ends the browser program (closing its input), stopping it after @p waitMs, and drops it.
+    void endProgram(int waitMs);
     void readLines();
 
     QPointer<QProcess> m_process;
