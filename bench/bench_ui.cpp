@@ -309,6 +309,9 @@ int memory(QQmlEngine &engine, bool empty) {
     settle(1500);
     std::printf("{\"mode\": \"%s\", \"channels\": %d, \"rss_kib\": %ld}\n", empty ? "empty" : "loaded",
                 empty ? 0 : channelCount(), residentKiB());
+    std::fflush(stdout);
+    // BENCH_HOLD keeps the process alive for that many seconds, for a look at its memory map.
+    settle(qEnvironmentVariableIntValue("BENCH_HOLD") * 1000);
     Registry::global().clear();
     return 0;
 }

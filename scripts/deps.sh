@@ -6,13 +6,13 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang-format clang-tidy libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-websockets-dev qt6-httpserver-dev libqt6websockets6 qt6-svg-dev qt6-tools-dev qt6-l10n-tools
+  qt6-websockets-dev qt6-httpserver-dev libqt6websockets6 qt6-svg-dev qt6-shadertools-dev qt6-tools-dev qt6-l10n-tools
   qt6-webengine-dev qcoro-qt6-dev libgl-dev libssl-dev libsqlite3-dev openssl sqlite3
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml
   qml6-module-qtqml-models qml6-module-qt-labs-qmlmodels qml6-module-qtqml-workerscript qml6-module-qttest
-  qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects
-  qml6-module-qtquick-dialogs qt6-5compat-dev
+  qml6-module-qtquick-shapes
+  qml6-module-qtquick-dialogs
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins
   xvfb xauth dbus dbus-x11 dunst trayer procps fontconfig fonts-thai-tlwg
   rabbitmq-server erlang-base

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Ovu
 
 // An avatar picture clipped to a circle: a pulsing circle while it loads, the picture fading in over
@@ -30,17 +29,11 @@ Item {
         asynchronous: true
         visible: !avatar.masked && status === Image.Ready
     }
-    Rectangle {
-        id: mask
-        anchors.fill: parent
-        radius: avatar.size / 2
-        visible: false
-    }
-    OpacityMask {
+    RoundedMask {
         visible: avatar.masked
         anchors.fill: parent
         source: picture
-        maskSource: mask
+        radius: avatar.size / 2
         opacity: picture.status === Image.Ready ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 500 } }
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Ovu
 
 // The signed-in user's card: avatar, Thai display name, hospital codes.
@@ -13,18 +12,16 @@ Item {
     implicitWidth: Math.max(220, row.implicitWidth + 32)
     implicitHeight: row.implicitHeight + 32
 
+    CardShadow {
+        card: face
+        blur: 16
+        verticalOffset: 4
+    }
     Rectangle {
         id: face
         anchors.fill: parent
         radius: 12
         color: Theme.primaryBackground
-        layer.enabled: true
-        layer.effect: DropShadow {
-            radius: 16
-            samples: 25
-            verticalOffset: 4
-            color: "#33000000"
-        }
     }
     // A tap on the card only takes the keyboard focus away.
     TapHandler {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Ovu
 
 // One followed channel: avatar, name with follower count, facility tags, the latest notice, and the
@@ -42,12 +41,10 @@ AbstractButton {
     onClicked: if (controller && channelId !== null && channelId !== undefined) controller.tapChannel(channelId)
 
     background: Item {
-        RectangularGlow {
-            anchors.fill: card
-            anchors.topMargin: 2
-            glowRadius: 6
-            spread: 0.1
-            cornerRadius: card.radius + glowRadius
+        CardShadow {
+            card: card
+            blur: 6
+            verticalOffset: 1
             color: "#14000000"
         }
         Rectangle {

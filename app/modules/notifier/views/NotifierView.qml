@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Qt.labs.qmlmodels
 import Ovu
 
@@ -14,18 +13,18 @@ Item {
 
     objectName: "notifierView"
 
+    CardShadow {
+        visible: view.Window.window && view.Window.window.width >= 1124
+        card: panel
+        blur: 12
+        color: "#1F000000"
+    }
     Rectangle {
         id: panel
         anchors.fill: parent
         anchors.topMargin: 8
         radius: 16
         color: Theme.primaryBackground
-        layer.enabled: view.Window.window && view.Window.window.width >= 1124
-        layer.effect: DropShadow {
-            radius: 12
-            samples: 25
-            color: "#1F000000"
-        }
         // Square lower corners.
         Rectangle {
             anchors.left: parent.left
@@ -87,10 +86,9 @@ Item {
                         source: "qrc:/assets/images/BannerBG.png"
                         fillMode: Image.PreserveAspectCrop
                         verticalAlignment: Image.AlignTop
-                        layer.enabled: true
-                        layer.effect: OpacityMask {
-                            maskSource: Rectangle { width: 10; height: 10; radius: 16 }
-                        }
+                        // The banner's rounded corners (the software renderer draws no shaders).
+                        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+                        layer.effect: RoundedMask { radius: 16 }
                     }
                     // White lines with a soft shadow.
                     Column {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Ovu
 
 // The sign-in screen: the window's title bar, a picture on the left, the sign-in card on the right.
@@ -41,6 +40,11 @@ Page {
             anchors.bottom: parent.bottom
             width: parent.width / 2
 
+            CardShadow {
+                card: card
+                blur: 24
+                verticalOffset: 6
+            }
             Rectangle {
                 id: card
                 objectName: "signInCard"
@@ -52,14 +56,6 @@ Page {
                 height: content.implicitHeight + 80
                 radius: 24
                 color: Theme.primaryBackground
-                layer.enabled: true
-                layer.effect: DropShadow {
-                    radius: 24
-                    samples: 33
-                    verticalOffset: 6
-                    color: "#33000000"
-                    transparentBorder: true
-                }
 
                 Image {
                     anchors.top: parent.top

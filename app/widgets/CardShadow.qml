@@ -1,0 +1,22 @@
+import QtQuick
+
+// The soft shadow of a rounded card, drawn behind it: fill the card and set `blur`; the item grows
+// by `blur` on every side and moves by the offsets. One shader of ours, compiled at build time, and
+// no layer: the card itself is never drawn twice.
+ShaderEffect {
+    id: shadow
+
+    property Rectangle card
+    property real radius: card ? card.radius : 0
+    property real blur: 12
+    property real verticalOffset: 0
+    property real horizontalOffset: 0
+    property color color: "#33000000"
+    readonly property size itemSize: Qt.size(width, height)
+
+    x: card ? card.x + horizontalOffset - blur : 0
+    y: card ? card.y + verticalOffset - blur : 0
+    width: card ? card.width + 2 * blur : 0
+    height: card ? card.height + 2 * blur : 0
+    fragmentShader: "qrc:/shaders/card_shadow.frag.qsb"
+}
