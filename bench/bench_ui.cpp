@@ -223,7 +223,7 @@ int frames(QQmlEngine &engine, bool burst) {
     clock.start();
     std::vector<qint64> frameGaps;
     qint64 lastFrame = -1;
-    QObject::connect(
+    const QMetaObject::Connection frameWatch = QObject::connect(
         window.get(), &QQuickWindow::afterRendering, window.get(),
         [&] {
             const qint64 now = clock.nsecsElapsed();
@@ -267,6 +267,9 @@ int frames(QQmlEngine &engine, bool burst) {
     feeder.start(1);
     while (clock.elapsed() - start < 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Only the frames of the burst's 3 s count: after it, frames come at the pace of whatever
+    // animation still runs, asked for by nobody.
+    QObject::disconnect(frameWatch);
     feeder.stop();
     beat.stop();
     settle(1000);

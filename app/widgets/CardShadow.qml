@@ -14,9 +14,10 @@ ShaderEffect {
     property color color: "#33000000"
     readonly property size itemSize: Qt.size(width, height)
 
-    x: card ? card.x + horizontalOffset - blur : 0
-    y: card ? card.y + verticalOffset - blur : 0
-    width: card ? card.width + 2 * blur : 0
-    height: card ? card.height + 2 * blur : 0
+    anchors.fill: card
+    anchors.leftMargin: horizontalOffset - blur
+    anchors.rightMargin: -horizontalOffset - blur
+    anchors.topMargin: verticalOffset - blur
+    anchors.bottomMargin: -verticalOffset - blur
     fragmentShader: "qrc:/shaders/card_shadow.frag.qsb"
 }

@@ -186,7 +186,8 @@ private Q_SLOTS:
     // The notices of one turn of the event loop are written together: another connection sees none
     // of them before the turn ends and all of them after; this connection reads them at once, and
     // its watchers hear of each record, in order, with the unread count moved by what they changed.
-    void writesOfOneTurnCommitTogether() {
+    // putSoon gathers the writes of a short window into one transaction.
+    void writesOfABatchCommitTogether() {
         const QString dir = freshDir();
         std::unique_ptr<AlertBox> box = AlertBox::open(dir);
         QVERIFY(box);
@@ -206,8 +207,11 @@ private Q_SLOTS:
         QVERIFY(other);
         QCOMPARE(other->count(), 1);
         QCOMPARE(stored.size(), 0);
+        QCoreApplication::processEvents(); // the turn's end is not the batch's
+        QCOMPARE(other->count(), 1);
+        QCOMPARE(stored.size(), 0);
 
-        QCoreApplication::processEvents(); // the turn ends
+        QTRY_COMPARE_WITH_TIMEOUT(stored.size(), 3, AlertBox::kSoonMs * 20);
         QCOMPARE(other->count(), 3);
         QCOMPARE(other->get(QStringLiteral("b"))->isRead, true);
         QCOMPARE(stored.size(), 3);

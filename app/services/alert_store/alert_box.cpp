@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTimerEvent>
 #include <algorithm>
 
 #include <sqlite3.h>
@@ -108,7 +110,27 @@ AlertBox::AlertBox(sqlite3 *db, QString path)
 
 AlertBox::~AlertBox() {
     commitSoon();
+    sqlite3_finalize(m_insert);
+    sqlite3_finalize(m_select);
     sqlite3_close(m_db);
+}
+
+sqlite3_stmt *AlertBox::cached(sqlite3_stmt *&slot, const char *sql) const {
+    if (!slot && sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &slot, nullptr) != SQLITE_OK) {
+        qCWarning(lcAlertStore).noquote() << "Alert store:" << QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_finalize(slot);
+        slot = nullptr;
+        return nullptr;
+    }
+    sqlite3_reset(slot);
+    sqlite3_clear_bindings(slot);
+    return slot;
+}
+
+void AlertBox::timerEvent(QTimerEvent *event) {
+    if (event->timerId() != m_soonTimer)
+        return QObject::timerEvent(event);
+    commitSoon();
 }
 
 std::unique_ptr<AlertBox> AlertBox::open(const QString &directory, int busyTimeoutMs) {
@@ -158,17 +180,20 @@ bool AlertBox::exec(const char *sql) const {
 }
 
 void AlertBox::putSoon(const QString &key, const AlertBoxHive &record) {
-    if (m_soon.isEmpty())
-        QMetaObject::invokeMethod(
-            this, [this] { commitSoon(); }, Qt::QueuedConnection);
+    if (!m_soonTimer)
+        m_soonTimer = startTimer(kSoonMs, Qt::CoarseTimer);
     m_soon.append({key, record});
 }
 
 bool AlertBox::commitSoon() const {
+    auto *self = const_cast<AlertBox *>(this);
+    if (m_soonTimer) {
+        self->killTimer(m_soonTimer);
+        m_soonTimer = 0;
+    }
     if (m_soon.isEmpty())
         return true;
     const QList<QPair<QString, AlertBoxHive>> writes = std::exchange(m_soon, {});
-    auto *self = const_cast<AlertBox *>(this);
     // The unread count moves by what the writes change: each record it replaces, and itself.
     int delta = 0;
     bool ok = exec("BEGIN IMMEDIATE");
@@ -203,14 +228,16 @@ bool AlertBox::put(const QString &key, const AlertBoxHive &record) {
 }
 
 bool AlertBox::write(const QString &key, const AlertBoxHive &record) {
-    Statement s(m_db, "INSERT OR REPLACE INTO alertBox (key, value) VALUES (?1, ?2)");
-    if (!s)
+    sqlite3_stmt *insert = cached(m_insert, "INSERT OR REPLACE INTO alertBox (key, value) VALUES (?1, ?2)");
+    if (!insert)
         return false;
     const QByteArray k = key.toUtf8();
     const QByteArray v = record.encode();
-    sqlite3_bind_text(s.stmt, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(s.stmt, 2, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(s.stmt) != SQLITE_DONE) {
+    sqlite3_bind_text(insert, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(insert, 2, v.constData(), int(v.size()), SQLITE_STATIC);
+    const int code = sqlite3_step(insert);
+    sqlite3_reset(insert); // the bound texts go out of scope here
+    if (code != SQLITE_DONE) {
         qCWarning(lcAlertStore).noquote()
             << "Cannot store alert" << key << QString::fromUtf8(sqlite3_errmsg(m_db));
         return false;
@@ -306,16 +333,18 @@ std::optional<AlertBoxHive> AlertBox::get(const QString &key) const {
 }
 
 std::optional<AlertBoxHive> AlertBox::load(const QString &key) const {
-    Statement s(m_db, "SELECT value FROM alertBox WHERE key = ?1");
-    if (!s)
+    sqlite3_stmt *select = cached(m_select, "SELECT value FROM alertBox WHERE key = ?1");
+    if (!select)
         return std::nullopt;
     const QByteArray k = key.toUtf8();
-    sqlite3_bind_text(s.stmt, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(s.stmt) != SQLITE_ROW)
+    sqlite3_bind_text(select, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+    // Reset as it leaves: the statement holds no read of the file between loads.
+    const auto done = qScopeGuard([select] { sqlite3_reset(select); });
+    if (sqlite3_step(select) != SQLITE_ROW)
         return std::nullopt;
-    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(s.stmt, 0));
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(select, 0));
     try {
-        return AlertBoxHive::decode(QByteArrayView(bytes, sqlite3_column_bytes(s.stmt, 0)));
+        return AlertBoxHive::decode(QByteArrayView(bytes, sqlite3_column_bytes(select, 0)));
     } catch (const AlertRecordError &e) {
         qCWarning(lcAlertStore).noquote()
             << QStringLiteral("The alert %1 cannot be read: %2").arg(key, QString::fromUtf8(e.what()));

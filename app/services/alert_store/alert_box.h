@@ -11,6 +11,7 @@
 #include <optional>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 /// @brief The alert store "alertBox": AlertBoxHive records under text keys, in key order, in one
 /// SQLite file (WAL). A write returns once it is in the database: a killed process keeps it.
@@ -32,6 +33,8 @@ public:
     AlertBox &operator=(const AlertBox &) = delete;
 
     static constexpr int kBusyTimeoutMs = 5000;
+    /// How long putSoon() gathers writes before it commits them.
+    static constexpr int kSoonMs = 50;
     /// Opens (or creates) the store in @p directory, waiting up to @p busyTimeoutMs for another
     /// connection that holds it; null when it stays unavailable or even a fresh file cannot be made.
     [[nodiscard]] static std::unique_ptr<AlertBox> open(const QString &directory,
@@ -39,11 +42,11 @@ public:
 
     /// Stores @p record under @p key, replacing any record there.
     bool put(const QString &key, const AlertBoxHive &record);
-    /// Stores @p record under @p key together with the other such writes of this turn of the event
-    /// loop: one transaction when the turn ends, or before anything else reads or writes the store,
-    /// so a burst of notices costs one commit per turn instead of one per notice, and its watchers
-    /// hear of the records together. It promises less than put(): the write is in the database
-    /// only once that transaction has committed (a failure is logged).
+    /// Stores @p record under @p key together with the other such writes of the next kSoonMs: one
+    /// transaction then, or before anything else reads or writes the store, or as it closes. A burst
+    /// of notices costs one commit per batch instead of one per notice, and the watchers hear of the
+    /// records together. It promises less than put(): the write is in the database only once that
+    /// transaction has committed (a failure is logged).
     void putSoon(const QString &key, const AlertBoxHive &record);
     /// Stores @p record under the key at @p index of the key order.
     bool putAt(int index, const AlertBoxHive &record);
@@ -91,11 +94,19 @@ private:
     bool write(const QString &key, const AlertBoxHive &record);
     /// Counts again and tells the watchers.
     void afterWrite();
+    /// @p slot's statement for @p sql, prepared on first use; reset and ready to bind.
+    sqlite3_stmt *cached(sqlite3_stmt *&slot, const char *sql) const;
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
 
     sqlite3 *m_db = nullptr;
     QString m_path;
     mutable std::optional<int> m_unread;                // counted on first use, kept by every write
-    mutable QList<QPair<QString, AlertBoxHive>> m_soon; // putSoon's writes of this turn
+    mutable QList<QPair<QString, AlertBoxHive>> m_soon; // putSoon's writes not yet committed
+    mutable int m_soonTimer = 0;                        // commits them when it fires
+    mutable sqlite3_stmt *m_insert = nullptr;           // prepared once, kept for every write
+    mutable sqlite3_stmt *m_select = nullptr;           // prepared once, kept for every load
 };
 
 /// Opens the alert store "alertBox" in @p homeDirectory (the user's documents folder) unless it is

@@ -40,6 +40,7 @@ Item {
         Image {
             anchors.horizontalCenter: parent.horizontalCenter
             source: "qrc:/assets/images/chat_bubble.png"
+            asynchronous: true
             sourceSize.width: 120; sourceSize.height: 120
         }
         ThemedText {
@@ -49,108 +50,126 @@ Item {
         }
     }
 
-    FeedContentHeaderWidget {
-        id: header
-        visible: pane.open
-        anchors.left: panel.left
-        anchors.right: panel.right
-        anchors.top: panel.top
-        height: pane.feed && pane.feed.isShowSearchBox ? 132 : 76
-        feed: pane.feed
-        notifier: pane.notifier
-    }
+    // The open channel's header, notices and picture preview: built when a channel is first opened
+    // (a start on the home screen shows the prompt only), then kept.
+    Loader {
+        id: channelPart
+        anchors.fill: panel
+        active: false
+        readonly property bool wanted: pane.open
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: if (wanted) active = true
+        sourceComponent: Item {
+            id: part
+            readonly property FeedController feed: pane.feed // qmllint disable unqualified
+            readonly property NotifierController notifier: pane.notifier // qmllint disable unqualified
+            readonly property bool open: pane.open // qmllint disable unqualified
+            readonly property string imageBaseUrl: pane.imageBaseUrl // qmllint disable unqualified
 
-    ListView {
-        id: list
-        objectName: "feedList"
-        visible: pane.open
-        anchors.left: panel.left
-        anchors.right: panel.right
-        anchors.top: header.bottom
-        anchors.bottom: panel.bottom
-        clip: true
-        model: pane.feed ? pane.feed.messagePages : null
-        spacing: 0
-        header: Item { width: 1; height: 12 }
-        boundsBehavior: Flickable.DragOverBounds
-        cacheBuffer: 800
-        // A row that leaves the view waits in a pool for the next notice to show: a notice arriving
-        // at the top reuses the row that left at the bottom instead of building one.
-        reuseItems: true
-        ScrollBar.vertical: ScrollBar {}
-
-        onDragEnded: if (contentY < originY - 70 && pane.feed) pane.feed.messagePages.refresh()
-
-        delegate: Column {
-            id: entry
-            required property var item
-            required property int index
-            // The time of the notice below this one (its date chip shows when the day changes);
-            // nothing for the last row and while the list is being reset under the delegate.
-            readonly property var nextCreatedAt: (list.count, index + 1 < list.count ? list.model.fieldAt(index + 1, "createdAt") || null : null) // qmllint disable unqualified
-
-            width: list.width // qmllint disable unqualified
-            topPadding: 6
-            Accessible.role: Accessible.ListItem
-            Accessible.name: notice.spokenText
-            bottomPadding: 6
-            // Back from the pool for another notice: that notice starts at its first part.
-            ListView.onReused: notice.shownChars = notice.partChars
-
-            FeedItemWidget {
-                id: notice
-                x: 16
-                width: entry.width - 32
-                message: entry.item
-                notifier: pane.notifier // qmllint disable unqualified
-                imageBaseUrl: pane.imageBaseUrl // qmllint disable unqualified
-                onImageTapped: (source) => { preview.source = source; preview.open() }
+            FeedContentHeaderWidget {
+                id: header
+                visible: part.open
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                height: part.feed && part.feed.isShowSearchBox ? 132 : 76
+                feed: part.feed
+                notifier: part.notifier
             }
-            Item {
-                width: entry.width
-                height: chip.visible ? chip.height + 16 : 0
-                Rectangle {
-                    id: chip
-                    objectName: "dateChip"
-                    visible: !!entry.nextCreatedAt && !!entry.item && !!entry.item.createdAt
-                             && ThaiDates.isToShowDateFeedWidget(entry.item.createdAt, entry.nextCreatedAt)
-                    anchors.centerIn: parent
-                    width: chipText.implicitWidth + 24
-                    height: 26
-                    radius: 13
-                    color: "#EEEEEE"
-                    ThemedText {
-                        id: chipText
-                        anchors.centerIn: parent
-                        text: entry.nextCreatedAt ? ThaiDates.formatThaiDateShowOnlyDate(entry.nextCreatedAt) : ""
-                        textStyle: Theme.bodySmall
+
+            ListView {
+                id: list
+                objectName: "feedList"
+                visible: part.open
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: header.bottom
+                anchors.bottom: parent.bottom
+                clip: true
+                model: part.feed ? part.feed.messagePages : null
+                spacing: 0
+                header: Item { width: 1; height: 12 }
+                boundsBehavior: Flickable.DragOverBounds
+                cacheBuffer: 800
+                // A row that leaves the view waits in a pool for the next notice to show: a notice arriving
+                // at the top reuses the row that left at the bottom instead of building one.
+                reuseItems: true
+                ScrollBar.vertical: ScrollBar {}
+
+                onDragEnded: if (contentY < originY - 70 && part.feed) part.feed.messagePages.refresh()
+
+                delegate: Column {
+                    id: entry
+                    required property var item
+                    required property int index
+                    // The time of the notice below this one (its date chip shows when the day changes);
+                    // nothing for the last row and while the list is being reset under the delegate.
+                    readonly property var nextCreatedAt: (list.count, index + 1 < list.count ? list.model.fieldAt(index + 1, "createdAt") || null : null) // qmllint disable unqualified
+
+                    width: list.width // qmllint disable unqualified
+                    topPadding: 6
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: notice.spokenText
+                    bottomPadding: 6
+                    // Back from the pool for another notice: that notice starts at its first part.
+                    ListView.onReused: notice.shownChars = notice.partChars
+
+                    FeedItemWidget {
+                        id: notice
+                        x: 16
+                        width: entry.width - 32
+                        message: entry.item
+                        notifier: part.notifier // qmllint disable unqualified
+                        imageBaseUrl: part.imageBaseUrl // qmllint disable unqualified
+                        onImageTapped: (source) => { preview.source = source; preview.open() }
+                    }
+                    Item {
+                        width: entry.width
+                        height: chip.visible ? chip.height + 16 : 0
+                        Rectangle {
+                            id: chip
+                            objectName: "dateChip"
+                            visible: !!entry.nextCreatedAt && !!entry.item && !!entry.item.createdAt
+                                     && ThaiDates.isToShowDateFeedWidget(entry.item.createdAt, entry.nextCreatedAt)
+                            anchors.centerIn: parent
+                            width: chipText.implicitWidth + 24
+                            height: 26
+                            radius: 13
+                            color: "#EEEEEE"
+                            ThemedText {
+                                id: chipText
+                                anchors.centerIn: parent
+                                text: entry.nextCreatedAt ? ThaiDates.formatThaiDateShowOnlyDate(entry.nextCreatedAt) : ""
+                                textStyle: Theme.bodySmall
+                            }
+                        }
                     }
                 }
+
+                footer: Column {
+                    width: list.width // qmllint disable unqualified
+                    topPadding: 8
+                    bottomPadding: 40
+                    FeedItemLoadingWidget {
+                        x: 16
+                        width: parent.width - 32
+                        visible: part.feed && part.feed.messagePages.loading // qmllint disable unqualified
+                    }
+                    PagedListStatus {
+                        width: parent.width
+                        model: part.feed ? part.feed.messagePages : null // qmllint disable unqualified
+                    }
+                }
+
+                Connections {
+                    target: part.feed
+                    function onScrollToTop() { list.positionViewAtBeginning() }
+                }
+            }
+
+            FeedImagePreview {
+                id: preview
             }
         }
-
-        footer: Column {
-            width: list.width // qmllint disable unqualified
-            topPadding: 8
-            bottomPadding: 40
-            FeedItemLoadingWidget {
-                x: 16
-                width: parent.width - 32
-                visible: pane.feed && pane.feed.messagePages.loading // qmllint disable unqualified
-            }
-            PagedListStatus {
-                width: parent.width
-                model: pane.feed ? pane.feed.messagePages : null // qmllint disable unqualified
-            }
-        }
-
-        Connections {
-            target: pane.feed
-            function onScrollToTop() { list.positionViewAtBeginning() }
-        }
-    }
-
-    FeedImagePreview {
-        id: preview
     }
 }

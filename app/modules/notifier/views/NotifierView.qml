@@ -84,6 +84,7 @@ Item {
                     Image {
                         anchors.fill: parent
                         source: "qrc:/assets/images/BannerBG.png"
+                        asynchronous: true
                         fillMode: Image.PreserveAspectCrop
                         verticalAlignment: Image.AlignTop
                         // The banner's rounded corners (the software renderer draws no shaders).
@@ -131,6 +132,7 @@ Item {
                         height: 130
                         width: 130
                         source: "qrc:/assets/images/ReaderImage.png"
+                        asynchronous: true
                         fillMode: Image.PreserveAspectFit
                     }
                 }
@@ -147,6 +149,7 @@ Item {
                         Image {
                             anchors.centerIn: parent
                             source: "qrc:/assets/images/FolderBookmark.png"
+                            asynchronous: true
                             sourceSize.width: 22; sourceSize.height: 22
                         }
                     }

@@ -23,6 +23,7 @@ AbstractButton {
         Image {
             anchors.centerIn: parent
             source: "qrc:/assets/images/megaphone.png"
+            asynchronous: true
             sourceSize.width: 32; sourceSize.height: 32
         }
     }
