@@ -91,6 +91,10 @@ private Q_SLOTS:
         QTRY_VERIFY(pages->width() > 0);
         QVERIFY2(qAbs(feed->width() / pages->width() - 1.5) < 0.05,
                  qPrintable(QStringLiteral("%1 : %2").arg(pages->width()).arg(feed->width())));
+        // With no channel open the feed is its prompt alone: the header and the list are built when
+        // a channel first opens.
+        QVERIFY(item(QStringLiteral("feedNoChannel")));
+        QVERIFY(!feed->findChild<QQuickItem *>(QStringLiteral("feedList")));
     }
 
     void avatarAndProfileCard() {
