@@ -340,6 +340,61 @@ private Q_SLOTS:
         QCOMPARE(open->lastMessageId, std::optional<QString>(QStringLiteral("n3")));
     }
 
+    // A notice puts its channel where sorting the list newest first (a stable sort) would: found
+    // in one pass and moved as one row while the other channels are in order, the list sorted anew
+    // when they are not.
+    void aNoticePlacesItsChannelAsASortWould_data() {
+        QTest::addColumn<QString>("list"); // channel@hour of its last notice (no hour: no time)
+        QTest::addColumn<qint64>("channel");
+        QTest::addColumn<QString>("hour"); // of the notice
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<int>("moves");
+        QTest::addColumn<bool>("sortedAnew");
+        QTest::newRow("to the top") << "1@05,2@04,3@03" << qint64(3) << "06"
+                                    << "3,1,2" << 1 << false;
+        QTest::newRow("at the top already") << "1@05,2@04" << qint64(1) << "06"
+                                            << "1,2" << 0 << false;
+        QTest::newRow("an older notice moves it down") << "1@05,2@04,3@03" << qint64(1) << "01"
+                                                       << "2,3,1" << 1 << false;
+        QTest::newRow("a tie stays after the one it followed") << "1@05,2@04,3@03" << qint64(3) << "04"
+                                                               << "1,2,3" << 0 << false;
+        QTest::newRow("a tie stays before the ones it led") << "1@05,2@04,3@04" << qint64(1) << "04"
+                                                            << "1,2,3" << 0 << false;
+        QTest::newRow("channels without a time stay last") << "1@05,2@,3@04" << qint64(3) << "06"
+                                                           << "3,1,2" << 1 << false;
+        QTest::newRow("the others out of order") << "1@03,2@05,3@04" << qint64(3) << "06"
+                                                 << "3,2,1" << 0 << true;
+    }
+    void aNoticePlacesItsChannelAsASortWould() {
+        QFETCH(QString, list);
+        QFETCH(qint64, channel);
+        QFETCH(QString, hour);
+        QFETCH(QString, order);
+        QFETCH(int, moves);
+        QFETCH(bool, sortedAnew);
+        const auto time = [](const QString &h) { return ("2025-01-01T" + h + ":00:00Z").toLatin1(); };
+        QList<std::shared_ptr<Subscribe>> entries;
+        for (const QString &part : list.split(QLatin1Char(','))) {
+            const QStringList idAndHour = part.split(QLatin1Char('@'));
+            const QByteArray at = idAndHour.at(1).isEmpty() ? QByteArray() : time(idAndHour.at(1));
+            entries << entry(idAndHour.at(0).toLongLong(), 2, 0, at.constData());
+            QCOMPARE(entries.last()->createdAt.has_value(), !idAndHour.at(1).isEmpty());
+        }
+        notifier().updateActiveChannelID(std::nullopt);
+        notifier().internalChannelPages().setItemList(entries);
+        QSignalSpy resets(&notifier().internalChannelPages(), &QAbstractItemModel::modelReset);
+        QSignalSpy moved(&notifier().internalChannelPages(), &QAbstractItemModel::rowsMoved);
+        QCOMPARE(
+            awaitTask(this, notifier().updateUnreadCount(notice(channel, 2, "n", time(hour).constData()))),
+            std::optional<std::optional<qint64>>(1));
+        QStringList shown;
+        for (const auto &s : notifier().internalChannelPages().items())
+            shown << QString::number(*s->channelId);
+        QCOMPARE(shown.join(QLatin1Char(',')), order);
+        QCOMPARE(resets.count() > 0, sortedAnew);
+        QCOMPARE(moved.count(), moves);
+    }
+
     // Opens asked for while the channel being left is still being reported: that channel is reported
     // once, and the last open asked for is the one that happens.
     void quickOpensReportOnceAndTheLastWins() {

@@ -316,24 +316,39 @@ QCoro::Task<std::optional<qint64>> NotifierController::updateUnreadCount(Message
     entry->createdAt = message.createdAt;
 
     // Newest first; entries without a time go last, in their order.
-    QList<std::shared_ptr<Subscribe>> sorted = *items;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+    const auto before = [](const std::shared_ptr<Subscribe> &a, const std::shared_ptr<Subscribe> &b) {
         if (!a->createdAt || !b->createdAt)
             return a->createdAt.has_value() && !b->createdAt.has_value();
         return *a->createdAt > *b->createdAt;
-    });
-    // Usually only this entry changes place (to the top): the views move one row instead of
-    // rebuilding every row, which matters when notices arrive by the hundred.
+    };
+    // Usually the others are in order already and only this entry changes place (to the top): the
+    // views move one row instead of rebuilding every row, and finding its place takes one pass over
+    // the list, no copy and no sort, which matters when notices arrive by the hundred. Its place is
+    // where a stable sort puts it: after the others that sort before it, and after those that tie
+    // with it and stood before it.
     const int from = int(it - items->begin());
-    const int to = int(sorted.indexOf(entry));
-    QList<std::shared_ptr<Subscribe>> others = *items;
-    others.removeAt(from);
-    QList<std::shared_ptr<Subscribe>> sortedOthers = sorted;
-    sortedOthers.removeAt(to);
-    if (others == sortedOthers)
+    int to = 0;
+    bool othersInOrder = true;
+    const std::shared_ptr<Subscribe> *previous = nullptr;
+    for (int i = 0; i < items->size(); ++i) {
+        if (i == from)
+            continue;
+        const std::shared_ptr<Subscribe> &other = items->at(i);
+        if (previous && before(other, *previous)) {
+            othersInOrder = false;
+            break;
+        }
+        previous = &other;
+        if (before(other, entry) || (i < from && !before(entry, other)))
+            ++to;
+    }
+    if (othersInOrder) {
         list.moveItem(from, to);
-    else
+    } else {
+        QList<std::shared_ptr<Subscribe>> sorted = *items;
+        std::stable_sort(sorted.begin(), sorted.end(), before);
         list.setItemList(sorted);
+    }
     co_return entry->unreadCount;
 }
 
