@@ -102,10 +102,10 @@ build-bench/bench/bench_ui session 2
 python3 - build-bench/host/ovu_notification_services build-bench/bench/bench_empty_window <<'PY'
 import statistics, subprocess, sys, time
 
-def first_frame(program):
-    """Seconds from the start of @program to its "First frame" line, and the line."""
+def first_frame(command):
+    """Seconds from the start of @command to its "First frame" line, and the line."""
     start = time.monotonic()
-    process = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     seen, line = None, ""
     for raw in process.stderr:
         line = raw.decode(errors="replace").strip()
@@ -121,12 +121,12 @@ def first_frame(program):
 
 client, empty = sys.argv[1], sys.argv[2]
 figures = {}
-for name, program in (("client", client), ("empty", empty)):
+for name, command in (("client", [client]), ("empty", [empty]), ("controls", [empty, "controls"])):
     runs = []
     for i in range(6):
-        seen, line = first_frame(program)
+        seen, line = first_frame(command)
         if seen is None:
-            sys.exit(f"start: {program} showed no first frame")
+            sys.exit(f"start: {command} showed no first frame")
         if name == "client" and not line.endswith("/home"):
             sys.exit(f"start: the client's first frame is not the home screen: {line}")
         if i > 0:
@@ -134,4 +134,6 @@ for name, program in (("client", client), ("empty", empty)):
     figures[name] = statistics.median(runs)
 print(f"start to first frame: client with a restored session {figures['client']:.0f} ms (home screen), "
       f"empty Qt Quick window {figures['empty']:.0f} ms: {figures['client'] / figures['empty']:.2f}x")
+print(f"  a window of a few Qt Quick Controls {figures['controls']:.0f} ms "
+      f"({figures['controls'] / figures['empty']:.2f}x the empty window; the client {figures['client'] / figures['controls']:.2f}x it)")
 PY
