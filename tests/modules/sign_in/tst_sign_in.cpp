@@ -388,6 +388,31 @@ private Q_SLOTS:
         QVERIFY(snackbars().isEmpty());
     }
 
+    // A browser program that cannot be started ends the attempt with a failure snackbar that says
+    // so; the next press starts the browser again.
+    void aBrowserThatCannotStartIsSaid() {
+        closeOverlays();
+        SignInBrowser *browser = m_signIn->browser();
+        QVERIFY(browser); // made by the sign-ins above
+        browser->setProgram(m_home.filePath(QStringLiteral("no-such-browser")));
+        m_signIn->signinWithProviderID();
+        QTRY_VERIFY(!m_signIn->isLoading());
+        QVERIFY(!browser->isOpen());
+        const QStringList said = snackbars();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.constFirst().startsWith(
+                     QStringLiteral("Fail: Error: The sign-in window could not be opened (")),
+                 qPrintable(said.constFirst()));
+        closeOverlays();
+        browser->setProgram({});
+        m_signIn->signinWithProviderID();
+        QTRY_VERIFY(browser->isOpen());
+        QVERIFY(m_signIn->isLoading());
+        QSignalSpy finished(m_signIn, &SignInController::signInFinished);
+        browser->close();
+        QTRY_COMPARE(finished.size(), 1);
+    }
+
     // The identity service remembers the browser: pressing sign-in again signs in at once. After
     // sign-out it does not: the next person at this computer picks an account, and nothing of the
     // session is left in the preferences or the browser's folder.

@@ -81,7 +81,7 @@ void SignInBrowser::open(const QUrl &url, const QString &dataFolder, const QStri
         if (process == m_process)
             Q_EMIT closed();
     });
-    process->start(programPath(), {});
+    process->start(m_program.isEmpty() ? programPath() : m_program, {});
     send({{QStringLiteral("open"),
            QJsonObject{{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)},
                        {QStringLiteral("dataFolder"), dataFolder},
@@ -91,7 +91,8 @@ void SignInBrowser::open(const QUrl &url, const QString &dataFolder, const QStri
 }
 
 void SignInBrowser::send(const QJsonObject &command) {
-    if (m_process)
+    // A program that could not start takes nothing (its failure has been said).
+    if (m_process && m_process->state() != QProcess::NotRunning)
         m_process->write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
 }
 

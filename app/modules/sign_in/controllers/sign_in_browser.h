@@ -47,6 +47,8 @@ public:
 
     /// The browser program: beside the application library.
     [[nodiscard]] static QString programPath();
+    /// Starts @p program instead of programPath() from the next open() on; empty goes back to it.
+    void setProgram(const QString &program) { m_program = program; }
 
     static constexpr auto kTitle = "Sign in with ProviderID";
     static constexpr auto kUserAgentSuffix = " WebviewExample/1.0.0";
@@ -67,6 +69,7 @@ private:
     void readLines();
 
     QPointer<QProcess> m_process;
+    QString m_program; // empty: programPath()
     QJsonObject m_shown;
     QByteArray m_pending;
     int m_nextScript = 0;
