@@ -31,10 +31,14 @@ AbstractButton {
             done()
             throw e
         }
-        if (result && typeof result.then === "function")
-            result.then(done, done)
-        else
+        if (result && typeof result.then === "function") {
+            // A promise, or a controller's task (whose then() takes the one function).
+            result.then(done)
+            if (typeof result.catch === "function")
+                result.catch(done)
+        } else {
             done()
+        }
     }
 
     background: Rectangle {
