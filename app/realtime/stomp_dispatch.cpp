@@ -179,9 +179,8 @@ QCoro::Task<> _handleNotificationMessage(Message message) {
     record.isRead = false;
     record.unreadCount = unread;
     record.userId = userId;
-    // With the other notices of the next moments, in one transaction: a burst costs one commit per
-    // batch, not one per notice.
-    // The inbox and the new-alert dot follow the store.
+    // Gathered with the notices of the next moments into one transaction: a burst costs one commit
+    // per batch, not one per notice. The inbox and the new-alert dot follow the store.
     if (AlertBox *box = openStore())
         box->putSoon(record.id, record);
 }

@@ -4,8 +4,6 @@ import QtQuick
 // by `blur` on every side and moves by the offsets. One shader of ours, compiled at build time, and
 // no layer: the card itself is never drawn twice.
 ShaderEffect {
-    id: shadow
-
     property Rectangle card
     property real radius: card ? card.radius : 0
     property real blur: 12

@@ -183,10 +183,10 @@ private Q_SLOTS:
         QCOMPARE(AlertBox::open(path)->unreadCount(), 1);
     }
 
-    // The notices of one turn of the event loop are written together: another connection sees none
-    // of them before the turn ends and all of them after; this connection reads them at once, and
-    // its watchers hear of each record, in order, with the unread count moved by what they changed.
-    // putSoon gathers the writes of a short window into one transaction.
+    // putSoon gathers the writes of a short window into one transaction: another connection sees
+    // none of them before the batch commits (not even after the turn ends) and all of them after;
+    // this connection reads them at once, and its watchers hear of each record, in order, with the
+    // unread count moved by what they changed.
     void writesOfABatchCommitTogether() {
         const QString dir = freshDir();
         std::unique_ptr<AlertBox> box = AlertBox::open(dir);

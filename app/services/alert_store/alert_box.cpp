@@ -122,8 +122,7 @@ sqlite3_stmt *AlertBox::cached(sqlite3_stmt *&slot, const char *sql) const {
         slot = nullptr;
         return nullptr;
     }
-    sqlite3_reset(slot);
-    sqlite3_clear_bindings(slot);
+    sqlite3_reset(slot); // every parameter is bound again by the caller
     return slot;
 }
 
@@ -222,7 +221,7 @@ bool AlertBox::commitSoon() const {
 }
 
 bool AlertBox::put(const QString &key, const AlertBoxHive &record) {
-    // The same path as the writes of a turn, committed now (with any that wait).
+    // The same path as putSoon()'s writes, committed now (with any that wait).
     m_soon.append({key, record});
     return commitSoon();
 }

@@ -96,8 +96,7 @@ private:
     void afterWrite();
     /// @p slot's statement for @p sql, prepared on first use; reset and ready to bind.
     sqlite3_stmt *cached(sqlite3_stmt *&slot, const char *sql) const;
-
-protected:
+    /// Commits what putSoon() gathered once its window has passed.
     void timerEvent(QTimerEvent *event) override;
 
     sqlite3 *m_db = nullptr;

@@ -52,13 +52,9 @@ Item {
 
     // The open channel's header, notices and picture preview: built when a channel is first opened
     // (a start on the home screen shows the prompt only), then kept.
-    Loader {
-        id: channelPart
+    KeptLoader {
         anchors.fill: panel
-        active: false
-        readonly property bool wanted: pane.open
-        onWantedChanged: if (wanted) active = true
-        Component.onCompleted: if (wanted) active = true
+        wanted: pane.open
         sourceComponent: Item {
             id: part
             readonly property FeedController feed: pane.feed // qmllint disable unqualified

@@ -13,11 +13,8 @@ Item {
     objectName: "homeDesktopView"
 
     // A page of the page area, built the first time the side bar shows it, then kept.
-    component LazyPage: Loader {
-        active: false
-        readonly property bool shown: StackLayout.isCurrentItem
-        onShownChanged: if (shown) active = true
-        Component.onCompleted: if (shown) active = true
+    component LazyPage: KeptLoader {
+        wanted: StackLayout.isCurrentItem
     }
 
     // Alt+Shift+Down: the next followed channel with unread notices.
