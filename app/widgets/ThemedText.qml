@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls
 import Ovu
 
 // A label in one of the theme's type styles. Its text is plain text: names, titles and notices from
 // the network are shown as they are, never read as markup (no pictures fetched, no links).
-Label {
+Text {
     property var textStyle: Theme.bodyMedium
 
     textFormat: Text.PlainText

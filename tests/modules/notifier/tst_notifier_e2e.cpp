@@ -288,6 +288,26 @@ private Q_SLOTS:
         QTRY_COMPARE(int(m_backend.output().count("Get /api/v1/subscribes")), before + 2);
     }
 
+    // A long feed builds only the rows in view, yet asks for its next page while a few notices are
+    // still below the view: the reader scrolling down does not wait for it at the end.
+    void aLongFeedAsksForItsNextPageAhead() {
+        for (int i = 1; i <= 105; ++i)
+            QCOMPARE(post(kProbeChannel, QStringLiteral("ข่าวเวรที่ %1").arg(i)), 201);
+        notifier().setActiveChannelID(kProbeChannel, 1);
+        QTRY_COMPARE(notifier().activeChannelID(), std::optional<qint64>(kProbeChannel));
+        PagedList<Message> &pages = feed().messagePages();
+        QTRY_COMPARE_WITH_TIMEOUT(pages.rowCount(), 100, 10000);
+        QCOMPARE(pages.status(), PagedListModel::Ongoing);
+        QQuickItem *list = item(QStringLiteral("feedList"));
+        QVERIFY(list);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 92), Q_ARG(int, 1)); // Beginning
+        QTest::qWait(50);
+        // The page's last notice is not built; the next page comes all the same.
+        QVERIFY(!item(QStringLiteral("feedItem:") + *pages.items().last()->id));
+        QTRY_VERIFY_WITH_TIMEOUT(pages.rowCount() > 100, 10000);
+        feed().feedViewGetBack();
+    }
+
     // After a run with notices, the log file a user sends to IT holds the run's lines and none of
     // its secrets: the session token, the broker's passcode, the session cipher, the client secrets.
     void theLogFileHoldsNoSecret() {

@@ -86,11 +86,22 @@ Item {
                 spacing: 0
                 header: Item { width: 1; height: 12 }
                 boundsBehavior: Flickable.DragOverBounds
-                cacheBuffer: 800
-                // A row that leaves the view waits in a pool for the next notice to show: a notice arriving
-                // at the top reuses the row that left at the bottom instead of building one.
+                // Only the rows in view are built: every row kept beyond it would be moved again by
+                // each notice arriving at the top. A row that leaves the view waits in a pool for the
+                // next notice to show: a notice arriving at the top reuses the row that left at the
+                // bottom instead of building one.
+                cacheBuffer: 0
                 reuseItems: true
                 ScrollBar.vertical: ScrollBar {}
+
+                // The next page is asked for while a screen of notices is still below the view, so
+                // a reader scrolling down does not wait for it at the end.
+                function askAhead() {
+                    if (part.feed && count > 0 && contentY + 2 * height >= originY + contentHeight) // qmllint disable unqualified
+                        part.feed.messagePages.loadNextPage() // qmllint disable unqualified
+                }
+                onContentYChanged: askAhead()
+                onContentHeightChanged: askAhead()
 
                 onDragEnded: if (contentY < originY - 70 && part.feed) part.feed.messagePages.refresh()
 
