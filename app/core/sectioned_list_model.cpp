@@ -39,6 +39,21 @@ int SectionedListModel::headerRow(int section) const {
     return section >= 0 && section < m_sections.size() ? firstRow(section) : -1;
 }
 
+void SectionedListModel::fetchAhead(int row, int rows) {
+    // The lists are picked first: a page that comes at once moves the footers after it.
+    QList<QPointer<QAbstractItemModel>> due;
+    int first = 0;
+    for (const Section &s : std::as_const(m_sections)) {
+        const int footer = first + s.count + 1;
+        first += span(s);
+        if (s.open && s.list && footer >= row && footer <= row + rows)
+            due << s.list;
+    }
+    for (const QPointer<QAbstractItemModel> &list : std::as_const(due))
+        if (list && list->canFetchMore({}))
+            list->fetchMore({});
+}
+
 int SectionedListModel::firstRow(int section) const {
     int row = 0;
     for (int i = 0; i < section; ++i)

@@ -33,6 +33,10 @@ public:
     [[nodiscard]] bool isOpen(int section) const;
     /// The row of the section's header.
     [[nodiscard]] Q_INVOKABLE int headerRow(int section) const;
+    /// Asks each open section whose footer is @p row or one of the @p rows rows after it for its
+    /// list's next page, as the footer does once it is built: a view that builds only the rows in
+    /// view calls it with its last row, so the page is on its way before the reader gets there.
+    Q_INVOKABLE void fetchAhead(int row, int rows);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

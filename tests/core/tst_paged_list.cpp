@@ -353,6 +353,49 @@ private Q_SLOTS:
         QCOMPARE(model.headerRow(1), shown.split(QLatin1Char(' ')).indexOf(QStringLiteral("H1")));
     }
 
+    // Rows: H0 0..9 F0 H1 0..9 F1 (footers at 11 and 23), or with the first closed H0 H1 0..9 F1
+    // (the second's footer at 12).
+    void fetchAheadAsksTheSectionsEndingNearby_data() {
+        QTest::addColumn<bool>("firstOpen");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("firstPages");
+        QTest::addColumn<QList<int>>("secondPages");
+        QTest::newRow("no end near") << true << 2 << 3 << QList<int>{1} << QList<int>{1};
+        QTest::newRow("first ends just below") << true << 8 << 3 << QList<int>{1, 2} << QList<int>{1};
+        QTest::newRow("first's footer in view") << true << 11 << 3 << QList<int>{1, 2} << QList<int>{1};
+        QTest::newRow("first passed, second near") << true << 20 << 5 << QList<int>{1} << QList<int>{1, 2};
+        QTest::newRow("both near") << true << 9 << 20 << QList<int>{1, 2} << QList<int>{1, 2};
+        QTest::newRow("closed section never") << false << 0 << 12 << QList<int>{1} << QList<int>{1, 2};
+    }
+    void fetchAheadAsksTheSectionsEndingNearby() {
+        QFETCH(bool, firstOpen);
+        QFETCH(int, row);
+        QFETCH(int, rows);
+        QFETCH(QList<int>, firstPages);
+        QFETCH(QList<int>, secondPages);
+        FakeSource firstSource(25);
+        FakeSource secondSource(25);
+        PagedList<Row> first;
+        PagedList<Row> second;
+        attach(first, firstSource);
+        attach(second, secondSource);
+        first.fetchMore();
+        second.fetchMore();
+        SectionedListModel model;
+        model.addSection(&first, firstOpen);
+        model.addSection(&second);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        firstSource.delayMs = secondSource.delayMs = 20;
+        model.fetchAhead(row, rows);
+        // Asked again while the pages are on their way: none is asked for twice.
+        model.fetchAhead(row, rows);
+        QCOMPARE(firstSource.pagesAsked, firstPages);
+        QCOMPARE(secondSource.pagesAsked, secondPages);
+        QTRY_VERIFY(!first.isLoading() && !second.isLoading());
+        QCOMPARE(first.rowCount(), firstPages.size() * 10);
+    }
+
     // A row changed in place is told at its row in the one list, for the roles that changed.
     void sectionsPassOnRowChanges() {
         PagedList<Row> first;

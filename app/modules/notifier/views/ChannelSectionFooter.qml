@@ -2,8 +2,8 @@ import QtQuick
 import Ovu
 
 // The end of an open section: the loading rows while a page is on its way and the list's
-// indicators. The list view builds it only when it comes near the view: then the next page is asked
-// for.
+// indicators. The list view builds it only when it comes into view: then the next page is asked
+// for, unless the list's look-ahead asked already.
 Column {
     id: footer
 

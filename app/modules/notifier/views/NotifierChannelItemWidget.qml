@@ -28,7 +28,13 @@ AbstractButton {
     // numbers are that channel's at once, not rolled from the last one's.
     property bool shownForItsChannel: true
     ListView.onPooled: shownForItsChannel = false
-    ListView.onReused: shownForItsChannel = true
+    ListView.onReused: {
+        shownForItsChannel = true
+        // The new channel's tags and notice are laid out now, not on the next frame: the list places
+        // the row by its height at once, and a row growing after it shows would move the rows
+        // below it under the pointer.
+        details.forceLayout()
+    }
 
     objectName: "channelRow:" + (channelId !== null && channelId !== undefined ? channelId : "")
     // What a screen reader announces for the row: the channel, then what is new in it.

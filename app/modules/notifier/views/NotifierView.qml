@@ -48,13 +48,25 @@ Item {
         anchors.fill: panel
         clip: true
         spacing: 10
-        cacheBuffer: 400
-        // A row that leaves the view waits in a pool for the next one to show: a notice that moves
-        // a channel from far below to the top reuses a row instead of building one.
+        // Only the rows in view are built: a notice that moves a channel to the top moves every row
+        // kept beyond the view too. A row that leaves the view waits in a pool for the next one to
+        // show: a notice that moves a channel from far below to the top reuses a row instead of
+        // building one.
+        cacheBuffer: 0
         reuseItems: true
         boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar {}
         model: view.controller ? view.controller.followedSections : null
+
+        // A section's next page is asked for while its end is still a few rows below the view, so
+        // a reader scrolling down does not wait for it there.
+        function fetchAhead() {
+            const last = indexAt(width / 2, contentY + height - 1)
+            if (last >= 0 && model)
+                model.fetchAhead(last, 4)
+        }
+        onContentYChanged: fetchAhead()
+        onCountChanged: fetchAhead()
 
         // How far the list is pulled down beyond its top.
         readonly property real pulled: originY - contentY
