@@ -212,8 +212,9 @@ public:
     }
 
     /// Moves the entry at @p from to @p to (both positions in the list as it is) and tells the views
-    /// that it changed: they move its row instead of building the list again.
-    void moveItem(int from, int to) {
+    /// that it changed (the @p roles given, every role when none are): they move its row instead of
+    /// building the list again.
+    void moveItem(int from, int to, const QList<int> &roles = {}) {
         if (from < 0 || from >= m_items.size() || to < 0 || to >= m_items.size())
             return;
         if (from != to) {
@@ -221,7 +222,7 @@ public:
             m_items.move(from, to);
             endMoveRows();
         }
-        Q_EMIT dataChanged(index(to), index(to));
+        Q_EMIT dataChanged(index(to), index(to), roles);
         Q_EMIT itemsChanged();
     }
 
@@ -267,13 +268,28 @@ public:
         return removed;
     }
 
-    /// Tells the views that @p item (an entry of this list) changed in place: its row only.
-    void notifyItem(const std::shared_ptr<T> &item) {
+    /// Tells the views that @p item (an entry of this list) changed in place: its row only, and of
+    /// it the @p roles given (every role when none are).
+    void notifyItem(const std::shared_ptr<T> &item, const QList<int> &roles = {}) {
         const qsizetype row = m_items.indexOf(item);
         if (row < 0)
             return;
-        Q_EMIT dataChanged(index(int(row)), index(int(row)));
+        Q_EMIT dataChanged(index(int(row)), index(int(row)), roles);
         Q_EMIT itemsChanged();
+    }
+
+    /// The roles that a change of the fields named @p keys changes: each field's own and the whole
+    /// record's. A row told only these rewrites what shows those fields and leaves the rest.
+    static QList<int> rolesOf(std::initializer_list<const char *> keys) requires Record<T> {
+        static const QList<QByteArray> fields = recordFieldKeys<T>();
+        QList<int> roles{ItemRole};
+        for (const char *key : keys) {
+            const qsizetype at = fields.indexOf(QByteArray(key));
+            Q_ASSERT_X(at >= 0, "PagedList::rolesOf", key);
+            if (at >= 0)
+                roles.append(FirstFieldRole + int(at));
+        }
+        return roles;
     }
 
     int rowCount(const QModelIndex &parent = {}) const override {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <tuple>
+#include <type_traits>
 
 /// @brief One field of a record: its JSON key and the member that holds it.
 template <class R, class T> struct RecordField {
@@ -158,16 +159,26 @@ template <Record R> QList<QByteArray> recordFieldKeys() {
 }
 
 /// The field at @p index of a record's field table as the views read it: the value its JSON key
-/// holds, as a QVariant (null for an empty field, a map for a nested record, a list for a list).
+/// holds, as a QVariant (null for an empty field, a map for a nested record, a list for a list). A
+/// text is a QString and a list of texts a QStringList, so a view may take them into typed
+/// properties (`string`, `list<string>`) and keep them out of the script heap.
 template <Record R> QVariant recordFieldValue(const R &record, int index) {
     QVariant out;
     int at = 0;
     std::apply(
         [&](const auto &...f) {
             ((at++ == index ? [&] {
-                 JsonFields one;
-                 json::detail::write(one, QLatin1String(f.key), record.*(f.member));
-                 out = one.value(QLatin1String(f.key)).toVariant();
+                 using Member = std::remove_cvref_t<decltype(record.*(f.member))>;
+                 if constexpr (std::is_same_v<Member, QStringList>) {
+                     out = QVariant(record.*(f.member));
+                 } else if constexpr (std::is_same_v<Member, std::optional<QString>>) {
+                     const std::optional<QString> &text = record.*(f.member);
+                     out = text ? QVariant(*text) : QVariant::fromValue(nullptr);
+                 } else {
+                     JsonFields one;
+                     json::detail::write(one, QLatin1String(f.key), record.*(f.member));
+                     out = one.value(QLatin1String(f.key)).toVariant();
+                 }
              }()
                             : void()),
              ...);

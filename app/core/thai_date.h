@@ -22,17 +22,11 @@ APP_EXPORT QString formatThaiDateShowOnlyDate(const QDateTime &dateTime);
 APP_EXPORT bool isToShowDateFeedWidget(const std::optional<DateTime> &first,
                                        const std::optional<DateTime> &second);
 
-/// @brief The date helpers above for the screens.
+/// @brief The notice date for the screens (a feed's date chips come from its controller).
 class APP_EXPORT ThaiDates : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
 public:
     Q_INVOKABLE static QString formatThaiDate(const QString &isoText) { return ::formatThaiDate(isoText); }
-    Q_INVOKABLE static QString formatThaiDateShowOnlyDate(const QString &isoText) {
-        return ::formatThaiDateShowOnlyDate(isoText);
-    }
-    Q_INVOKABLE static bool isToShowDateFeedWidget(const QString &first, const QString &second) {
-        return ::isToShowDateFeedWidget(DateTime::parse(first), DateTime::parse(second));
-    }
 };

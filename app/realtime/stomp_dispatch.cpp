@@ -115,7 +115,7 @@ void _handleSubscribeCount(qint64 channelId, qint64 count) {
         for (const auto &channel : list->items()) {
             if (channel && channel->channelId == channelId) {
                 channel->subscribeCount = count;
-                list->notifyItem(channel);
+                list->notifyItem(channel, PagedList<Channel>::rolesOf({"subscribeCount"}));
                 break;
             }
         }
@@ -127,7 +127,7 @@ void _handleSubscribeCount(qint64 channelId, qint64 count) {
         for (const auto &subscribe : list->items()) {
             if (subscribe && subscribe->channelId == channelId) {
                 subscribe->subscribeCount = count;
-                list->notifyItem(subscribe);
+                list->notifyItem(subscribe, PagedList<Subscribe>::rolesOf({"subscribeCount"}));
                 break;
             }
         }

@@ -256,9 +256,13 @@ private Q_SLOTS:
         const int name = roles.key("channelName"), unread = roles.key("unreadCount"),
                   places = roles.key("hospnames");
         QVERIFY(name >= PagedListModel::FirstFieldRole && unread > 0 && places > 0);
-        // One field of a row, as the whole record holds it; nothing outside the list or the record.
-        for (const char *key : {"channelName", "hospnames", "unreadCount"})
+        // One field of a row, as the whole record holds it (a list of texts typed as one); nothing
+        // outside the list or the record.
+        for (const char *key : {"channelName", "unreadCount"})
             QCOMPARE(list.fieldAt(3, QLatin1String(key)), list.itemAt(3).toMap().value(QLatin1String(key)));
+        QCOMPARE(list.fieldAt(3, QStringLiteral("hospnames")).userType(), QMetaType::QStringList);
+        QCOMPARE(list.fieldAt(3, QStringLiteral("hospnames")).toStringList(),
+                 list.itemAt(3).toMap().value(QStringLiteral("hospnames")).toStringList());
         QVERIFY(!list.fieldAt(20, QStringLiteral("channelName")).isValid());
         QVERIFY(!list.fieldAt(-1, QStringLiteral("channelName")).isValid());
         QVERIFY(!list.fieldAt(3, QStringLiteral("noSuchField")).isValid());
@@ -278,8 +282,13 @@ private Q_SLOTS:
         list.notifyItem(std::make_shared<Subscribe>()); // not in the list: nothing is told
         QCOMPARE(changed.size(), 1);
 
-        list.moveItem(2, 0);
-        QCOMPARE(list.data(list.index(0), unread).toInt(), 4);
+        // A change of named fields tells their roles and the whole record's, nothing else.
+        third->unreadCount = 5;
+        list.moveItem(2, 0, PagedList<Subscribe>::rolesOf({"unreadCount"}));
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed[1][0].toModelIndex().row(), 0);
+        QCOMPARE(changed[1][2].value<QList<int>>(), (QList<int>{PagedListModel::ItemRole, unread}));
+        QCOMPARE(list.data(list.index(0), unread).toInt(), 5);
         list.insert(0, std::make_shared<Subscribe>());
         QCOMPARE(list.rowCount(), 21);
         served = 0;

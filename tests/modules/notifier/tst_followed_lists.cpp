@@ -569,6 +569,22 @@ private Q_SLOTS:
         QFETCH(QString, second);
         QFETCH(bool, chip);
         QCOMPARE(isToShowDateFeedWidget(DateTime::parse(first), DateTime::parse(second)), chip);
+
+        // The feed's rows ask its controller, by row: the chip goes below the first notice only.
+        const auto notice = [](const QString &id, const QString &at) {
+            auto m = std::make_shared<Message>();
+            m->id = id;
+            m->createdAt = DateTime::parse(at);
+            return m;
+        };
+        feed().messagePages().setItemList(
+            {notice(QStringLiteral("2"), first), notice(QStringLiteral("1"), second)});
+        QCOMPARE(feed().isDayChangeBelow(0), chip);
+        QCOMPARE(feed().dayBelow(0), formatThaiDateShowOnlyDate(second));
+        for (int row : {-1, 1, 2}) {
+            QVERIFY(!feed().isDayChangeBelow(row));
+            QVERIFY(feed().dayBelow(row).isEmpty());
+        }
     }
 };
 

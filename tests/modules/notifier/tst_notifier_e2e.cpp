@@ -5,6 +5,7 @@
 #include "../../common/test_support.h"
 
 #include "core/log_file.h"
+#include "core/markdown_text.h"
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "services/desktop/tray_service.h"
@@ -15,6 +16,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,6 +130,12 @@ private Q_SLOTS:
         QQuickItem *badge = findVisibleItem(item(QStringLiteral("channelRow:%1").arg(channelId)),
                                             QStringLiteral("unreadBadge"));
         QVERIFY(badge);
+        // A screen reader hears the count and the notice without its Markdown marks.
+        QQuickItem *row = channelRow(channelId);
+        QCOMPARE(
+            QQmlProperty(row, QStringLiteral("Accessible.description"), qmlContext(row)).read().toString(),
+            QStringLiteral("ยังไม่ได้อ่าน %1 ข่าวสาร ").arg(before + 1) +
+                cleanMarkdown(QStringLiteral("**ด่วน** ขอเลือดกรุ๊ป O")));
         QTRY_VERIFY_WITH_TIMEOUT(m_e2e.toastSince(QStringLiteral("ขอเลือดกรุ๊ป O"), toasts), 5000);
         const auto record = boxAlerts()->get(alertKey(kMe, "new_feed", channelId));
         QVERIFY(record);

@@ -1,6 +1,7 @@
 #include "feed_controller.h"
 
 #include "core/registry.h"
+#include "core/thai_date.h"
 #include "data/channel_type.h"
 #include "modules/channel/controllers/channel_controller.h"
 #include "modules/feed/providers/feed_provider.h"
@@ -79,6 +80,20 @@ QCoro::Task<PageResult<Message>> FeedController::_fetchPage(int pageKey) {
     if (result.kind == PageResult<Message>::Failure)
         qCWarning(lcFeed).noquote() << "Notices, page" << page << "failed:" << result.error;
     co_return result;
+}
+
+bool FeedController::isDayChangeBelow(int row) const {
+    const auto &items = m_messagePages->items();
+    if (row < 0 || row + 1 >= items.size() || !items[row] || !items[row + 1])
+        return false;
+    return isToShowDateFeedWidget(items[row]->createdAt, items[row + 1]->createdAt);
+}
+
+QString FeedController::dayBelow(int row) const {
+    const auto &items = m_messagePages->items();
+    if (row < 0 || row + 1 >= items.size() || !items[row + 1] || !items[row + 1]->createdAt)
+        return {};
+    return formatThaiDateShowOnlyDate(items[row + 1]->createdAt->dateTime());
 }
 
 QCoro::Task<> FeedController::refreshFeedWhenTapChannelToRead() {

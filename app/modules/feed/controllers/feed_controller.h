@@ -14,10 +14,11 @@ class APP_EXPORT FeedController : public Controller {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the service registry")
-    Q_PROPERTY(PagedListModel *messagePages READ messagePagesModel CONSTANT)
+    // Final: the rows' bindings that read them compile to native code.
+    Q_PROPERTY(PagedListModel *messagePages READ messagePagesModel CONSTANT FINAL)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
-    Q_PROPERTY(
-        bool isShowSearchBox READ isShowSearchBox WRITE setIsShowSearchBox NOTIFY isShowSearchBoxChanged)
+    Q_PROPERTY(bool isShowSearchBox READ isShowSearchBox WRITE setIsShowSearchBox NOTIFY
+                   isShowSearchBoxChanged FINAL)
     Q_PROPERTY(int totalUserMemberChannel READ totalUserMemberChannel WRITE setTotalUserMemberChannel NOTIFY
                    totalUserMemberChannelChanged)
 public:
@@ -32,6 +33,14 @@ public:
     void onClose() override;
 
     [[nodiscard]] PagedList<Message> &messagePages() { return *m_messagePages; }
+
+    /// Whether a date chip goes below the notice at @p row: the notice under it is of an earlier
+    /// local day. False for the last notice and outside the list. A row asks this whenever the list
+    /// changes, so it answers a yes or no and builds no text.
+    Q_INVOKABLE bool isDayChangeBelow(int row) const;
+    /// The day of the notice under @p row, as its date chip shows it ("5 ม.ค. 2568"); empty when
+    /// there is none.
+    Q_INVOKABLE QString dayBelow(int row) const;
 
     /// Loads one page of the open channel's notices; with no open channel the list keeps waiting.
     QCoro::Task<PageResult<Message>> _fetchPage(int pageKey);

@@ -109,9 +109,11 @@ Item {
                     id: entry
                     required property var item
                     required property int index
-                    // The time of the notice below this one (its date chip shows when the day changes);
-                    // nothing for the last row and while the list is being reset under the delegate.
-                    readonly property var nextCreatedAt: (list.count, index + 1 < list.count ? list.model.fieldAt(index + 1, "createdAt") || null : null) // qmllint disable unqualified
+                    // Whether the notice below this one is of an earlier day (a date chip between them
+                    // shows that day). A notice inserted or a page added below changes it, so it is
+                    // asked again whenever the list changes: a yes or no, no text, as every row in view
+                    // asks it for every notice that arrives.
+                    readonly property bool dayChangesBelow: (list.count, part.feed ? part.feed.isDayChangeBelow(index) : false) // qmllint disable unqualified
 
                     width: list.width // qmllint disable unqualified
                     topPadding: 6
@@ -136,8 +138,7 @@ Item {
                         Rectangle {
                             id: chip
                             objectName: "dateChip"
-                            visible: !!entry.nextCreatedAt && !!entry.item && !!entry.item.createdAt
-                                     && ThaiDates.isToShowDateFeedWidget(entry.item.createdAt, entry.nextCreatedAt)
+                            visible: entry.dayChangesBelow
                             anchors.centerIn: parent
                             width: chipText.implicitWidth + 24
                             height: 26
@@ -146,7 +147,7 @@ Item {
                             ThemedText {
                                 id: chipText
                                 anchors.centerIn: parent
-                                text: entry.nextCreatedAt ? ThaiDates.formatThaiDateShowOnlyDate(entry.nextCreatedAt) : ""
+                                text: entry.dayChangesBelow ? (list.count, part.feed.dayBelow(entry.index)) : "" // qmllint disable unqualified
                                 textStyle: Theme.bodySmall
                             }
                         }

@@ -173,7 +173,8 @@ QCoro::Task<> NotifierController::onTapNotifierChannel(std::shared_ptr<Subscribe
     if (const std::shared_ptr<Subscribe> entry = findEntry(list, target->channelId)) {
         entry->lastReadMessageId = target->lastReadMessageId;
         entry->unreadCount = 0;
-        list.notifyItem(entry); // the other rows follow the active channel by their own binding
+        // The other rows follow the active channel by their own binding.
+        list.notifyItem(entry, PagedList<Subscribe>::rolesOf({"lastReadMessageId", "unreadCount"}));
     }
     if (target->channelId)
         removeNotificationGroup(QString::number(*target->channelId));
@@ -266,7 +267,8 @@ QCoro::Task<> NotifierController::resetUnreadMessage(Message message) {
                 entry->lastMessageId = message.id;
                 entry->lastMessageContent = message.content;
             }
-            list.notifyItem(entry);
+            list.notifyItem(entry, PagedList<Subscribe>::rolesOf({"unreadCount", "lastReadMessageId",
+                                                                  "lastMessageId", "lastMessageContent"}));
             showUnreadInTray();
         }
     }
@@ -343,7 +345,9 @@ QCoro::Task<std::optional<qint64>> NotifierController::updateUnreadCount(Message
             ++to;
     }
     if (othersInOrder) {
-        list.moveItem(from, to);
+        list.moveItem(from, to,
+                      PagedList<Subscribe>::rolesOf(
+                          {"unreadCount", "lastMessageId", "lastMessageContent", "createdAt"}));
     } else {
         QList<std::shared_ptr<Subscribe>> sorted = *items;
         std::stable_sort(sorted.begin(), sorted.end(), before);

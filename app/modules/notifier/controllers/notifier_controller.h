@@ -24,13 +24,14 @@ class APP_EXPORT NotifierController : public Controller {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the service registry")
-    Q_PROPERTY(QVariant activeChannelID READ activeChannelIDValue NOTIFY activeChannelChanged)
-    Q_PROPERTY(QString activeChannelName READ activeChannelNameValue NOTIFY activeChannelChanged)
-    Q_PROPERTY(int activeChannelTypeId READ activeChannelTypeIdValue NOTIFY activeChannelChanged)
+    // Final: the rows' bindings that read them compile to native code.
+    Q_PROPERTY(QVariant activeChannelID READ activeChannelIDValue NOTIFY activeChannelChanged FINAL)
+    Q_PROPERTY(QString activeChannelName READ activeChannelNameValue NOTIFY activeChannelChanged FINAL)
+    Q_PROPERTY(int activeChannelTypeId READ activeChannelTypeIdValue NOTIFY activeChannelChanged FINAL)
     Q_PROPERTY(PagedListModel *publicChannelPages READ publicChannelPagesModel CONSTANT)
     Q_PROPERTY(PagedListModel *internalChannelPages READ internalChannelPagesModel CONSTANT)
     /// Both lists as one, for one list view: the internal section, then the public one.
-    Q_PROPERTY(SectionedListModel *followedSections READ followedSections CONSTANT)
+    Q_PROPERTY(SectionedListModel *followedSections READ followedSections CONSTANT FINAL)
     Q_PROPERTY(QVariant itemNotifierActive READ itemNotifierActiveValue NOTIFY itemNotifierActiveChanged)
     Q_PROPERTY(QVariant totalCountPublicChannel READ totalCountPublicValue NOTIFY totalsChanged)
     Q_PROPERTY(QVariant totalCountInternalChannel READ totalCountInternalValue NOTIFY totalsChanged)

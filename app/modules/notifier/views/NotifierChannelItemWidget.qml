@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Ovu
 
 // One followed channel: avatar, name with follower count, facility tags, the latest notice, and the
 // unread count.
-AbstractButton {
+T.AbstractButton {
     id: row
 
     // The fields of the followed channel this row shows, one role each: a change to one field
@@ -12,17 +12,18 @@ AbstractButton {
     required property int index
     required property var channelId
     required property var channelTypeId
-    required property var channelName
+    // Texts and lists of texts come typed: a row reused for another channel takes them without
+    // making script strings, which the script heap would have to collect during a burst of notices.
+    required property string channelName
     required property var subscribeCount
     required property var unreadCount
-    required property var hospnames
+    required property list<string> hospnames
     required property var lastMessageContent
     property NotifierController controller
 
     readonly property bool active: controller !== null && controller.activeChannelID !== undefined
                                    && controller.activeChannelID === channelId
     readonly property int unread: unreadCount ? unreadCount : 0
-    readonly property string hospitals: hospnames ? hospnames.join("\n") : ""
     readonly property string preview: lastMessageContent ? UiUtils.cleanMarkdown(lastMessageContent) : ""
     // False while the row waits in the list's pool: when it comes back for another channel, its
     // numbers are that channel's at once, not rolled from the last one's.
@@ -38,9 +39,9 @@ AbstractButton {
 
     objectName: "channelRow:" + (channelId !== null && channelId !== undefined ? channelId : "")
     // What a screen reader announces for the row: the channel, then what is new in it.
-    text: channelName ? channelName : ""
+    text: channelName
     Accessible.role: Accessible.ListItem
-    Accessible.description: (unread > 0 ? "ยังไม่ได้อ่าน " + unread + " ข่าวสาร " : "") + preview
+    Accessible.description: (unread > 0 ? "ยังไม่ได้อ่าน " + unread + " ข่าวสาร " : "") + row.preview
     Accessible.selected: active
     implicitHeight: content.implicitHeight + topPadding + bottomPadding
     padding: 14
@@ -72,7 +73,7 @@ AbstractButton {
             anchors.left: parent.left
             anchors.top: parent.top
             size: 52
-            source: UiUtils.channelAvatar(row.channelName ? row.channelName : "")
+            source: UiUtils.channelAvatar(row.channelName)
         }
         Column {
             id: details
@@ -85,16 +86,17 @@ AbstractButton {
             Row {
                 width: parent.width
                 ThemedText {
+                    id: name
                     objectName: "channelName"
                     width: Math.min(implicitWidth, parent.width - countText.implicitWidth)
-                    text: row.channelName ? row.channelName : "[channelName]"
+                    text: row.channelName.length > 0 ? row.channelName : "[channelName]"
                     textStyle: Theme.titleSmall
                     elide: Text.ElideRight
                 }
                 RollingNumber {
                     id: countText
                     objectName: "subscribeCount"
-                    anchors.baseline: parent.children[0].baseline
+                    anchors.baseline: name.baseline
                     value: row.subscribeCount ? row.subscribeCount : 0
                     rolls: row.shownForItsChannel
                     prefix: " ("
@@ -103,9 +105,11 @@ AbstractButton {
                 }
             }
             Repeater {
-                // Through a text, so an update of the row that keeps its facilities keeps their tags.
-                model: row.hospitals.length > 0 ? row.hospitals.split("\n") : []
+                // A reused row whose new channel has the same facilities keeps their tags: the
+                // repeater takes an equal list as no change.
+                model: row.hospnames
                 Rectangle {
+                    id: tagBox
                     required property string modelData
                     objectName: "hospitalTag"
                     width: Math.min(tag.implicitWidth + 12, details.width) // qmllint disable unqualified
@@ -117,7 +121,7 @@ AbstractButton {
                         x: 6
                         y: 2
                         width: parent.width - 12
-                        text: parent.modelData
+                        text: tagBox.modelData
                         textStyle: Theme.bodySmall
                         color: Theme.primary
                         elide: Text.ElideRight
@@ -128,11 +132,11 @@ AbstractButton {
                 objectName: "lastMessage"
                 visible: row.lastMessageContent !== undefined && row.lastMessageContent !== null
                 width: parent.width
-                height: preview.implicitHeight + 12
+                height: previewText.implicitHeight + 12
                 radius: 8
                 color: "#F5F5F5"
                 ThemedText {
-                    id: preview
+                    id: previewText
                     x: 6
                     y: 6
                     width: parent.width - 12
