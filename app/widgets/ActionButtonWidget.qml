@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Ovu
+import "actions.js" as Actions
 
 // A button whose action may take a while: while it runs (busy indicator on), the label gives way to
 // a progress circle and presses are ignored; it returns to its label when the action ends, also when
@@ -37,27 +38,14 @@ Button {
         if (!button.pressAction)
             return
         if (!button.showLoadingIndicator) {
-            button.pressAction()
+            const action = button.pressAction
+            action()
             return
         }
         if (button.busy)
             return
         button.busy = true
-        let result
-        try {
-            result = button.pressAction()
-        } catch (e) {
-            button.finish()
-            throw e
-        }
-        if (result && typeof result.then === "function") {
-            // A promise, or a controller's task (whose then() takes the one function).
-            result.then(() => button.finish())
-            if (typeof result.catch === "function")
-                result.catch(() => button.finish())
-        } else {
-            button.finish()
-        }
+        Actions.run(button.pressAction, () => button.finish())
     }
 
     background: Rectangle {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Ovu
+import "actions.js" as Actions
 
 // A square icon button: the hover fill while hovered, presses ignored while the last action runs.
 AbstractButton {
@@ -23,22 +24,7 @@ AbstractButton {
         if (!button.pressAction || button.running)
             return
         button.running = true
-        const done = () => { button.running = false }
-        let result
-        try {
-            result = button.pressAction()
-        } catch (e) {
-            done()
-            throw e
-        }
-        if (result && typeof result.then === "function") {
-            // A promise, or a controller's task (whose then() takes the one function).
-            result.then(done)
-            if (typeof result.catch === "function")
-                result.catch(done)
-        } else {
-            done()
-        }
+        Actions.run(button.pressAction, () => { button.running = false })
     }
 
     background: Rectangle {
