@@ -416,6 +416,24 @@ private Q_SLOTS:
         QCOMPARE(box->count(), 1);
     }
 
+    // Once the journal is long, its writes are copied into the database file by a thread of its
+    // own while the writes go on; nothing written before, during or after the copy is lost.
+    void aLongJournalIsCopiedInTheBackground() {
+        const QString dir = freshDir();
+        auto box = AlertBox::open(dir);
+        QVERIFY(box);
+        QSignalSpy copied(box.get(), &AlertBox::checkpointed);
+        const int writes = AlertBox::kCheckpointPages * 3 / 2; // a commit adds a page or more
+        for (int i = 0; i < writes; ++i)
+            QVERIFY(box->put(QStringLiteral("k%1").arg(i, 5, 10, QLatin1Char('0')), full()));
+        QTRY_VERIFY_WITH_TIMEOUT(!copied.isEmpty(), 10000);
+        QVERIFY(copied.constFirst().at(0).toInt() >= AlertBox::kCheckpointPages);
+        QVERIFY(box->put(QStringLiteral("last"), full()));
+        QCOMPARE(AlertBox::open(dir)->count(), writes + 1);
+        box.reset(); // waits for a copy that may still run
+        QCOMPARE(AlertBox::open(dir)->count(), writes + 1);
+    }
+
     void killedWriterLosesNothingAcknowledged() {
         const QString dir = freshDir();
         QProcess writer;

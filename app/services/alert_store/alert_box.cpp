@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimerEvent>
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -106,10 +109,14 @@ struct Statement {
 AlertBox::AlertBox(sqlite3 *db, QString path)
     : QObject(nullptr)
     , m_db(db)
-    , m_path(std::move(path)) {}
+    , m_path(std::move(path)) {
+    // Replaces SQLite's own copy of the journal into the file, which runs inside the commit.
+    sqlite3_wal_hook(m_db, &AlertBox::journalGrew, this);
+}
 
 AlertBox::~AlertBox() {
     commitSoon();
+    awaitCheckpoint();
     sqlite3_finalize(m_insert);
     sqlite3_finalize(m_select);
     sqlite3_close(m_db);
@@ -124,6 +131,49 @@ sqlite3_stmt *AlertBox::cached(sqlite3_stmt *&slot, const char *sql) const {
     }
     sqlite3_reset(slot); // every parameter is bound again by the caller
     return slot;
+}
+
+int AlertBox::journalGrew(void *self, sqlite3 *, const char *, int pages) {
+    auto *box = static_cast<AlertBox *>(self);
+    if (pages < kCheckpointPages || box->m_checkpoint)
+        return SQLITE_OK;
+    // A connection of its own copies what is committed, alongside the writes that follow here: a
+    // passive copy waits for no reader and no writer, and a later one takes what it left.
+    auto copied = std::make_shared<std::atomic<int>>(-1); // pages copied; -1 when it failed
+    QThread *thread = QThread::create([path = box->m_path, copied] {
+        sqlite3 *db = nullptr;
+        int journal = 0;
+        int pages = 0;
+        // The connection reads the file (and learns that it keeps a journal) before it copies.
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_busy_timeout(db, kBusyTimeoutMs) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &journal, &pages) ==
+                SQLITE_OK &&
+            pages >= 0) {
+            copied->store(pages);
+        } else {
+            qCWarning(lcAlertStore).noquote() << "Alert store: the journal could not be copied into the file:"
+                                              << QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        }
+        sqlite3_close(db);
+    });
+    box->m_checkpoint = thread;
+    // Delivered only while the thread object lives: the store deletes it when it closes.
+    connect(thread, &QThread::finished, thread, [box, thread, copied] {
+        thread->deleteLater();
+        if (*copied >= 0)
+            Q_EMIT box->checkpointed(*copied);
+    });
+    thread->start(QThread::LowPriority);
+    return SQLITE_OK;
+}
+
+void AlertBox::awaitCheckpoint() {
+    if (QThread *thread = m_checkpoint.data()) {
+        thread->wait();
+        delete thread;
+    }
 }
 
 void AlertBox::timerEvent(QTimerEvent *event) {
@@ -398,6 +448,7 @@ bool AlertBox::clear() {
 
 bool AlertBox::wipe() {
     commitSoon();
+    awaitCheckpoint();
     // Deleted cells and pages are zeroed; VACUUM leaves no free page holding old records; the
     // truncating checkpoint moves all of it into the file and empties the journal.
     bool ok = exec("PRAGMA secure_delete=ON;") && exec("DELETE FROM alertBox;") && exec("VACUUM;");

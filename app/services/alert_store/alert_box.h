@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -24,6 +25,8 @@ struct sqlite3_stmt;
 /// The store is observable: changed() follows every write, and unreadCount() (records not read, of
 /// every user) is kept with unreadCountChanged(), so the inbox and the side bar's new-alert dot
 /// follow the store itself instead of being told by whoever wrote to it.
+class QThread;
+
 class APP_EXPORT AlertBox : public QObject {
     Q_OBJECT
     Q_PROPERTY(int unreadCount READ unreadCount NOTIFY unreadCountChanged)
@@ -35,6 +38,10 @@ public:
     static constexpr int kBusyTimeoutMs = 5000;
     /// How long putSoon() gathers writes before it commits them.
     static constexpr int kSoonMs = 50;
+    /// The journal pages after which its writes are copied into the database file: by a thread of
+    /// its own, never inside a commit on the caller's thread (a copy writes and syncs the file, tens
+    /// of milliseconds that a screen would show as a stalled frame).
+    static constexpr int kCheckpointPages = 1000;
     /// Opens (or creates) the store in @p directory, waiting up to @p busyTimeoutMs for another
     /// connection that holds it; null when it stays unavailable or even a fresh file cannot be made.
     [[nodiscard]] static std::unique_ptr<AlertBox> open(const QString &directory,
@@ -84,6 +91,9 @@ Q_SIGNALS:
     /// The store was emptied (before changed()).
     void cleared();
     void unreadCountChanged(int count);
+    /// The journal's writes were copied into the database file in the background, @p pages of them
+    /// (fewer than the journal holds while a reader still uses the older ones).
+    void checkpointed(int pages);
 
 private:
     AlertBox(sqlite3 *db, QString path);
@@ -98,6 +108,10 @@ private:
     sqlite3_stmt *cached(sqlite3_stmt *&slot, const char *sql) const;
     /// Commits what putSoon() gathered once its window has passed.
     void timerEvent(QTimerEvent *event) override;
+    /// After each commit, with the journal's page count: starts a background copy once it is due.
+    static int journalGrew(void *self, sqlite3 *db, const char *name, int pages);
+    /// Waits for a background copy that runs.
+    void awaitCheckpoint();
 
     sqlite3 *m_db = nullptr;
     QString m_path;
@@ -106,6 +120,7 @@ private:
     mutable int m_soonTimer = 0;                        // commits them when it fires
     mutable sqlite3_stmt *m_insert = nullptr;           // prepared once, kept for every write
     mutable sqlite3_stmt *m_select = nullptr;           // prepared once, kept for every load
+    QPointer<QThread> m_checkpoint;                     // the background copy that runs, if any
 };
 
 /// Opens the alert store "alertBox" in @p homeDirectory (the user's documents folder) unless it is

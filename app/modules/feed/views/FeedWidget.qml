@@ -94,14 +94,24 @@ Item {
                 reuseItems: true
                 ScrollBar.vertical: ScrollBar {}
 
-                // The next page is asked for while a screen of notices is still below the view, so
-                // a reader scrolling down does not wait for it at the end.
+                // The next page is asked for while a screen of notices, or ten of them, are still
+                // below the view, so a reader scrolling down does not wait for it at the end. The
+                // rows count too: the list only estimates the height of the rows it has not built.
+                // Asked once the list has laid out the move, once per turn of the event loop.
                 function askAhead() {
-                    if (part.feed && count > 0 && contentY + 2 * height >= originY + contentHeight) // qmllint disable unqualified
+                    if (!part.feed || count === 0) // qmllint disable unqualified
+                        return
+                    const last = indexAt(width / 2, contentY + height - 1)
+                    if (contentY + 2 * height >= originY + contentHeight || (last >= 0 && last + 10 >= count))
                         part.feed.messagePages.loadNextPage() // qmllint disable unqualified
                 }
-                onContentYChanged: askAhead()
-                onContentHeightChanged: askAhead()
+                Timer {
+                    id: ahead
+                    interval: 0
+                    onTriggered: list.askAhead()
+                }
+                onContentYChanged: if (!ahead.running) ahead.start()
+                onContentHeightChanged: if (!ahead.running) ahead.start()
 
                 onDragEnded: if (contentY < originY - 70 && part.feed) part.feed.messagePages.refresh()
 
