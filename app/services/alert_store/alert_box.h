@@ -13,6 +13,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class QThread;
 
 /// @brief The alert store "alertBox": AlertBoxHive records under text keys, in key order, in one
 /// SQLite file (WAL). A write returns once it is in the database: a killed process keeps it.
@@ -25,8 +26,6 @@ struct sqlite3_stmt;
 /// The store is observable: changed() follows every write, and unreadCount() (records not read, of
 /// every user) is kept with unreadCountChanged(), so the inbox and the side bar's new-alert dot
 /// follow the store itself instead of being told by whoever wrote to it.
-class QThread;
-
 class APP_EXPORT AlertBox : public QObject {
     Q_OBJECT
     Q_PROPERTY(int unreadCount READ unreadCount NOTIFY unreadCountChanged)
