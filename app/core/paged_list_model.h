@@ -119,11 +119,6 @@ public:
     Q_INVOKABLE QVariant itemAt(int row) const {
         return row >= 0 && row < rowCount() ? data(index(row), ItemRole) : QVariant();
     }
-    /// The field @p key of the entry at @p row, as itemAt(row) holds it; null outside the list. A
-    /// row that looks at its neighbour reads one field instead of the whole record.
-    Q_INVOKABLE virtual QVariant fieldAt(int row, const QString &key) const {
-        return itemAt(row).toMap().value(key);
-    }
 
 Q_SIGNALS:
     void statusChanged();
@@ -304,18 +299,6 @@ public:
                 roles.insert(FirstFieldRole + int(i), keys[i]);
         }
         return roles;
-    }
-
-    QVariant fieldAt(int row, const QString &key) const override {
-        if constexpr (Record<T>) {
-            static const QList<QByteArray> keys = recordFieldKeys<T>();
-            const qsizetype at = keys.indexOf(key.toUtf8());
-            if (row < 0 || row >= m_items.size() || !m_items[row] || at < 0)
-                return {};
-            return recordFieldValue(*m_items[row], int(at));
-        } else {
-            return PagedListModel::fieldAt(row, key);
-        }
     }
 
     QVariant data(const QModelIndex &index, int role) const override {

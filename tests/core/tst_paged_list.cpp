@@ -258,14 +258,17 @@ private Q_SLOTS:
         QVERIFY(name >= PagedListModel::FirstFieldRole && unread > 0 && places > 0);
         // One field of a row, as the whole record holds it (a list of texts typed as one); nothing
         // outside the list or the record.
+        const auto field = [&](int row, const char *key) {
+            return list.data(list.index(row), roles.key(key));
+        };
         for (const char *key : {"channelName", "unreadCount"})
-            QCOMPARE(list.fieldAt(3, QLatin1String(key)), list.itemAt(3).toMap().value(QLatin1String(key)));
-        QCOMPARE(list.fieldAt(3, QStringLiteral("hospnames")).userType(), QMetaType::QStringList);
-        QCOMPARE(list.fieldAt(3, QStringLiteral("hospnames")).toStringList(),
+            QCOMPARE(field(3, key), list.itemAt(3).toMap().value(QLatin1String(key)));
+        QCOMPARE(field(3, "hospnames").userType(), QMetaType::QStringList);
+        QCOMPARE(field(3, "hospnames").toStringList(),
                  list.itemAt(3).toMap().value(QStringLiteral("hospnames")).toStringList());
-        QVERIFY(!list.fieldAt(20, QStringLiteral("channelName")).isValid());
-        QVERIFY(!list.fieldAt(-1, QStringLiteral("channelName")).isValid());
-        QVERIFY(!list.fieldAt(3, QStringLiteral("noSuchField")).isValid());
+        QVERIFY(!field(20, "channelName").isValid());
+        QVERIFY(!field(-1, "channelName").isValid());
+        QVERIFY(!field(3, "noSuchField").isValid());
         QCOMPARE(roles.value(PagedListModel::ItemRole), QByteArray("item"));
         QCOMPARE(list.data(list.index(2), name).toString(), QStringLiteral("ห้อง 3"));
         QVERIFY(list.data(list.index(2), unread).isNull()); // an empty field reads as null

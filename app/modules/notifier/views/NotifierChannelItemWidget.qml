@@ -12,8 +12,8 @@ T.AbstractButton {
     required property int index
     required property var channelId
     required property var channelTypeId
-    // Texts and lists of texts come typed: a row reused for another channel takes them without
-    // making script strings, which the script heap would have to collect during a burst of notices.
+    // Texts and lists of texts come typed, so the bindings that read them compile to native code,
+    // and the facility tags repeat over the list as it comes.
     required property string channelName
     required property var subscribeCount
     required property var unreadCount
