@@ -80,6 +80,8 @@ public:
     enum Roles {
         ItemRole = Qt::UserRole + 1, ///< the record as a map of its JSON keys
         FirstFieldRole,              ///< then one role per field of the record, named by its JSON key
+        /// A value of an entry and the entry below it, when the list has one (setNeighbourRole).
+        NeighbourRole = Qt::UserRole + 0x400,
     };
 
     explicit PagedListModel(QObject *parent = nullptr);
@@ -170,6 +172,18 @@ public:
 
     /// The page-request handler; the list calls it for every page it needs.
     void setFetcher(Fetcher fetcher) { m_fetcher = std::move(fetcher); }
+    /// A value of an entry and the one below it (the last entry has none).
+    using NeighbourValue = std::function<QVariant(const T &entry, const T *below)>;
+    /// Adds the role @p name whose value for a row is @p value of its entry and the entry below,
+    /// such as the day a date chip between two notices shows. The list tells the views of each row
+    /// whose entry below changed (an insertion, a removal, a move, a page appended), so a row reads
+    /// it as a field, not by asking about its neighbour whenever the list changes. Set before a
+    /// view reads the list's roles.
+    void setNeighbourRole(const QByteArray &name, NeighbourValue value) {
+        m_neighbourName = name;
+        m_neighbourValue = std::move(value);
+    }
+
     /// Makes entries unique by @p keyOf: a page entry or an insertion whose key the list already
     /// holds is left out (a live insertion shifts the backend's later pages by one, so the next page
     /// repeats an entry; an insertion may arrive while the first page that holds it is on its way).
@@ -217,7 +231,12 @@ public:
             m_items.move(from, to);
             endMoveRows();
         }
-        Q_EMIT dataChanged(index(to), index(to), roles);
+        Q_EMIT dataChanged(index(to), index(to), withNeighbour(roles));
+        if (from != to) {
+            neighbourChanged(to - 1);
+            // The entry that was above it: where it stands now.
+            neighbourChanged(from < to ? from - 1 : from);
+        }
         Q_EMIT itemsChanged();
     }
 
@@ -233,6 +252,7 @@ public:
         beginInsertRows({}, position, position);
         m_items.insert(position, std::move(item));
         endInsertRows();
+        neighbourChanged(position - 1);
         Q_EMIT countChanged();
         Q_EMIT itemsChanged();
         Q_EMIT statusChanged();
@@ -249,6 +269,7 @@ public:
             beginRemoveRows({}, row, row);
             const std::shared_ptr<T> item = m_items.takeAt(row);
             endRemoveRows();
+            neighbourChanged(row - 1);
             if (m_keyOf)
                 if (const std::optional<QString> key = m_keyOf(*item))
                     m_keys.remove(*key);
@@ -269,7 +290,8 @@ public:
         const qsizetype row = m_items.indexOf(item);
         if (row < 0)
             return;
-        Q_EMIT dataChanged(index(int(row)), index(int(row)), roles);
+        Q_EMIT dataChanged(index(int(row)), index(int(row)), withNeighbour(roles));
+        neighbourChanged(int(row) - 1);
         Q_EMIT itemsChanged();
     }
 
@@ -298,6 +320,8 @@ public:
             for (qsizetype i = 0; i < keys.size(); ++i)
                 roles.insert(FirstFieldRole + int(i), keys[i]);
         }
+        if (m_neighbourValue)
+            roles.insert(NeighbourRole, m_neighbourName);
         return roles;
     }
 
@@ -307,6 +331,10 @@ public:
         const T &record = *m_items[index.row()];
         if (role == ItemRole)
             return record.toJson().toVariantMap();
+        if (role == NeighbourRole && m_neighbourValue) {
+            const int below = index.row() + 1;
+            return m_neighbourValue(record, below < m_items.size() ? m_items[below].get() : nullptr);
+        }
         if constexpr (Record<T>) {
             if (role >= FirstFieldRole)
                 return recordFieldValue(record, role - FirstFieldRole);
@@ -347,8 +375,10 @@ private:
                 beginInsertRows({}, first, first + appended - 1);
             m_items.append(fresh);
             markItemList();
-            if (appended > 0)
+            if (appended > 0) {
                 endInsertRows();
+                neighbourChanged(first - 1);
+            }
         }
         if (result.onLanded)
             result.onLanded();
@@ -366,6 +396,18 @@ private:
         endResetModel();
     }
 
+    /// Tells the views that the entry below @p row changed.
+    void neighbourChanged(int row) {
+        if (m_neighbourValue && row >= 0 && row < m_items.size())
+            Q_EMIT dataChanged(index(row), index(row), {NeighbourRole});
+    }
+    /// @p roles and the neighbour role: a change to an entry may change its value too.
+    [[nodiscard]] QList<int> withNeighbour(QList<int> roles) const {
+        if (m_neighbourValue && !roles.isEmpty())
+            roles.append(NeighbourRole);
+        return roles;
+    }
+
     void remember(const T &item) {
         if (!m_keyOf)
             return;
@@ -377,4 +419,6 @@ private:
     KeyOf m_keyOf;
     QSet<QString> m_keys;
     QList<std::shared_ptr<T>> m_items;
+    QByteArray m_neighbourName;
+    NeighbourValue m_neighbourValue;
 };

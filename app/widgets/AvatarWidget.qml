@@ -6,7 +6,8 @@ import Ovu
 Item {
     id: avatar
 
-    property url source
+    // The picture's own property: a url declared here would be a new script object on every change.
+    property alias source: picture.source
     property real size: 40
     readonly property int status: picture.status
 
@@ -24,7 +25,6 @@ Item {
     Image {
         id: picture
         anchors.fill: parent
-        source: avatar.source
         sourceSize.width: avatar.size * 2; sourceSize.height: avatar.size * 2
         asynchronous: true
         visible: !avatar.masked && status === Image.Ready

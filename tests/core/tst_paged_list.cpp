@@ -223,6 +223,82 @@ private Q_SLOTS:
         QCOMPARE(feed.rowCount(), 1);
     }
 
+    // A value of an entry and the entry below it (a feed's date chip) is a role of its own: after
+    // any change to the list, every row whose value changed was told so (a row the list built anew
+    // reads it anyway), and every row reads the value of its present neighbour.
+    void neighbourRoleFollowsEveryChange_data() {
+        QTest::addColumn<QString>("change");
+        for (const char *change :
+             {"insert at the top", "insert in the middle", "insert at the end", "remove the first",
+              "remove in the middle", "remove the last", "move down", "move up", "move to the top",
+              "move to the end", "page appended", "changed, every role", "changed, named roles"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void neighbourRoleFollowsEveryChange() {
+        QFETCH(QString, change);
+        // Six rows, and two more on a second page for the change that appends it (a list with more
+        // pages would be asked for them by the tester in the middle of the other changes).
+        FakeSource source(change == "page appended" ? 8 : 6);
+        source.pageSize = 6;
+        PagedList<Row> list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list.setNeighbourRole("pair", [](const Row &row, const Row *below) -> QVariant {
+            return QStringLiteral("%1>%2").arg(row.n).arg(below ? below->n : -1);
+        });
+        QCOMPARE(list.roleNames().value(PagedListModel::NeighbourRole), QByteArray("pair"));
+        attach(list, source);
+        list.fetchMore(); // rows 0 to 5
+        QCOMPARE(list.rowCount(), 6);
+
+        QHash<const Row *, QString> before;
+        for (int row = 0; row < list.rowCount(); ++row)
+            before.insert(list.items().at(row).get(),
+                          list.data(list.index(row), PagedListModel::NeighbourRole).toString());
+        // The entries told, taken when told: rows move under them.
+        QSet<const Row *> told;
+        connect(&list, &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                    if (roles.isEmpty() || roles.contains(PagedListModel::NeighbourRole))
+                        for (int row = from.row(); row <= to.row(); ++row)
+                            told.insert(list.items().at(row).get());
+                });
+        const auto item = [&](int row) { return list.items().at(row); };
+        if (change == "insert at the top")
+            list.insert(0, std::make_shared<Row>(Row{10}));
+        else if (change == "insert in the middle")
+            list.insert(3, std::make_shared<Row>(Row{10}));
+        else if (change == "insert at the end")
+            list.insert(6, std::make_shared<Row>(Row{10}));
+        else if (change.startsWith("remove"))
+            list.removeWhere([n = change.endsWith("first")  ? 0
+                                  : change.endsWith("last") ? 5
+                                                            : 3](const Row &r) { return r.n == n; });
+        else if (change == "move down")
+            list.moveItem(1, 4);
+        else if (change == "move up")
+            list.moveItem(4, 1);
+        else if (change == "move to the top")
+            list.moveItem(3, 0, {PagedListModel::ItemRole});
+        else if (change == "move to the end")
+            list.moveItem(2, 5);
+        else if (change == "page appended")
+            list.fetchMore(); // rows 6 and 7
+        else if (change.startsWith("changed")) {
+            item(3)->n = 30;
+            list.notifyItem(item(3), change.endsWith("every role") ? QList<int>{}
+                                                                   : QList<int>{PagedListModel::ItemRole});
+        }
+
+        for (int row = 0; row < list.rowCount(); ++row) {
+            const Row *below = row + 1 < list.rowCount() ? item(row + 1).get() : nullptr;
+            const QString now = list.data(list.index(row), PagedListModel::NeighbourRole).toString();
+            QCOMPARE(now, QStringLiteral("%1>%2").arg(item(row)->n).arg(below ? below->n : -1));
+            if (before.contains(item(row).get()) && before.value(item(row).get()) != now)
+                QVERIFY2(told.contains(item(row).get()),
+                         qPrintable(QStringLiteral("row %1 was not told").arg(row)));
+        }
+    }
+
     // A record's fields are roles of their own, named by their JSON keys; a change to one record is
     // told for its row only; the model keeps the rules of item models through every change.
     void fieldRolesAndRowChanges() {

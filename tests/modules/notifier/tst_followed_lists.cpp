@@ -570,21 +570,19 @@ private Q_SLOTS:
         QFETCH(bool, chip);
         QCOMPARE(isToShowDateFeedWidget(DateTime::parse(first), DateTime::parse(second)), chip);
 
-        // The feed's rows ask its controller, by row: the chip goes below the first notice only.
+        // The feed's rows read the day of their date chip as a role: below the first notice only.
         const auto notice = [](const QString &id, const QString &at) {
             auto m = std::make_shared<Message>();
             m->id = id;
             m->createdAt = DateTime::parse(at);
             return m;
         };
-        feed().messagePages().setItemList(
-            {notice(QStringLiteral("2"), first), notice(QStringLiteral("1"), second)});
-        QCOMPARE(feed().isDayChangeBelow(0), chip);
-        QCOMPARE(feed().dayBelow(0), formatThaiDateShowOnlyDate(second));
-        for (int row : {-1, 1, 2}) {
-            QVERIFY(!feed().isDayChangeBelow(row));
-            QVERIFY(feed().dayBelow(row).isEmpty());
-        }
+        PagedList<Message> &pages = feed().messagePages();
+        pages.setItemList({notice(QStringLiteral("2"), first), notice(QStringLiteral("1"), second)});
+        const int role = int(pages.roleNames().key("dayBelow", -1));
+        QCOMPARE(role, int(PagedListModel::NeighbourRole));
+        QCOMPARE(pages.index(0).data(role).toString(), chip ? formatThaiDateShowOnlyDate(second) : QString());
+        QCOMPARE(pages.index(1).data(role).toString(), QString());
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/log_file.h"
 #include "core/markdown_text.h"
+#include "core/thai_date.h"
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "services/desktop/tray_service.h"
@@ -169,7 +170,17 @@ private Q_SLOTS:
                      .section(QStringLiteral(" ("), 0, 0),
                  *top->channelName);
         QTRY_VERIFY(item(QStringLiteral("feedItem:") + *messages.items().first()->id));
-        QVERIFY(item(QStringLiteral("dateChip")));     // the seeded notices span several days
+        // The seeded notices span several days: a date chip shows the day of the notice below it,
+        // where that day is an earlier one.
+        QQuickItem *chip = nullptr;
+        QTRY_VERIFY((chip = findVisibleItem(item(QStringLiteral("feedList")), QStringLiteral("dateChip"))));
+        const QString day = chip->childItems().first()->property("text").toString();
+        bool below = false;
+        for (int i = 1; i < messages.rowCount() && !below; ++i)
+            below = isToShowDateFeedWidget(messages.items().at(i - 1)->createdAt,
+                                           messages.items().at(i)->createdAt) &&
+                    formatThaiDateShowOnlyDate(messages.items().at(i)->createdAt->dateTime()) == day;
+        QVERIFY2(below, qPrintable(day));
         QVERIFY(item(QStringLiteral("unreadMarker"))); // the new notice is past the last one read
 
         // A notice for the open channel: at the top of the feed, no badge.

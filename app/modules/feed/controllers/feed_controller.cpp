@@ -30,7 +30,17 @@ FeedProvider *provider() {
 
 FeedController::FeedController(QObject *parent)
     : Controller(parent)
-    , m_messagePages(new PagedList<Message>(this)) {}
+    , m_messagePages(new PagedList<Message>(this)) {
+    // A row's date chip: the day of the notice below it when that notice is of an earlier local day
+    // (as the chip shows it, "5 ม.ค. 2568"), empty otherwise and below the last notice. A role of
+    // its own, told to the rows whose neighbour changed: every row in view asking on every notice
+    // that arrives made a script object each time.
+    m_messagePages->setNeighbourRole("dayBelow", [](const Message &notice, const Message *below) -> QVariant {
+        if (!below || !below->createdAt || !isToShowDateFeedWidget(notice.createdAt, below->createdAt))
+            return QString();
+        return formatThaiDateShowOnlyDate(below->createdAt->dateTime());
+    });
+}
 
 void FeedController::onInit() {
     qCInfo(lcFeed) << "FeedController onInit";
@@ -80,20 +90,6 @@ QCoro::Task<PageResult<Message>> FeedController::_fetchPage(int pageKey) {
     if (result.kind == PageResult<Message>::Failure)
         qCWarning(lcFeed).noquote() << "Notices, page" << page << "failed:" << result.error;
     co_return result;
-}
-
-bool FeedController::isDayChangeBelow(int row) const {
-    const auto &items = m_messagePages->items();
-    if (row < 0 || row + 1 >= items.size() || !items[row] || !items[row + 1])
-        return false;
-    return isToShowDateFeedWidget(items[row]->createdAt, items[row + 1]->createdAt);
-}
-
-QString FeedController::dayBelow(int row) const {
-    const auto &items = m_messagePages->items();
-    if (row < 0 || row + 1 >= items.size() || !items[row + 1] || !items[row + 1]->createdAt)
-        return {};
-    return formatThaiDateShowOnlyDate(items[row + 1]->createdAt->dateTime());
 }
 
 QCoro::Task<> FeedController::refreshFeedWhenTapChannelToRead() {

@@ -34,14 +34,6 @@ public:
 
     [[nodiscard]] PagedList<Message> &messagePages() { return *m_messagePages; }
 
-    /// Whether a date chip goes below the notice at @p row: the notice under it is of an earlier
-    /// local day. False for the last notice and outside the list. A row asks this whenever the list
-    /// changes, so it answers a yes or no and builds no text.
-    Q_INVOKABLE bool isDayChangeBelow(int row) const;
-    /// The day of the notice under @p row, as its date chip shows it ("5 ม.ค. 2568"); empty when
-    /// there is none.
-    Q_INVOKABLE QString dayBelow(int row) const;
-
     /// Loads one page of the open channel's notices; with no open channel the list keeps waiting.
     QCoro::Task<PageResult<Message>> _fetchPage(int pageKey);
     /// A channel was opened: the list reloads from its first page and the view jumps to the top.

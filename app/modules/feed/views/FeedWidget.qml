@@ -110,8 +110,10 @@ Item {
                     interval: 0
                     onTriggered: list.askAhead()
                 }
-                onContentYChanged: if (!ahead.running) ahead.start()
-                onContentHeightChanged: if (!ahead.running) ahead.start()
+                // A write of `running`, not a call of start(): a method looked up from a handler is
+                // a new script object each time, and these run for every notice.
+                onContentYChanged: ahead.running = true
+                onContentHeightChanged: ahead.running = true
 
                 onDragEnded: if (contentY < originY - 70 && part.feed) part.feed.messagePages.refresh()
 
@@ -119,11 +121,9 @@ Item {
                     id: entry
                     required property var item
                     required property int index
-                    // Whether the notice below this one is of an earlier day (a date chip between them
-                    // shows that day). A notice inserted or a page added below changes it, so it is
-                    // asked again whenever the list changes: a yes or no, no text, as every row in view
-                    // asks it for every notice that arrives.
-                    readonly property bool dayChangesBelow: (list.count, part.feed ? part.feed.isDayChangeBelow(index) : false) // qmllint disable unqualified
+                    // The day of the notice below when it is of an earlier day (a date chip between
+                    // them shows it), else empty: the list tells the row when its neighbour changes.
+                    required property string dayBelow
 
                     width: list.width // qmllint disable unqualified
                     topPadding: 6
@@ -148,7 +148,7 @@ Item {
                         Rectangle {
                             id: chip
                             objectName: "dateChip"
-                            visible: entry.dayChangesBelow
+                            visible: entry.dayBelow.length > 0
                             anchors.centerIn: parent
                             width: chipText.implicitWidth + 24
                             height: 26
@@ -157,7 +157,7 @@ Item {
                             ThemedText {
                                 id: chipText
                                 anchors.centerIn: parent
-                                text: entry.dayChangesBelow ? (list.count, part.feed.dayBelow(entry.index)) : "" // qmllint disable unqualified
+                                text: entry.dayBelow
                                 textStyle: Theme.bodySmall
                             }
                         }

@@ -59,14 +59,22 @@ Item {
         model: view.controller ? view.controller.followedSections : null
 
         // A section's next page is asked for while its end is still a few rows below the view, so
-        // a reader scrolling down does not wait for it there.
+        // a reader scrolling down does not wait for it there. Asked once the list has laid out a
+        // change, once per turn of the event loop: a burst of notices moves rows many times a
+        // frame. A write of `running`, not a call of start(): a method looked up from a handler
+        // is a new script object each time.
         function fetchAhead() {
             const last = indexAt(width / 2, contentY + height - 1)
             if (last >= 0 && model)
                 model.fetchAhead(last, 4)
         }
-        onContentYChanged: fetchAhead()
-        onCountChanged: fetchAhead()
+        Timer {
+            id: ahead
+            interval: 0
+            onTriggered: list.fetchAhead()
+        }
+        onContentYChanged: ahead.running = true
+        onCountChanged: ahead.running = true
 
         // How far the list is pulled down beyond its top.
         readonly property real pulled: originY - contentY
