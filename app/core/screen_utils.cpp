@@ -73,6 +73,41 @@ QUrl UiUtils::personAvatar(const QString &displayNameEn) {
     return avatarUrl(QStringLiteral("initials"), displayNameEn);
 }
 
+void AvatarSource::setKind(Kind kind) {
+    if (kind == m_kind)
+        return;
+    m_kind = kind;
+    update();
+}
+
+void AvatarSource::setSeed(const QString &seed) {
+    if (seed == m_seed)
+        return;
+    m_seed = seed;
+    update();
+}
+
+void AvatarSource::update() {
+    m_url = m_kind == Person ? UiUtils::personAvatar(m_seed) : UiUtils::channelAvatar(m_seed);
+    Q_EMIT urlChanged();
+}
+
+void Relayout::setTarget(QObject *target) {
+    if (target == m_target)
+        return;
+    m_target = target;
+    Q_EMIT targetChanged();
+}
+
+void Relayout::setActive(bool active) {
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (active && m_target)
+        QMetaObject::invokeMethod(m_target, "forceLayout", Qt::DirectConnection);
+    Q_EMIT activeChanged();
+}
+
 QVariantMap UiUtils::insertMarkdownMark(const QString &text, int start, int end, const QString &kind) {
     const MarkedText marked = ::insertMarkdownMark(text, start, end, kind);
     return {{QStringLiteral("text"), marked.text},

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -74,4 +75,66 @@ public:
     Q_INVOKABLE static bool openLink(const QString &link);
     /// Whether @p link is a web address with a host (the only links a notice may open).
     [[nodiscard]] static bool isWebLink(const QString &link);
+};
+
+/// @brief The avatar picture of a channel or a person as a property: a picture binds its source to
+/// url, and a list row reused for another channel only sets the seed.
+///
+/// The same address as UiUtils::channelAvatar and personAvatar, without a call of a script method
+/// (each call makes a script object, and a burst of notices reuses rows hundreds of times a second).
+class APP_EXPORT AvatarSource : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Kind kind READ kind WRITE setKind NOTIFY urlChanged FINAL)
+    /// The channel's name, or the person's English display name.
+    Q_PROPERTY(QString seed READ seed WRITE setSeed NOTIFY urlChanged FINAL)
+    Q_PROPERTY(QUrl url READ url NOTIFY urlChanged FINAL)
+public:
+    enum Kind { Channel, Person };
+    Q_ENUM(Kind)
+
+    using QObject::QObject;
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    void setKind(Kind kind);
+    [[nodiscard]] QString seed() const { return m_seed; }
+    void setSeed(const QString &seed);
+    [[nodiscard]] QUrl url() const { return m_url; }
+
+Q_SIGNALS:
+    void urlChanged();
+
+private:
+    void update();
+
+    Kind m_kind = Channel;
+    QString m_seed;
+    QUrl m_url;
+};
+
+/// @brief Lays out a positioner (a Column, a Row) at once each time active turns true, not at the
+/// next frame: a list row reused for another entry knows its height before the list places it.
+///
+/// A property to set, not a script call of forceLayout(): each such call makes a script object, and
+/// a burst of notices reuses rows hundreds of times a second.
+class APP_EXPORT Relayout : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *target READ target WRITE setTarget NOTIFY targetChanged FINAL)
+    Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged FINAL)
+public:
+    using QObject::QObject;
+
+    [[nodiscard]] QObject *target() const { return m_target; }
+    void setTarget(QObject *target);
+    [[nodiscard]] bool isActive() const { return m_active; }
+    void setActive(bool active);
+
+Q_SIGNALS:
+    void targetChanged();
+    void activeChanged();
+
+private:
+    QPointer<QObject> m_target;
+    bool m_active = true;
 };

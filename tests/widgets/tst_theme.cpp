@@ -213,6 +213,40 @@ Window {
             qputenv("FONTCONFIG_FILE", before);
     }
 
+    // A positioner told to lay out (a list row back from the pool) has its new height at once, not
+    // after the next frame; while inactive it waits for the frame as before.
+    void relayoutLaysOutAtOnce() {
+        QQmlEngine engine;
+        prepareQmlEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData(R"QML(
+import QtQuick
+import Ovu
+Item {
+    property alias active: relayout.active
+    property alias rows: repeater.model
+    Column {
+        id: column
+        objectName: "column"
+        Repeater { id: repeater; model: 1; Rectangle { width: 10; height: 10 } }
+    }
+    Relayout { id: relayout; target: column }
+}
+)QML",
+                          QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("relayout_test.qml"))));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY(root);
+        auto *column = root->findChild<QQuickItem *>(QStringLiteral("column"));
+        QVERIFY(column);
+        QCOMPARE(column->implicitHeight(), 10.0);
+        root->setProperty("active", false);
+        root->setProperty("rows", 3);
+        QCOMPARE(column->implicitHeight(), 10.0); // no window: no frame lays it out
+        root->setProperty("active", true);
+        QCOMPARE(column->implicitHeight(), 30.0);
+    }
+
     // An avatar that loads shows the picture; one that cannot be loaded shows the red error icon.
     void avatarLoadsOrShowsItsError() {
         QQmlEngine engine;

@@ -14,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -167,6 +168,15 @@ Window {
         QCOMPARE(QUrlQuery(avatar).allQueryItemValues(QStringLiteral("size")),
                  QStringList{QStringLiteral("1")});
         QVERIFY(!avatar.hasFragment());
+        // The rows' avatar source gives the same addresses, and tells a change only when there is one.
+        AvatarSource source;
+        QSignalSpy changed(&source, &AvatarSource::urlChanged);
+        source.setSeed(QStringLiteral("A&size=900#x/../../y.png"));
+        QCOMPARE(source.url(), UiUtils::channelAvatar(QStringLiteral("A&size=900#x/../../y.png")));
+        source.setKind(AvatarSource::Person);
+        QCOMPARE(source.url(), avatar);
+        source.setSeed(QStringLiteral("A&size=900#x/../../y.png"));
+        QCOMPARE(changed.count(), 2);
         QQuickItem *feed = findVisibleItem(window, QStringLiteral("feedContent"));
         QVERIFY(feed);
         const QString shown = feed->property("text").toString(); // rich text built from the Markdown

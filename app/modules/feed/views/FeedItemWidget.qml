@@ -44,8 +44,12 @@ Rectangle {
             width: parent.width
             AvatarWidget {
                 size: 40
-                source: card.senderKnown ? UiUtils.personAvatar(card.sender.displayNameEn)
-                                         : UiUtils.channelAvatar(card.channelName)
+                source: senderPicture.url
+                AvatarSource {
+                    id: senderPicture
+                    kind: card.senderKnown ? AvatarSource.Person : AvatarSource.Channel
+                    seed: card.senderKnown ? card.sender.displayNameEn : card.channelName
+                }
             }
             Column {
                 width: parent.width - 52 - (badge.visible ? badge.width + 8 : 0)

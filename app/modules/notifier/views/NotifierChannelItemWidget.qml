@@ -29,12 +29,13 @@ T.AbstractButton {
     // numbers are that channel's at once, not rolled from the last one's.
     property bool shownForItsChannel: true
     ListView.onPooled: shownForItsChannel = false
-    ListView.onReused: {
-        shownForItsChannel = true
-        // The new channel's tags and notice are laid out now, not on the next frame: the list places
-        // the row by its height at once, and a row growing after it shows would move the rows
-        // below it under the pointer.
-        details.forceLayout()
+    ListView.onReused: shownForItsChannel = true
+    // The new channel's tags and notice are laid out as the row comes back, not on the next frame:
+    // the list places the row by its height at once, and a row growing after it shows would move
+    // the rows below it under the pointer.
+    Relayout {
+        target: details
+        active: row.shownForItsChannel
     }
 
     objectName: "channelRow:" + (channelId !== null && channelId !== undefined ? channelId : "")
@@ -73,7 +74,11 @@ T.AbstractButton {
             anchors.left: parent.left
             anchors.top: parent.top
             size: 52
-            source: UiUtils.channelAvatar(row.channelName)
+            source: channelPicture.url
+            AvatarSource {
+                id: channelPicture
+                seed: row.channelName
+            }
         }
         Column {
             id: details
