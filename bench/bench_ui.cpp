@@ -4,6 +4,8 @@
 //   bench_ui memory   resident memory with 100 followed channels and 1,000 notices on screen
 //   bench_ui idle     frames of an empty window asked for a frame every millisecond (their baseline)
 //   bench_ui empty    resident memory of an empty Qt Quick window (the baseline)
+//   bench_ui controls resident memory of a window of a few Qt Quick Controls (what any screen made of
+//                     them starts from, for comparison)
 //   bench_ui session  stores the session of a person of the reference backend (OVU_TEST_DEVSERVER_URL)
 //                     where the client restores it, with the configuration named by OVU_CONFIG: the
 //                     start benchmark then starts the client signed in
@@ -205,10 +207,16 @@ QString endStateFault(int sent, const std::function<qint64(int)> &channelOf) {
     return {};
 }
 
-std::unique_ptr<QQuickWindow> emptyWindow(QQmlEngine &engine) {
+std::unique_ptr<QQuickWindow> emptyWindow(QQmlEngine &engine, bool controls = false) {
     QQmlComponent component(&engine);
-    component.setData("import QtQuick\nWindow { width: 1040; height: 800; visible: true }\n",
-                      QUrl(QStringLiteral("qrc:/bench/empty.qml")));
+    // The same windows as the start benchmark's baselines.
+    component.setData(
+        controls ? "import QtQuick\nimport QtQuick.Controls\n"
+                   "ApplicationWindow { width: 1040; height: 800; visible: true\n"
+                   "  StackView { anchors.fill: parent }\n"
+                   "  Column { Button { text: \"OK\" } TextField {} Switch {} BusyIndicator {} }\n}\n"
+                 : "import QtQuick\nWindow { width: 1040; height: 800; visible: true }\n",
+        QUrl(QStringLiteral("qrc:/bench/empty.qml")));
     return std::unique_ptr<QQuickWindow>(qobject_cast<QQuickWindow *>(component.create()));
 }
 
@@ -290,10 +298,11 @@ int frames(QQmlEngine &engine, bool burst) {
     return 0;
 }
 
-int memory(QQmlEngine &engine, bool empty) {
+int memory(QQmlEngine &engine, const QString &mode) {
+    const bool empty = mode != QLatin1String("memory");
     std::unique_ptr<QQuickWindow> window;
     if (empty) {
-        window = emptyWindow(engine);
+        window = emptyWindow(engine, mode == QLatin1String("controls"));
     } else {
         window = showScreens(engine, 1000);
         // Scroll both lists once through, so their rows have been built as a reader would.
@@ -310,8 +319,8 @@ int memory(QQmlEngine &engine, bool empty) {
     if (!window)
         return 1;
     settle(1500);
-    std::printf("{\"mode\": \"%s\", \"channels\": %d, \"rss_kib\": %ld}\n", empty ? "empty" : "loaded",
-                empty ? 0 : channelCount(), residentKiB());
+    std::printf("{\"mode\": \"%s\", \"channels\": %d, \"rss_kib\": %ld}\n",
+                empty ? qPrintable(mode) : "loaded", empty ? 0 : channelCount(), residentKiB());
     std::fflush(stdout);
     // BENCH_HOLD keeps the process alive for that many seconds, for a look at its memory map.
     settle(qEnvironmentVariableIntValue("BENCH_HOLD") * 1000);
@@ -350,7 +359,8 @@ int main(int argc, char *argv[]) {
         return storeSession(argc > 2 ? QByteArray(argv[2]).toLongLong() : 2);
     QTemporaryDir dir;
     QQmlEngine engine;
-    if (mode != QLatin1String("empty") && mode != QLatin1String("idle")) {
+    if (mode != QLatin1String("empty") && mode != QLatin1String("idle") &&
+        mode != QLatin1String("controls")) {
         prepareQmlEngine(engine);
         ensureBoxAlertInitialized(dir.path());
         Preferences::setGlobal(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.json"))));
@@ -359,5 +369,5 @@ int main(int argc, char *argv[]) {
     }
     if (mode == QLatin1String("frames") || mode == QLatin1String("idle"))
         return frames(engine, mode == QLatin1String("frames"));
-    return memory(engine, mode == QLatin1String("empty"));
+    return memory(engine, mode);
 }

@@ -34,6 +34,7 @@ screens="$(mktemp)"
         build-bench/bench/bench_ui frames
         build-bench/bench/bench_ui empty
         build-bench/bench/bench_ui memory
+        build-bench/bench/bench_ui controls
     done
     for n in 10 1000; do
         for i in 1 2; do
@@ -64,6 +65,9 @@ print(f"  a notice handled in {median('burst', 'dispatch_p50_us', 100):.0f} us (
       f"{median('burst', 'dispatch_p99_us', 100):.0f} us (99th percentile)")
 e, l = median("empty", "rss_kib"), median("loaded", "rss_kib", 100)
 print(f"memory: empty window {e / 1024:.0f} MiB, 100 channels + 1,000 notices {l / 1024:.0f} MiB: {l / e:.2f}x")
+c = median("controls", "rss_kib")
+print(f"  a window of a few Qt Quick Controls {c / 1024:.0f} MiB ({c / e:.2f}x the empty window; "
+      f"the client {l / c:.2f}x it)")
 print("growth with the followed channels (medians; in brackets the factor against the row above, "
       "where the channels grew 10x):")
 print("  channels | longest frame      | p99 frame          | memory")
