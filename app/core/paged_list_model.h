@@ -82,6 +82,8 @@ public:
         FirstFieldRole,              ///< then one role per field of the record, named by its JSON key
         /// A value of an entry and the entry below it, when the list has one (setNeighbourRole).
         NeighbourRole = Qt::UserRole + 0x400,
+        /// Then the values made from an entry alone, in the order they were added (addDerivedRole).
+        FirstDerivedRole = Qt::UserRole + 0x500,
     };
 
     explicit PagedListModel(QObject *parent = nullptr);
@@ -184,6 +186,17 @@ public:
         m_neighbourValue = std::move(value);
     }
 
+    /// Adds the role @p name whose value for a row is @p value of its entry, such as a notice preview
+    /// made from a notice's text. A change told for one of the fields named @p sources tells this
+    /// role too, so a row reads the value made in native code instead of making it in script from a
+    /// field of its own. Set before a view reads the list's roles.
+    void addDerivedRole(const QByteArray &name, std::function<QVariant(const T &entry)> value,
+                        std::initializer_list<const char *> sources) requires Record<T> {
+        QList<int> sourceRoles = rolesOf(sources);
+        sourceRoles.removeOne(ItemRole);
+        m_derived.append({name, std::move(value), std::move(sourceRoles)});
+    }
+
     /// Makes entries unique by @p keyOf: a page entry or an insertion whose key the list already
     /// holds is left out (a live insertion shifts the backend's later pages by one, so the next page
     /// repeats an entry; an insertion may arrive while the first page that holds it is on its way).
@@ -231,7 +244,7 @@ public:
             m_items.move(from, to);
             endMoveRows();
         }
-        Q_EMIT dataChanged(index(to), index(to), withNeighbour(roles));
+        Q_EMIT dataChanged(index(to), index(to), withDependents(roles));
         if (from != to) {
             neighbourChanged(to - 1);
             // The entry that was above it: where it stands now.
@@ -290,7 +303,7 @@ public:
         const qsizetype row = m_items.indexOf(item);
         if (row < 0)
             return;
-        Q_EMIT dataChanged(index(int(row)), index(int(row)), withNeighbour(roles));
+        Q_EMIT dataChanged(index(int(row)), index(int(row)), withDependents(roles));
         neighbourChanged(int(row) - 1);
         Q_EMIT itemsChanged();
     }
@@ -322,6 +335,8 @@ public:
         }
         if (m_neighbourValue)
             roles.insert(NeighbourRole, m_neighbourName);
+        for (qsizetype i = 0; i < m_derived.size(); ++i)
+            roles.insert(FirstDerivedRole + int(i), m_derived[i].name);
         return roles;
     }
 
@@ -331,6 +346,8 @@ public:
         const T &record = *m_items[index.row()];
         if (role == ItemRole)
             return record.toJson().toVariantMap();
+        if (role >= FirstDerivedRole && role < FirstDerivedRole + m_derived.size())
+            return m_derived[role - FirstDerivedRole].value(record);
         if (role == NeighbourRole && m_neighbourValue) {
             const int below = index.row() + 1;
             return m_neighbourValue(record, below < m_items.size() ? m_items[below].get() : nullptr);
@@ -401,10 +418,17 @@ private:
         if (m_neighbourValue && row >= 0 && row < m_items.size())
             Q_EMIT dataChanged(index(row), index(row), {NeighbourRole});
     }
-    /// @p roles and the neighbour role: a change to an entry may change its value too.
-    [[nodiscard]] QList<int> withNeighbour(QList<int> roles) const {
-        if (m_neighbourValue && !roles.isEmpty())
+    /// @p roles and the roles made from them: the neighbour role, and each derived role whose
+    /// fields are among them. No roles stands for every role.
+    [[nodiscard]] QList<int> withDependents(QList<int> roles) const {
+        if (roles.isEmpty())
+            return roles;
+        if (m_neighbourValue)
             roles.append(NeighbourRole);
+        for (qsizetype i = 0; i < m_derived.size(); ++i)
+            if (std::any_of(m_derived[i].sources.cbegin(), m_derived[i].sources.cend(),
+                            [&roles](int source) { return roles.contains(source); }))
+                roles.append(FirstDerivedRole + int(i));
         return roles;
     }
 
@@ -421,4 +445,10 @@ private:
     QList<std::shared_ptr<T>> m_items;
     QByteArray m_neighbourName;
     NeighbourValue m_neighbourValue;
+    struct Derived {
+        QByteArray name;
+        std::function<QVariant(const T &)> value;
+        QList<int> sources; // the field roles it is made from
+    };
+    QList<Derived> m_derived;
 };

@@ -375,6 +375,41 @@ private Q_SLOTS:
         QTRY_COMPARE(list.rowCount(), 10);
     }
 
+    // A value made from an entry (a notice preview from its text) is a role of its own, told with
+    // the fields it is made from and only with them.
+    void derivedRoleFollowsItsFields_data() {
+        QTest::addColumn<QList<int>>("told");
+        QTest::addColumn<bool>("derivedTold");
+        const QList<int> content = PagedList<Subscribe>::rolesOf({"unreadCount", "lastMessageContent"});
+        QTest::newRow("its field") << content << true;
+        QTest::newRow("another field") << PagedList<Subscribe>::rolesOf({"unreadCount"}) << false;
+        QTest::newRow("every role") << QList<int>{} << true;
+    }
+    void derivedRoleFollowsItsFields() {
+        QFETCH(QList<int>, told);
+        QFETCH(bool, derivedTold);
+        PagedList<Subscribe> list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        list.addDerivedRole("shout",
+                            [](const Subscribe &s) {
+                                return s.lastMessageContent ? QVariant(s.lastMessageContent->toUpper())
+                                                            : QVariant();
+                            },
+                            {"lastMessageContent"});
+        const int shout = int(list.roleNames().key("shout", -1));
+        QCOMPARE(shout, int(PagedListModel::FirstDerivedRole));
+        auto entry = std::make_shared<Subscribe>();
+        list.setItemList({std::make_shared<Subscribe>(), entry});
+        QVERIFY(list.data(list.index(1), shout).isNull()); // nothing to make it from
+        entry->lastMessageContent = QStringLiteral("ward b");
+        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
+        list.moveItem(1, 0, told);
+        QCOMPARE(changed.size(), 1);
+        const auto roles = changed[0][2].value<QList<int>>();
+        QCOMPARE(roles.isEmpty() || roles.contains(shout), derivedTold);
+        QCOMPARE(list.data(list.index(0), shout).toString(), QStringLiteral("WARD B"));
+    }
+
     // Two lists shown as one: every change in a list reaches the one list as that change at the right
     // rows (checked by Qt's model tester), never as a new list, and closed sections keep up.
     void sectionsFollowTheirLists_data() {

@@ -1,6 +1,7 @@
 #include "notifier_controller.h"
 
 #include "core/registry.h"
+#include "core/screen_utils.h"
 #include "data/channel_type.h"
 #include "modules/notifier/providers/notifier_provider.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
@@ -29,6 +30,16 @@ NotifierController::NotifierController(QObject *parent)
     , m_publicChannelPages(new PagedList<Subscribe>(this))
     , m_internalChannelPages(new PagedList<Subscribe>(this))
     , m_sections(new SectionedListModel(this)) {
+    // A row's notice preview, its Markdown marks dropped, made here once per notice: a row that
+    // made it from the notice's text held the whole text as a script string on every notice.
+    for (PagedList<Subscribe> *list : {m_publicChannelPages, m_internalChannelPages})
+        list->addDerivedRole("preview",
+                             [](const Subscribe &entry) -> QVariant {
+                                 return entry.lastMessageContent
+                                            ? QVariant(UiUtils::cleanMarkdown(*entry.lastMessageContent))
+                                            : QVariant();
+                             },
+                             {"lastMessageContent"});
     m_sections->addSection(m_internalChannelPages);
     m_sections->addSection(m_publicChannelPages);
     connect(m_publicChannelPages, &PagedListModel::itemsChanged, this, &NotifierController::showUnreadInTray);

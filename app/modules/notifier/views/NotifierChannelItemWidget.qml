@@ -18,13 +18,14 @@ T.AbstractButton {
     required property var subscribeCount
     required property var unreadCount
     required property list<string> hospnames
-    required property var lastMessageContent
+    /// The last notice without its Markdown marks; null when the channel has none.
+    required property var preview
     property NotifierController controller
 
     readonly property bool active: controller !== null && controller.activeChannelID !== undefined
                                    && controller.activeChannelID === channelId
     readonly property int unread: unreadCount ? unreadCount : 0
-    readonly property string preview: lastMessageContent ? UiUtils.cleanMarkdown(lastMessageContent) : ""
+    readonly property string previewText: preview !== null && preview !== undefined ? preview : ""
     // False while the row waits in the list's pool: when it comes back for another channel, its
     // numbers are that channel's at once, not rolled from the last one's.
     property bool shownForItsChannel: true
@@ -42,7 +43,7 @@ T.AbstractButton {
     // What a screen reader announces for the row: the channel, then what is new in it.
     text: channelName
     Accessible.role: Accessible.ListItem
-    Accessible.description: (unread > 0 ? "ยังไม่ได้อ่าน " + unread + " ข่าวสาร " : "") + row.preview
+    Accessible.description: (unread > 0 ? "ยังไม่ได้อ่าน " + unread + " ข่าวสาร " : "") + row.previewText
     Accessible.selected: active
     implicitHeight: content.implicitHeight + topPadding + bottomPadding
     padding: 14
@@ -135,17 +136,17 @@ T.AbstractButton {
             }
             Rectangle {
                 objectName: "lastMessage"
-                visible: row.lastMessageContent !== undefined && row.lastMessageContent !== null
+                visible: row.preview !== undefined && row.preview !== null
                 width: parent.width
-                height: previewText.implicitHeight + 12
+                height: previewLabel.implicitHeight + 12
                 radius: 8
                 color: "#F5F5F5"
                 ThemedText {
-                    id: previewText
+                    id: previewLabel
                     x: 6
                     y: 6
                     width: parent.width - 12
-                    text: row.preview
+                    text: row.previewText
                     textStyle: Theme.bodySmall
                     maximumLineCount: 2
                     wrapMode: Text.Wrap
