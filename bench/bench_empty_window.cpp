@@ -1,6 +1,8 @@
 // The baselines of the start benchmark: an empty Qt Quick window (or, with "controls", a window of a
 // few Qt Quick Controls) that says "First frame" when its first frame is on screen, as the client
 // says it for its first screen.
+#include "baseline_windows.h"
+
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -13,16 +15,9 @@ int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QQmlEngine engine;
     QQmlComponent component(&engine);
-    // With "controls": a Qt Quick Controls window with a few standard controls, what any screen made
-    // of them starts from (the toolkit's style and types loaded, nothing of ours).
-    const bool controls = argc > 1 && QByteArray(argv[1]) == "controls";
-    component.setData(
-        controls ? "import QtQuick\nimport QtQuick.Controls\n"
-                   "ApplicationWindow { width: 1040; height: 800; visible: true\n"
-                   "  StackView { anchors.fill: parent }\n"
-                   "  Column { Button { text: \"OK\" } TextField {} Switch {} BusyIndicator {} }\n}\n"
-                 : "import QtQuick\nWindow { width: 1040; height: 800; visible: true }\n",
-        QUrl(QStringLiteral("qrc:/bench/empty.qml")));
+    // With "controls": the window of a few Qt Quick Controls.
+    component.setData(baselineWindowQml(argc > 1 && QByteArray(argv[1]) == "controls"),
+                      QUrl(QStringLiteral("qrc:/bench/empty.qml")));
     const std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
     if (!window)
         return 1;

@@ -12,6 +12,7 @@
 // BENCH_SCREENS=x|n|f|nf chooses which screens are shown (default nf) to see where the time goes;
 // BENCH_CHANNELS the number of followed channels (default 100), for the growth table.
 // Run through bench/run.sh, which prints the ratios.
+#include "baseline_windows.h"
 #include "client_session.h"
 #include "core/app_config.h"
 #include "core/cipher.h"
@@ -209,14 +210,7 @@ QString endStateFault(int sent, const std::function<qint64(int)> &channelOf) {
 
 std::unique_ptr<QQuickWindow> emptyWindow(QQmlEngine &engine, bool controls = false) {
     QQmlComponent component(&engine);
-    // The same windows as the start benchmark's baselines.
-    component.setData(
-        controls ? "import QtQuick\nimport QtQuick.Controls\n"
-                   "ApplicationWindow { width: 1040; height: 800; visible: true\n"
-                   "  StackView { anchors.fill: parent }\n"
-                   "  Column { Button { text: \"OK\" } TextField {} Switch {} BusyIndicator {} }\n}\n"
-                 : "import QtQuick\nWindow { width: 1040; height: 800; visible: true }\n",
-        QUrl(QStringLiteral("qrc:/bench/empty.qml")));
+    component.setData(baselineWindowQml(controls), QUrl(QStringLiteral("qrc:/bench/empty.qml")));
     return std::unique_ptr<QQuickWindow>(qobject_cast<QQuickWindow *>(component.create()));
 }
 
