@@ -120,7 +120,6 @@ Item {
                 delegate: Column {
                     id: entry
                     required property var item
-                    required property int index
                     // The day of the notice below when it is of an earlier day (a date chip between
                     // them shows it), else empty: the list tells the row when its neighbour changes.
                     required property string dayBelow
