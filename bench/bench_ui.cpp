@@ -208,7 +208,7 @@ QString endStateFault(int sent, const std::function<qint64(int)> &channelOf) {
     return {};
 }
 
-std::unique_ptr<QQuickWindow> emptyWindow(QQmlEngine &engine, bool controls = false) {
+std::unique_ptr<QQuickWindow> baselineWindow(QQmlEngine &engine, bool controls = false) {
     QQmlComponent component(&engine);
     component.setData(baselineWindowQml(controls), QUrl(QStringLiteral("qrc:/bench/empty.qml")));
     return std::unique_ptr<QQuickWindow>(qobject_cast<QQuickWindow *>(component.create()));
@@ -217,7 +217,7 @@ std::unique_ptr<QQuickWindow> emptyWindow(QQmlEngine &engine, bool controls = fa
 /// Frames for 3 s while the window is asked for a frame every millisecond: under a burst of notices
 /// into the screens, or (the baseline) in an empty window.
 int frames(QQmlEngine &engine, bool burst) {
-    const auto window = burst ? showScreens(engine, 300) : emptyWindow(engine);
+    const auto window = burst ? showScreens(engine, 300) : baselineWindow(engine);
     if (!window)
         return 1;
     settle(1500);
@@ -293,10 +293,10 @@ int frames(QQmlEngine &engine, bool burst) {
 }
 
 int memory(QQmlEngine &engine, const QString &mode) {
-    const bool empty = mode != QLatin1String("memory");
+    const bool baseline = mode != QLatin1String("memory");
     std::unique_ptr<QQuickWindow> window;
-    if (empty) {
-        window = emptyWindow(engine, mode == QLatin1String("controls"));
+    if (baseline) {
+        window = baselineWindow(engine, mode == QLatin1String("controls"));
     } else {
         window = showScreens(engine, 1000);
         // Scroll both lists once through, so their rows have been built as a reader would.
@@ -314,7 +314,7 @@ int memory(QQmlEngine &engine, const QString &mode) {
         return 1;
     settle(1500);
     std::printf("{\"mode\": \"%s\", \"channels\": %d, \"rss_kib\": %ld}\n",
-                empty ? qPrintable(mode) : "loaded", empty ? 0 : channelCount(), residentKiB());
+                baseline ? qPrintable(mode) : "loaded", baseline ? 0 : channelCount(), residentKiB());
     std::fflush(stdout);
     // BENCH_HOLD keeps the process alive for that many seconds, for a look at its memory map.
     settle(qEnvironmentVariableIntValue("BENCH_HOLD") * 1000);
@@ -353,8 +353,10 @@ int main(int argc, char *argv[]) {
         return storeSession(argc > 2 ? QByteArray(argv[2]).toLongLong() : 2);
     QTemporaryDir dir;
     QQmlEngine engine;
-    if (mode != QLatin1String("empty") && mode != QLatin1String("idle") &&
-        mode != QLatin1String("controls")) {
+    // The baselines are Qt's own windows: nothing of the client is set up for them.
+    const bool baseline =
+        mode == QLatin1String("empty") || mode == QLatin1String("idle") || mode == QLatin1String("controls");
+    if (!baseline) {
         prepareQmlEngine(engine);
         ensureBoxAlertInitialized(dir.path());
         Preferences::setGlobal(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.json"))));
