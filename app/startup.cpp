@@ -173,6 +173,13 @@ int ovuAppMain(int argc, char *argv[]) {
     if (!setupWindowsFeatures())
         return 0;
 
+    // The screens compile on the engine's loader thread while the start goes on here: the main
+    // window's now, the first route's once it is chosen.
+    QQmlApplicationEngine engine;
+    configureQmlEngine(engine);
+    ScreenPreload preload;
+    preload.start(engine, mainWindowUrl());
+
     // 2-4. The alert store, in the user's documents folder: opened by the one instance only, so a
     // second start never touches the running instance's store.
     if (!ensureBoxAlertInitialized(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)))
@@ -187,10 +194,13 @@ int ovuAppMain(int argc, char *argv[]) {
     Router &router = Router::global();
     router.setRoutes(appRoutes());
     router.start(firstRoute);
+    preload.start(engine, router.currentView());
 
-    QQmlApplicationEngine engine;
-    prepareQmlEngine(engine);
+    // What the first screen needs besides its types, meanwhile.
+    loadAppFonts();
+    prepareThaiLineBreaking();
     engine.load(mainWindowUrl());
+    preload.release();
     auto *window = engine.rootObjects().isEmpty()
                        ? nullptr
                        : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());

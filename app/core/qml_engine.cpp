@@ -16,11 +16,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 namespace {
@@ -104,22 +106,6 @@ private:
     static constexpr qint64 kCacheBytes = 64LL * 1024 * 1024;
 };
 
-/// The bundled Sarabun (Thai and Latin) becomes the font of every screen, on any machine.
-void loadAppFonts() {
-    static bool loaded = false;
-    if (loaded)
-        return;
-    loaded = true;
-    for (const char *name : {"Regular", "Medium", "SemiBold", "Bold"}) {
-        const QString path = QStringLiteral(":/assets/fonts/Sarabun-%1.ttf").arg(QLatin1String(name));
-        if (QFontDatabase::addApplicationFont(path) < 0)
-            qCWarning(lcMain).noquote() << "Cannot load the font" << path;
-    }
-    QFont font(QStringLiteral("Sarabun"));
-    font.setPixelSize(14);
-    QGuiApplication::setFont(font);
-}
-
 int defaultPort(const QString &scheme) {
     return scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
 }
@@ -155,8 +141,33 @@ QString imageCacheDirectory() {
         .filePath(QStringLiteral("images"));
 }
 
+void loadAppFonts() {
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    for (const char *name : {"Regular", "Medium", "SemiBold", "Bold"}) {
+        const QString path = QStringLiteral(":/assets/fonts/Sarabun-%1.ttf").arg(QLatin1String(name));
+        if (QFontDatabase::addApplicationFont(path) < 0)
+            qCWarning(lcMain).noquote() << "Cannot load the font" << path;
+    }
+    QFont font(QStringLiteral("Sarabun"));
+    font.setPixelSize(14);
+    QGuiApplication::setFont(font);
+}
+
+void prepareThaiLineBreaking() {
+    // Line breaking of Thai text loads the word-break dictionary the first time it meets Thai.
+    QTextBoundaryFinder words(QTextBoundaryFinder::Line, QStringLiteral("ประกาศข่าวสาร"));
+    words.toNextBoundary();
+}
+
 void prepareQmlEngine(QQmlEngine &engine) {
     loadAppFonts();
+    configureQmlEngine(engine);
+}
+
+void configureQmlEngine(QQmlEngine &engine) {
     // Views wait for controllers' coroutines (a busy button) through QCoro's QML task type.
     QCoro::Qml::registerTypes();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -202,6 +213,18 @@ QString useBundledFontsEverywhere(const QString &folder) {
     return config;
 #endif
 }
+
+void ScreenPreload::start(QQmlEngine &engine, const QUrl &url) {
+    if (!url.isEmpty())
+        m_components.push_back(std::make_unique<QQmlComponent>(&engine, url, QQmlComponent::Asynchronous));
+}
+
+void ScreenPreload::release() {
+    m_components.clear();
+}
+
+ScreenPreload::ScreenPreload() = default;
+ScreenPreload::~ScreenPreload() = default;
 
 QUrl mainWindowUrl() {
     return QUrl(QStringLiteral("qrc:/qt/qml/Ovu/widgets/Main.qml"));

@@ -5,10 +5,41 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+#include <vector>
+
+class QQmlComponent;
 class QQmlEngine;
 
-/// Makes @p engine find the client's QML module (compiled into the library's resources).
+/// Makes @p engine find the client's QML module (compiled into the library's resources), with the
+/// bundled fonts loaded: configureQmlEngine() and loadAppFonts().
 APP_EXPORT void prepareQmlEngine(QQmlEngine &engine);
+/// Makes @p engine find the client's QML module and its network pictures go through the disk cache.
+APP_EXPORT void configureQmlEngine(QQmlEngine &engine);
+/// Makes the bundled Sarabun (Thai and Latin) the font of every screen, on any machine. Once.
+APP_EXPORT void loadAppFonts();
+/// Loads what line breaking of Thai text needs (its word-break dictionary), which the first layout
+/// of Thai text would load otherwise.
+APP_EXPORT void prepareThaiLineBreaking();
+
+/// Compiles screens on the engine's loader thread while the caller goes on with other work. A later
+/// synchronous load of the same file (QQmlComponent, a Loader, the main window) waits only for what
+/// is left of it, and the engine keeps each compiled file at least until release().
+class APP_EXPORT ScreenPreload {
+public:
+    ScreenPreload();
+    ScreenPreload(const ScreenPreload &) = delete;
+    ScreenPreload &operator=(const ScreenPreload &) = delete;
+    ~ScreenPreload();
+
+    /// Starts compiling @p url (nothing for an empty address).
+    void start(QQmlEngine &engine, const QUrl &url);
+    void release();
+
+private:
+    std::vector<std::unique_ptr<QQmlComponent>> m_components;
+};
+
 /// The folder of the disk cache that network pictures of the screens go through.
 APP_EXPORT QString imageCacheDirectory();
 /// The main window's QML file.

@@ -154,9 +154,13 @@ private Q_SLOTS:
         QVERIFY(p.waitForStarted());
         QByteArray output;
         const QByteArray expected = "MAIN: First route: " + route.toUtf8();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (output += p.readAll()).contains(expected) || p.state() == QProcess::NotRunning, 20000);
-        QVERIFY2(output.contains(expected), output.constData());
+        // The route's screen is on screen, built from screens compiled while the start went on,
+        // without a warning of the screens.
+        const QByteArray shown = "MAIN: First frame: " + route.toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT((output += p.readAll()).contains(shown) || p.state() == QProcess::NotRunning,
+                                 20000);
+        QVERIFY2(output.contains(expected) && output.contains(shown), output.constData());
+        QVERIFY2(!output.contains("qrc:/qt/qml/Ovu/"), output.constData());
         QCOMPARE(p.state(), QProcess::Running); // resident: it keeps running
         // The same lines reach the log file a user can send to IT.
         const QString logPath =

@@ -247,6 +247,59 @@ Item {
         QCOMPARE(column->implicitHeight(), 30.0);
     }
 
+    // A kept part in a file of its own is not read before the screen has been up a moment (its file
+    // does not even exist when the screen is built here), is compiled in the background then, and is
+    // built at once when wanted, bound to the properties it was given.
+    void keptLoaderCompilesItsPartLate() {
+        QTemporaryDir dir;
+        const QString partPath = dir.filePath(QStringLiteral("Part.qml"));
+        QQmlEngine engine;
+        prepareQmlEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData(QStringLiteral(R"QML(
+import QtQuick
+import Ovu
+Item {
+    id: owner
+    property int value: 1
+    property alias kept: kept
+    KeptLoader {
+        id: kept
+        part: "%1"
+        partProperties: ({ owner: owner })
+    }
+}
+)QML")
+                              .arg(QUrl::fromLocalFile(partPath).toString())
+                              .toUtf8(),
+                          QUrl::fromLocalFile(dir.filePath(QStringLiteral("kept_test.qml"))));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY(root);
+        auto *kept = root->property("kept").value<QObject *>();
+        QVERIFY(kept);
+
+        QTest::qWait(100); // the turns of the event loop that bring the screen's first frame
+        QFile part(partPath);
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write("import QtQuick\nItem { required property Item owner; readonly property int seen: "
+                   "owner.value }\n");
+        part.close();
+        QTRY_VERIFY(kept->property("prefetched").value<QQmlComponent *>());
+        auto *prefetched = kept->property("prefetched").value<QQmlComponent *>();
+        QTRY_VERIFY2(prefetched->isReady(), qPrintable(prefetched->errorString()));
+        QVERIFY(!kept->property("item").value<QObject *>());
+
+        kept->setProperty("wanted", true);
+        auto *item = kept->property("item").value<QObject *>();
+        QVERIFY(item); // built at once, not on a later turn of the event loop
+        QCOMPARE(item->property("seen").toInt(), 1);
+        root->setProperty("value", 5);
+        QCOMPARE(item->property("seen").toInt(), 5);
+        kept->setProperty("wanted", false);
+        QCOMPARE(kept->property("item").value<QObject *>(), item); // kept
+    }
+
     // An avatar that loads shows the picture; one that cannot be loaded shows the red error icon.
     void avatarLoadsOrShowsItsError() {
         QQmlEngine engine;

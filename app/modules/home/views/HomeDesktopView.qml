@@ -58,8 +58,8 @@ Item {
             color: SplitHandle.pressed ? Theme.secondary : SplitHandle.hovered ? Theme.alternate : Theme.desktopBG
         }
 
-        // The page area: a page is built when it is first shown (the start builds only the first)
-        // and then stays alive; only the side bar changes the page.
+        // The page area: a page is built when it is first shown (the start builds only the first,
+        // and compiles the others after it) and then stays alive; only the side bar changes the page.
         StackLayout {
             id: pages
             objectName: "homePages"
@@ -70,9 +70,9 @@ Item {
             onCurrentIndexChanged: if (desktop.controller) desktop.controller.onPageChanged(currentIndex)
 
             NotifierView {}
-            LazyPage { sourceComponent: ChannelView {} }
-            LazyPage { sourceComponent: AlertView {} }
-            LazyPage { sourceComponent: SettingView {} }
+            LazyPage { part: Qt.resolvedUrl("../../channel/views/ChannelView.qml") }
+            LazyPage { part: Qt.resolvedUrl("../../alert/views/AlertView.qml") }
+            LazyPage { part: Qt.resolvedUrl("../../setting/views/SettingView.qml") }
         }
 
         FeedView {
