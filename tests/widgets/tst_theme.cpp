@@ -249,10 +249,17 @@ Item {
 
     // A kept part in a file of its own is not read before the screen has been up a moment (its file
     // does not even exist when the screen is built here), is compiled in the background then, and is
-    // built at once when wanted, bound to the properties it was given.
+    // built at once when wanted, and kept; a part wanted from the start is built once.
     void keptLoaderCompilesItsPartLate() {
         QTemporaryDir dir;
-        const QString partPath = dir.filePath(QStringLiteral("Part.qml"));
+        const QString latePath = dir.filePath(QStringLiteral("Late.qml"));
+        const auto write = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) &&
+                   file.write("import QtQuick\nItem { Component.onCompleted: parent.parent.builds += 1 }\n") >
+                       0;
+        };
+        QVERIFY(write(dir.filePath(QStringLiteral("Early.qml"))));
         QQmlEngine engine;
         prepareQmlEngine(engine);
         QQmlComponent component(&engine);
@@ -260,44 +267,45 @@ Item {
 import QtQuick
 import Ovu
 Item {
-    id: owner
-    property int value: 1
-    property alias kept: kept
-    KeptLoader {
-        id: kept
-        part: "%1"
-        partProperties: ({ owner: owner })
+    property alias late: late
+    property alias early: early
+    Item {
+        property int builds: 0
+        KeptLoader { id: late; source: "%1" }
+    }
+    Item {
+        property int builds: 0
+        KeptLoader { id: early; source: Qt.resolvedUrl("Early.qml"); wanted: true }
     }
 }
 )QML")
-                              .arg(QUrl::fromLocalFile(partPath).toString())
+                              .arg(QUrl::fromLocalFile(latePath).toString())
                               .toUtf8(),
                           QUrl::fromLocalFile(dir.filePath(QStringLiteral("kept_test.qml"))));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         std::unique_ptr<QObject> root(component.create());
         QVERIFY(root);
-        auto *kept = root->property("kept").value<QObject *>();
-        QVERIFY(kept);
+        auto *late = root->property("late").value<QQuickItem *>();
+        auto *early = root->property("early").value<QQuickItem *>();
+        QVERIFY(late && early);
 
         QTest::qWait(100); // the turns of the event loop that bring the screen's first frame
-        QFile part(partPath);
-        QVERIFY(part.open(QIODevice::WriteOnly));
-        part.write("import QtQuick\nItem { required property Item owner; readonly property int seen: "
-                   "owner.value }\n");
-        part.close();
-        QTRY_VERIFY(kept->property("prefetched").value<QQmlComponent *>());
-        auto *prefetched = kept->property("prefetched").value<QQmlComponent *>();
+        QVERIFY(write(latePath));
+        QTRY_VERIFY(late->property("prefetched").value<QQmlComponent *>());
+        auto *prefetched = late->property("prefetched").value<QQmlComponent *>();
         QTRY_VERIFY2(prefetched->isReady(), qPrintable(prefetched->errorString()));
-        QVERIFY(!kept->property("item").value<QObject *>());
+        QVERIFY(!late->property("item").value<QObject *>());
 
-        kept->setProperty("wanted", true);
-        auto *item = kept->property("item").value<QObject *>();
+        late->setProperty("wanted", true);
+        auto *item = late->property("item").value<QObject *>();
         QVERIFY(item); // built at once, not on a later turn of the event loop
-        QCOMPARE(item->property("seen").toInt(), 1);
-        root->setProperty("value", 5);
-        QCOMPARE(item->property("seen").toInt(), 5);
-        kept->setProperty("wanted", false);
-        QCOMPARE(kept->property("item").value<QObject *>(), item); // kept
+        late->setProperty("wanted", false);
+        QCOMPARE(late->property("item").value<QObject *>(), item); // kept
+        QCOMPARE(late->parentItem()->property("builds").toInt(), 1);
+
+        QVERIFY(early->property("item").value<QObject *>());
+        QCOMPARE(early->parentItem()->property("builds").toInt(), 1);
+        QVERIFY(!early->property("prefetched").value<QQmlComponent *>()); // nothing to compile ahead
     }
 
     // An avatar that loads shows the picture; one that cannot be loaded shows the red error icon.

@@ -7,11 +7,10 @@ import Ovu
 Item {
     id: part
 
-    required property FeedWidget pane
-    readonly property FeedController feed: pane.feed
-    readonly property NotifierController notifier: pane.notifier
-    readonly property bool open: pane.open
-    readonly property string imageBaseUrl: pane.imageBaseUrl
+    required property FeedController feed
+    required property NotifierController notifier
+    required property bool open
+    required property string imageBaseUrl
 
     objectName: "feedChannelPart"
 

@@ -49,12 +49,16 @@ Item {
         }
     }
 
-    // The open channel's header, notices and picture preview: compiled and built when a channel is
-    // first opened (a start on the home screen shows the prompt only), then kept.
+    // The open channel's header, notices and picture preview: built when a channel is first opened
+    // (a start on the home screen shows the prompt only), then kept.
     KeptLoader {
         anchors.fill: panel
         wanted: pane.open
-        part: Qt.resolvedUrl("FeedChannelPart.qml")
-        partProperties: ({ pane: pane })
+        sourceComponent: FeedChannelPart {
+            feed: pane.feed // qmllint disable unqualified
+            notifier: pane.notifier // qmllint disable unqualified
+            open: pane.open // qmllint disable unqualified
+            imageBaseUrl: pane.imageBaseUrl // qmllint disable unqualified
+        }
     }
 }

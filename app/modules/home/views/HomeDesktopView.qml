@@ -70,9 +70,9 @@ Item {
             onCurrentIndexChanged: if (desktop.controller) desktop.controller.onPageChanged(currentIndex)
 
             NotifierView {}
-            LazyPage { part: Qt.resolvedUrl("../../channel/views/ChannelView.qml") }
-            LazyPage { part: Qt.resolvedUrl("../../alert/views/AlertView.qml") }
-            LazyPage { part: Qt.resolvedUrl("../../setting/views/SettingView.qml") }
+            LazyPage { source: Qt.resolvedUrl("../../channel/views/ChannelView.qml") }
+            LazyPage { source: Qt.resolvedUrl("../../alert/views/AlertView.qml") }
+            LazyPage { source: Qt.resolvedUrl("../../setting/views/SettingView.qml") }
         }
 
         FeedView {
