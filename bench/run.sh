@@ -90,7 +90,7 @@ PY
 
 # Start: from process start to the first frame, the client with a restored session against the
 # reference backend (its home screen), and an empty Qt Quick window as the baseline. One start of
-# each to warm the caches, then five; the medians and their ratio.
+# each to warm the caches, then ten; the medians and their ratio.
 run="$(mktemp -d)"
 stop_stack() { ./scripts/stack stop "$run/stack" >/dev/null 2>&1 || true; rm -rf "$run"; }
 trap stop_stack EXIT
@@ -124,18 +124,20 @@ def first_frame(command):
     return seen, line
 
 client, empty = sys.argv[1], sys.argv[2]
-figures = {}
-for name, command in (("client", [client]), ("empty", [empty]), ("controls", [empty, "controls"])):
-    runs = []
-    for i in range(6):
+# The three take turns, a start of each at a time, so a machine that slows down for a while slows
+# all of them alike.
+commands = {"client": [client], "empty": [empty], "controls": [empty, "controls"]}
+runs = {name: [] for name in commands}
+for i in range(11):
+    for name, command in commands.items():
         seen, line = first_frame(command)
         if seen is None:
             sys.exit(f"start: {command} showed no first frame")
         if name == "client" and not line.endswith("/home"):
             sys.exit(f"start: the client's first frame is not the home screen: {line}")
         if i > 0:
-            runs.append(seen * 1000)
-    figures[name] = statistics.median(runs)
+            runs[name].append(seen * 1000)
+figures = {name: statistics.median(values) for name, values in runs.items()}
 print(f"start to first frame: client with a restored session {figures['client']:.0f} ms (home screen), "
       f"empty Qt Quick window {figures['empty']:.0f} ms: {figures['client'] / figures['empty']:.2f}x")
 print(f"  a window of a few Qt Quick Controls {figures['controls']:.0f} ms "

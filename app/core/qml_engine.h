@@ -34,6 +34,7 @@ public:
 
     /// Starts compiling @p url (nothing for an empty address).
     void start(QQmlEngine &engine, const QUrl &url);
+    /// Lets the engine drop what was compiled here once nothing else refers to it.
     void release();
 
 private:
