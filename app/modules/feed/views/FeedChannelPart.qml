@@ -12,8 +12,6 @@ Item {
     required property bool open
     required property string imageBaseUrl
 
-    objectName: "feedChannelPart"
-
     FeedContentHeaderWidget {
         id: header
         visible: part.open
