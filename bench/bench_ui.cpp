@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -208,9 +209,10 @@ QString endStateFault(int sent, const std::function<qint64(int)> &channelOf) {
     return {};
 }
 
-std::unique_ptr<QQuickWindow> baselineWindow(QQmlEngine &engine, bool controls = false) {
+std::unique_ptr<QQuickWindow> baselineWindow(QQmlEngine &engine,
+                                             BaselineWindow kind = BaselineWindow::Empty) {
     QQmlComponent component(&engine);
-    component.setData(baselineWindowQml(controls), QUrl(QStringLiteral("qrc:/bench/empty.qml")));
+    component.setData(baselineWindowQml(kind), QUrl(QStringLiteral("qrc:/bench/empty.qml")));
     return std::unique_ptr<QQuickWindow>(qobject_cast<QQuickWindow *>(component.create()));
 }
 
@@ -296,7 +298,8 @@ int memory(QQmlEngine &engine, const QString &mode) {
     const bool baseline = mode != QLatin1String("memory");
     std::unique_ptr<QQuickWindow> window;
     if (baseline) {
-        window = baselineWindow(engine, mode == QLatin1String("controls"));
+        window = baselineWindow(engine, mode == QLatin1String("controls") ? BaselineWindow::Controls
+                                                                          : BaselineWindow::Empty);
     } else {
         window = showScreens(engine, 1000);
         // Scroll both lists once through, so their rows have been built as a reader would.
@@ -318,6 +321,10 @@ int memory(QQmlEngine &engine, const QString &mode) {
     std::fflush(stdout);
     // BENCH_HOLD keeps the process alive for that many seconds, for a look at its memory map.
     settle(qEnvironmentVariableIntValue("BENCH_HOLD") * 1000);
+    // BENCH_EXIT ends the process here, freeing nothing: a heap profiler's "leaked" is then what the
+    // measured screens held.
+    if (qEnvironmentVariableIsSet("BENCH_EXIT"))
+        std::_Exit(0);
     Registry::global().clear();
     return 0;
 }
@@ -346,16 +353,19 @@ int storeSession(qint64 userId) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    QGuiApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false\n*.warning=false"));
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("frames");
-    if (mode == QLatin1String("session"))
-        return storeSession(argc > 2 ? QByteArray(argv[2]).toLongLong() : 2);
-    QTemporaryDir dir;
-    QQmlEngine engine;
     // The baselines are Qt's own windows: nothing of the client is set up for them.
     const bool baseline =
         mode == QLatin1String("empty") || mode == QLatin1String("idle") || mode == QLatin1String("controls");
+    // The client's screens get their fonts as the client's start gives them (through fontconfig).
+    QTemporaryDir dir;
+    if (!baseline && mode != QLatin1String("session"))
+        useBundledFontsEverywhere(dir.filePath(QStringLiteral("fonts")));
+    QGuiApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false\n*.warning=false"));
+    if (mode == QLatin1String("session"))
+        return storeSession(argc > 2 ? QByteArray(argv[2]).toLongLong() : 2);
+    QQmlEngine engine;
     if (!baseline) {
         prepareQmlEngine(engine);
         ensureBoxAlertInitialized(dir.path());

@@ -35,6 +35,8 @@ screens="$(mktemp)"
         build-bench/bench/bench_ui empty
         build-bench/bench/bench_ui memory
         build-bench/bench/bench_ui controls
+        build-bench/bench/bench_empty_window memory
+        build-bench/bench/bench_empty_window text memory
     done
     for n in 10 1000; do
         for i in 1 2; do
@@ -65,6 +67,12 @@ print(f"  a notice handled in {median('burst', 'dispatch_p50_us', 100):.0f} us (
       f"{median('burst', 'dispatch_p99_us', 100):.0f} us (99th percentile)")
 e, l = median("empty", "rss_kib"), median("loaded", "rss_kib", 100)
 print(f"memory: empty window {e / 1024:.0f} MiB, 100 channels + 1,000 notices {l / 1024:.0f} MiB: {l / e:.2f}x")
+# The empty window above runs in the benchmark's program, which maps our library and what it links;
+# the same window in a program that links nothing of ours is the plain Qt Quick baseline.
+a, t = median("empty_alone", "rss_kib"), median("text_alone", "rss_kib")
+print(f"  against an empty Qt Quick window in a program of its own ({a / 1024:.0f} MiB): {l / a:.2f}x")
+print(f"  a plain Qt Quick window of 20 rows of Thai text, alone {t / 1024:.0f} MiB ({t / a:.2f}x the empty one; "
+      f"the client {l / t:.2f}x it)")
 c = median("controls", "rss_kib")
 print(f"  a window of a few Qt Quick Controls {c / 1024:.0f} MiB ({c / e:.2f}x the empty window; "
       f"the client {l / c:.2f}x it)")
@@ -89,8 +97,9 @@ if a and b:
 PY
 
 # Start: from process start to the first frame, the client with a restored session against the
-# reference backend (its home screen), and an empty Qt Quick window as the baseline. One start of
-# each to warm the caches, then ten; the medians and their ratio.
+# reference backend (its home screen), and an empty Qt Quick window as the baseline (with, for
+# comparison, a window of a few Controls and a plain window of Thai text rows). One start of each to
+# warm the caches, then ten; the medians and their ratio.
 run="$(mktemp -d)"
 stop_stack() { ./scripts/stack stop "$run/stack" >/dev/null 2>&1 || true; rm -rf "$run"; }
 trap stop_stack EXIT
@@ -126,7 +135,7 @@ def first_frame(command):
 client, empty = sys.argv[1], sys.argv[2]
 # The three take turns, a start of each at a time, so a machine that slows down for a while slows
 # all of them alike.
-commands = {"client": [client], "empty": [empty], "controls": [empty, "controls"]}
+commands = {"client": [client], "empty": [empty], "controls": [empty, "controls"], "text": [empty, "text"]}
 runs = {name: [] for name in commands}
 for i in range(11):
     for name, command in commands.items():
@@ -142,4 +151,6 @@ print(f"start to first frame: client with a restored session {figures['client']:
       f"empty Qt Quick window {figures['empty']:.0f} ms: {figures['client'] / figures['empty']:.2f}x")
 print(f"  a window of a few Qt Quick Controls {figures['controls']:.0f} ms "
       f"({figures['controls'] / figures['empty']:.2f}x the empty window; the client {figures['client'] / figures['controls']:.2f}x it)")
+print(f"  a plain Qt Quick window of 20 rows of Thai text {figures['text']:.0f} ms "
+      f"({figures['text'] / figures['empty']:.2f}x the empty window; the client {figures['client'] / figures['text']:.2f}x it)")
 PY
