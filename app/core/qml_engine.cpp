@@ -19,6 +19,9 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
+#include <QQuickStyle>
+#include <QRawFont>
+#include <QResource>
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
@@ -146,11 +149,29 @@ void loadAppFonts() {
     if (loaded)
         return;
     loaded = true;
+    // Where the font database has a bundled face already (fontconfig reads our folder once
+    // useBundledFontsEverywhere() ran, or the system has the same face), it stays a file that
+    // FreeType reads as needed: loading it as an application font would keep a second copy of it in
+    // memory, and setting it up costs the start time.
+    int added = 0;
+    int known = 0;
     for (const char *name : {"Regular", "Medium", "SemiBold", "Bold"}) {
         const QString path = QStringLiteral(":/assets/fonts/Sarabun-%1.ttf").arg(QLatin1String(name));
+        // Only its names are read; the data are the library's own unless the resource is compressed.
+        const QRawFont face(QResource(path).uncompressedData(), 14);
+        if (face.isValid() && QFontDatabase::styles(face.familyName()).contains(face.styleName())) {
+            ++known;
+            continue;
+        }
         if (QFontDatabase::addApplicationFont(path) < 0)
             qCWarning(lcMain).noquote() << "Cannot load the font" << path;
+        else
+            ++added;
     }
+    qCInfo(lcMain).noquote() << QStringLiteral("Bundled fonts: %1 known to the font configuration, %2 loaded "
+                                               "by the client")
+                                    .arg(known)
+                                    .arg(added);
     QFont font(QStringLiteral("Sarabun"));
     font.setPixelSize(14);
     QGuiApplication::setFont(font);
@@ -168,6 +189,10 @@ void prepareQmlEngine(QQmlEngine &engine) {
 }
 
 void configureQmlEngine(QQmlEngine &engine) {
+    // The screens are drawn for one Controls style. A desktop may choose another for every program
+    // (Plasma names its own in QT_QUICK_CONTROLS_STYLE): the client would look different there, or,
+    // where that style is not installed, show no window at all.
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
     // Views wait for controllers' coroutines (a busy button) through QCoro's QML task type.
     QCoro::Qml::registerTypes();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

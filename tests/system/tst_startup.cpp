@@ -124,12 +124,17 @@ private Q_SLOTS:
     void program_data() {
         QTest::addColumn<bool>("storedSession");
         QTest::addColumn<QString>("route");
-        QTest::newRow("no stored session") << false << "/sign-in";
-        QTest::newRow("stored session") << true << "/home";
+        QTest::addColumn<QString>("desktopStyle");
+        QTest::newRow("no stored session") << false << "/sign-in" << QString();
+        QTest::newRow("stored session") << true << "/home" << QString();
+        // A desktop that names its own Controls style for every program, one not installed here.
+        QTest::newRow("desktop's own style") << true << "/home"
+                                             << "org.kde.desktop";
     }
     void program() {
         QFETCH(bool, storedSession);
         QFETCH(QString, route);
+        QFETCH(QString, desktopStyle);
         QTemporaryDir home;
         const QString dataHome = home.filePath(QStringLiteral("data"));
         if (storedSession) {
@@ -146,6 +151,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
         env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
         env.remove(QStringLiteral("OVU_CONFIG"));
+        if (!desktopStyle.isEmpty())
+            env.insert(QStringLiteral("QT_QUICK_CONTROLS_STYLE"), desktopStyle);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStringLiteral(OVU_HOST_EXECUTABLE),
@@ -161,6 +168,12 @@ private Q_SLOTS:
                                  20000);
         QVERIFY2(output.contains(expected) && output.contains(shown), output.constData());
         QVERIFY2(!output.contains("qrc:/qt/qml/Ovu/"), output.constData());
+#ifndef Q_OS_WIN
+        // The bundled fonts reach the screens through fontconfig, as they reach the sign-in browser:
+        // the client keeps no second copy of them.
+        QVERIFY2(output.contains("Bundled fonts: 4 known to the font configuration, 0 loaded by the client"),
+                 output.constData());
+#endif
         QCOMPARE(p.state(), QProcess::Running); // resident: it keeps running
         // The same lines reach the log file a user can send to IT.
         const QString logPath =
