@@ -191,8 +191,13 @@ void prepareQmlEngine(QQmlEngine &engine) {
 void configureQmlEngine(QQmlEngine &engine) {
     // The screens are drawn for one Controls style. A desktop may choose another for every program
     // (Plasma names its own in QT_QUICK_CONTROLS_STYLE): the client would look different there, or,
-    // where that style is not installed, show no window at all.
-    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    // where that style is not installed, show no window at all. Once: the style is the process's, and
+    // a second choice after the first engine loaded the Controls only draws a warning.
+    static bool styled = false;
+    if (!styled) {
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        styled = true;
+    }
     // Views wait for controllers' coroutines (a busy button) through QCoro's QML task type.
     QCoro::Qml::registerTypes();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

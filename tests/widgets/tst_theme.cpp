@@ -9,9 +9,13 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 class TestTheme : public QObject {
     Q_OBJECT
@@ -186,6 +190,21 @@ Window {
         QCOMPARE(UiUtils::isWebLink(link), web);
         if (!web)
             QVERIFY(!UiUtils::openLink(link)); // refused before anything is started
+    }
+
+    // The screens' Controls style is the process's: chosen once, before the first screen, so a later
+    // engine (another window of the same process) neither changes it nor draws a warning.
+    void controlsStyleIsChosenOnce() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QQuickStyle|setStyle")));
+        for (int i = 0; i < 2; ++i) {
+            QQmlEngine engine;
+            prepareQmlEngine(engine);
+            QQmlComponent component(&engine);
+            component.setData("import QtQuick.Controls\nButton { text: \"OK\" }\n", QUrl());
+            const std::unique_ptr<QObject> button(component.create());
+            QVERIFY2(button, qPrintable(component.errorString()));
+        }
+        QCOMPARE(QQuickStyle::name(), QStringLiteral("Fusion"));
     }
 
     // The bundled Thai font is a font of the whole process through fontconfig: the sign-in browser,
