@@ -4,9 +4,9 @@
 // client says it for its first screen. With "memory" it then waits as the memory benchmark waits for
 // the client's screens and prints its resident memory as a JSON line.
 #include "baseline_windows.h"
+#include "resident_memory.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -14,20 +14,6 @@
 
 #include <cstdio>
 #include <memory>
-
-namespace {
-
-long residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);

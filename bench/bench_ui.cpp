@@ -25,12 +25,12 @@
 #include "modules/sign_in/bindings/sign_in_binding.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
 #include "realtime/stomp_dispatch.h"
+#include "resident_memory.h"
 #include "services/alert_store/alert_box.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,16 +49,6 @@
 #include <vector>
 
 namespace {
-
-long residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 QString noticeId(int n) {
     return QStringLiteral("7%1").arg(n, 23, 10, QLatin1Char('0'));
