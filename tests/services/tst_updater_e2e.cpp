@@ -140,7 +140,8 @@ private Q_SLOTS:
         QCOMPARE(updater().totalMb(), 3.0);
         // On Linux the client runs on and the dialog goes.
         QTRY_VERIFY(open(QStringLiteral("ConfirmUpdateWidget")).isEmpty());
-        QVERIFY(!updater().isUpdateDialogOpen());
+        // The dialog's wait resumes in a later turn of the event loop than the one that closed it.
+        QTRY_VERIFY(!updater().isUpdateDialogOpen());
         QVERIFY(!updater().isDownloading());
     }
 
