@@ -36,6 +36,7 @@ screens="$(mktemp)"
         build-bench/bench/bench_ui memory
         build-bench/bench/bench_ui controls
         build-bench/bench/bench_empty_window memory
+        build-bench/bench/bench_empty_window controls memory
         build-bench/bench/bench_empty_window text memory
     done
     for n in 10 1000; do
@@ -73,6 +74,9 @@ a, t = median("empty_alone", "rss_kib"), median("text_alone", "rss_kib")
 print(f"  against an empty Qt Quick window in a program of its own ({a / 1024:.0f} MiB): {l / a:.2f}x")
 print(f"  a plain Qt Quick window of 20 rows of Thai text, alone {t / 1024:.0f} MiB ({t / a:.2f}x the empty one; "
       f"the client {l / t:.2f}x it)")
+k = median("controls_alone", "rss_kib")
+print(f"  a window of a few Qt Quick Controls, alone {k / 1024:.0f} MiB ({k / a:.2f}x the empty one; "
+      f"the client {l / k:.2f}x it)")
 c = median("controls", "rss_kib")
 print(f"  a window of a few Qt Quick Controls {c / 1024:.0f} MiB ({c / e:.2f}x the empty window; "
       f"the client {l / c:.2f}x it)")
