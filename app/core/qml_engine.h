@@ -14,9 +14,12 @@ class QQmlEngine;
 /// Makes @p engine find the client's QML module (compiled into the library's resources), with the
 /// bundled fonts loaded: configureQmlEngine() and loadAppFonts().
 APP_EXPORT void prepareQmlEngine(QQmlEngine &engine);
-/// Makes @p engine find the client's QML module and its network pictures go through the disk cache.
+/// Makes @p engine find the client's QML module and its network pictures go through the disk cache;
+/// the first call also chooses the screens' Controls style for the process.
 APP_EXPORT void configureQmlEngine(QQmlEngine &engine);
-/// Makes the bundled Sarabun (Thai and Latin) the font of every screen, on any machine. Once.
+/// Makes the bundled Sarabun (Thai and Latin) the font of every screen, on any machine: a face the
+/// font database lacks (fontconfig has ours after useBundledFontsEverywhere()) is loaded as an
+/// application font. Once.
 APP_EXPORT void loadAppFonts();
 /// Loads what line breaking of Thai text needs (its word-break dictionary), which the first layout
 /// of Thai text would load otherwise.
