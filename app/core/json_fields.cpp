@@ -370,3 +370,12 @@ std::optional<QByteArray> json::rawMember(const QByteArray &objectText, const QS
     }
     return found;
 }
+
+QString json::withoutBidiControls(QString text) {
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F ||
+               u == 0x061C;
+    });
+    return text;
+}

@@ -107,4 +107,8 @@ APP_EXPORT QJsonValue toValue(const QList<qint64> &v);
 APP_EXPORT std::optional<QByteArray> rawMember(const QByteArray &objectText, const QString &key);
 /// True for a JSON number that holds an integer (Qt keeps integers exact up to 64 bits).
 APP_EXPORT bool isInteger(const QJsonValue &v);
+/// @p text without the characters that change the direction of the text around them (embeddings,
+/// overrides, isolates and directional marks): a name from the network shows its letters in their
+/// order and cannot reverse the words after it.
+APP_EXPORT QString withoutBidiControls(QString text);
 } // namespace json

@@ -3,7 +3,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <atomic>
 
 #include <condition_variable>
 #include <cstdio>
@@ -107,13 +110,21 @@ std::mutex g_mutex;
 std::unique_ptr<Writer> g_writer;
 QtMessageHandler g_previous = nullptr;
 bool g_installed = false;
+std::atomic<bool> g_writing{false};
+
+// Two noncharacters bracket a personal part of a line; personal() takes them out of the part itself,
+// so a text from the network cannot close its own bracket early.
+constexpr char16_t kOpen = 0xFDD0;
+constexpr char16_t kClose = 0xFDD1;
 
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    const bool marked = message.contains(QChar(kOpen));
+    const QString shown = marked ? logFile::forConsole(message) : message;
     if (g_previous)
-        g_previous(type, context, message);
+        g_previous(type, context, shown);
     else
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-    const QString line = qFormatLogMessage(type, context, message);
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, shown)));
+    const QString line = logFile::forFile(qFormatLogMessage(type, context, message));
     const std::lock_guard lock(g_mutex);
     if (g_writer)
         g_writer->push(QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8() + ' ' +
@@ -139,6 +150,7 @@ bool logFile::install(const QString &folder, qint64 maxBytes, int keptFiles) {
     {
         const std::lock_guard lock(g_mutex);
         g_writer = std::move(writer); // the previous writer, if any, finishes its lines and ends
+        g_writing = true;
         if (!g_installed) {
             g_previous = qInstallMessageHandler(handler);
             g_installed = true;
@@ -158,10 +170,48 @@ void logFile::uninstall() {
     {
         const std::lock_guard lock(g_mutex);
         writer = std::move(g_writer);
+        g_writing = false;
     }
 }
 
 QString logFile::currentPath() {
     const std::lock_guard lock(g_mutex);
     return g_writer ? g_writer->path() : QString();
+}
+
+QString logFile::personal(const QString &text) {
+    if (!g_writing.load(std::memory_order_relaxed))
+        return text;
+    QString part = text;
+    part.remove(QChar(kOpen)).remove(QChar(kClose));
+    return QChar(kOpen) + part + QChar(kClose);
+}
+
+QString logFile::forConsole(const QString &line) {
+    QString out = line;
+    return out.remove(QChar(kOpen)).remove(QChar(kClose));
+}
+
+QString logFile::forFile(const QString &line) {
+    QString out;
+    out.reserve(line.size());
+    for (qsizetype at = 0; at < line.size();) {
+        const qsizetype open = line.indexOf(QChar(kOpen), at);
+        if (open < 0) {
+            out += QStringView(line).mid(at);
+            break;
+        }
+        out += QStringView(line).mid(at, open - at);
+        qsizetype close = line.indexOf(QChar(kClose), open + 1);
+        if (close < 0)
+            close = line.size(); // an unclosed part runs to the line's end
+        out += QStringLiteral("[%1 chars withheld]").arg(close - open - 1);
+        at = close + 1;
+    }
+    // Whatever a line did not mark, an address of a person never reaches the file.
+    static const QRegularExpression mail(QStringLiteral("[^\\s\"'<>(),;:\\[\\]{}]+@[\\w-]+(\\.[\\w-]+)+"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    if (out.contains(QLatin1Char('@')))
+        out.replace(mail, QStringLiteral("[e-mail withheld]"));
+    return out;
 }

@@ -9,7 +9,9 @@
 /// thread never waits for the disk) and rotated by size into client.log.1, .2, … (the oldest goes).
 ///
 /// The lines are those of the console, so the console's rules hold here too: no secret is ever
-/// logged.
+/// logged. The file holds less than the console: what a line marks with personal() (the text of a
+/// notice or alert, names) is written as its length only, and anything shaped like an e-mail
+/// address is masked, since a shared ward computer's next user can open the file.
 namespace logFile {
 
 constexpr qint64 kDefaultMaxBytes = 2 * 1024 * 1024;
@@ -28,5 +30,13 @@ APP_EXPORT void flush();
 APP_EXPORT void uninstall();
 /// The file written now; empty when none.
 APP_EXPORT QString currentPath();
+
+/// Marks @p text (a notice's or alert's text, a person's name, a payload that holds them) for the
+/// console only: the file gets "[N chars withheld]" in its place. Without a log file it is @p text.
+APP_EXPORT QString personal(const QString &text);
+/// The line as the file keeps it: marked parts withheld, e-mail addresses masked.
+APP_EXPORT QString forFile(const QString &line);
+/// The line as the console shows it: the marks gone.
+APP_EXPORT QString forConsole(const QString &line);
 
 } // namespace logFile

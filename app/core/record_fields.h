@@ -36,6 +36,10 @@ inline void read(const JsonReader &r, const QString &k, std::optional<qint64> &v
 }
 inline void read(const JsonReader &r, const QString &k, std::optional<QString> &v) {
     v = r.text(k);
+    // A name (of a channel, a person, a facility) is shown as its letters stand: no control in it
+    // may turn it around ("\u202egpj.exe" shown as "exe.jpg").
+    if (v && k.contains(QLatin1String("name"), Qt::CaseInsensitive))
+        *v = json::withoutBidiControls(*v);
 }
 inline void read(const JsonReader &r, const QString &k, std::optional<bool> &v) {
     v = r.boolean(k);

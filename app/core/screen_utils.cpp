@@ -116,7 +116,7 @@ QVariantMap UiUtils::insertMarkdownMark(const QString &text, int start, int end,
 }
 
 QString UiUtils::cleanMarkdown(const QString &text) {
-    return ::cleanMarkdown(text.left(kPreviewSourceChars));
+    return markdownPreview(text.left(kPreviewSourceChars));
 }
 
 QString UiUtils::noticeHtml(const QString &markdown, int maxChars) {

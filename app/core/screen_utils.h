@@ -57,8 +57,8 @@ public:
     Q_INVOKABLE static QUrl channelAvatar(const QString &channelName);
     /// The avatar picture of a person (the English display name).
     Q_INVOKABLE static QUrl personAvatar(const QString &displayNameEn);
-    /// Notice text without its Markdown marks (the followed-channel previews), from at most the first
-    /// kPreviewSourceChars characters of @p text.
+    /// Notice text without its Markdown marks on one line (the followed-channel previews), from at most the
+    /// first kPreviewSourceChars characters of @p text.
     Q_INVOKABLE static QString cleanMarkdown(const QString &text);
     /// A notice's Markdown as rich text for the feed, from at most the first @p maxChars characters:
     /// HTML written inside the notice is shown as text, never interpreted.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/log_file.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
@@ -36,7 +38,7 @@ private:
                                          ? QString::fromLatin1(context.category) + QStringLiteral(": ")
                                          : QString();
             QMutexLocker lock(&self->m_mutex);
-            self->m_lines << category + message;
+            self->m_lines << category + logFile::forConsole(message); // as the console shows it
             if (self->m_previous)
                 self->m_previous(type, context, message);
         }

@@ -54,6 +54,44 @@ private Q_SLOTS:
                      .contains("first line"));
     }
 
+    // The file keeps ids, sizes and kinds: the text of a notice, names and e-mail addresses stay on
+    // the console. A personal part cannot end its own mark early.
+    void personalTextStaysOnTheConsole_data() {
+        QTest::addColumn<QString>("personal");
+        QTest::addColumn<QString>("after"); // logged after the personal part, outside it
+        QTest::addColumn<QString>("fileHas");
+        QTest::newRow("notice text") << QStringLiteral("ผู้ป่วยเตียง 7 ย้าย ICU") << QString()
+                                     << QStringLiteral("Content: [23 chars withheld]");
+        QTest::newRow("a mark inside the text")
+            << QStringLiteral("a") + QChar(0xFDD1) + QStringLiteral("leak") << QStringLiteral(" id=5")
+            << QStringLiteral("Content: [5 chars withheld] id=5");
+        QTest::newRow("address outside a mark")
+            << QStringLiteral("x") << QStringLiteral(" from thanakorn.w@hospital.go.th")
+            << QStringLiteral("Content: [1 chars withheld] from [e-mail withheld]");
+    }
+    void personalTextStaysOnTheConsole() {
+        QFETCH(QString, personal);
+        QFETCH(QString, after);
+        QFETCH(QString, fileHas);
+        const QString folder = m_dir.filePath(QStringLiteral("logs3"));
+        QVERIFY(logFile::install(folder));
+        QString shown = personal;
+        shown.remove(QChar(0xFDD1));
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("Content: ") + shown + after));
+        qCInfo(lcLogTest).noquote() << QStringLiteral("Content: ") + logFile::personal(personal) + after;
+        logFile::flush();
+        QFile log(QDir(folder).filePath(QStringLiteral("client.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString file = QString::fromUtf8(log.readAll());
+        QVERIFY2(file.contains(fileHas), qPrintable(file));
+        QVERIFY2(!file.contains(QStringLiteral("ผู้ป่วย")) && !file.contains(QStringLiteral("leak")) &&
+                     !file.contains(QStringLiteral("@hospital")),
+                 qPrintable(file));
+        logFile::uninstall();
+        // Without a log file nothing is marked.
+        QCOMPARE(logFile::personal(QStringLiteral("ข่าว")), QStringLiteral("ข่าว"));
+    }
+
     // Lines from other threads land too, whole.
     void otherThreads() {
         const QString folder = m_dir.filePath(QStringLiteral("logs2"));

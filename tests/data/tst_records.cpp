@@ -1,3 +1,4 @@
+#include "data/alert_request_join_channel_model.h"
 #include "data/channel_model.h"
 #include "data/google_user_model.h"
 #include "data/hospcode_model.h"
@@ -100,6 +101,45 @@ private Q_SLOTS:
             expected += QLatin1Char('}');
             QCOMPARE(QString::fromUtf8(out.toJsonText()), expected);
         }
+    }
+
+    // Names from the network lose the controls that would turn their letters around; the text of a
+    // notice keeps every character.
+    void namesCannotTurnAround_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("key");
+        const QString spoof = QStringLiteral("\u202eRLO-ATTACK gpj.exe");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("channel name") << "Channel"
+                                      << "channelName" << spoof << "RLO-ATTACK gpj.exe";
+        QTest::newRow("followed channel name") << "Subscribe"
+                                               << "channelName" << spoof << "RLO-ATTACK gpj.exe";
+        QTest::newRow("person's Thai name")
+            << "GoogleUser"
+            << "displayNameTh" << QStringLiteral("สม\u2067ชาย\u2069 \u200fใจดี") << "สมชาย ใจดี";
+        QTest::newRow("sender's English name")
+            << "SenderInfo"
+            << "displayNameEn" << QStringLiteral("\u202dAlice\u202c") << "Alice";
+        QTest::newRow("facility name") << "Hospcode"
+                                       << "name" << QStringLiteral("\u202bรพ.\u202c") << "รพ.";
+        QTest::newRow("notice text unchanged")
+            << "Message"
+            << "content" << spoof << QStringLiteral("\u202eRLO-ATTACK gpj.exe");
+        QTest::newRow("notice title unchanged") << "Message"
+                                                << "title" << spoof << spoof;
+    }
+    void namesCannotTurnAround() {
+        QFETCH(QString, record);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        const JsonFields out = converterFor(record)(QJsonObject{{key, value}});
+        QCOMPARE(out.value(key).toString(), shown);
+        const auto request = AlertRequestJoinChannel::fromJson(
+            QJsonObject{{QStringLiteral("requesterNameTh"), value}, {QStringLiteral("channelName"), value}});
+        QVERIFY(!request.requesterNameTh->contains(QChar(0x202E)));
+        QVERIFY(!request.channelName->contains(QChar(0x202E)));
     }
 
     void dateTimes_data() {

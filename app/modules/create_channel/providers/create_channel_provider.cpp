@@ -1,4 +1,5 @@
 #include "create_channel_provider.h"
+#include "core/log_file.h"
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -139,8 +140,8 @@ CreateChannelProvider::createNewChannel(QString name, QString description, bool 
                 receivers.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(ids));
     body.insert(QStringLiteral("creater"), googleUserId);
     body.insert(QStringLiteral("isReqApprove"), isReqApprove);
-    qCInfo(lcCreateChannelProvider).noquote()
-        << QStringLiteral("Payload create new channel: ") + QString::fromUtf8(body.toJsonText());
+    qCInfo(lcCreateChannelProvider).noquote() << QStringLiteral("Payload create new channel: ") +
+                                                     logFile::personal(QString::fromUtf8(body.toJsonText()));
     auto request = call([body] { return ApiRequest::post(QStringLiteral("/channels"), body); });
     const ApiResponse response = co_await std::move(request);
     co_return channelOf(response, 201);

@@ -1,4 +1,5 @@
 #include "notifier_provider.h"
+#include "core/log_file.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,7 +44,8 @@ QCoro::Task<bool> NotifierProvider::patchResetUnreadMessage(qint64 channelId, qi
     qCInfo(lcNotifierProvider).noquote() << QStringLiteral("channelID: ") + QString::number(channelId);
     qCInfo(lcNotifierProvider).noquote() << QStringLiteral("googleUserID: ") + QString::number(googleUserId);
     qCInfo(lcNotifierProvider).noquote() << QStringLiteral("lastMessageId: ") + lastMessageId;
-    qCInfo(lcNotifierProvider).noquote() << QStringLiteral("lastMessageContent: ") + lastMessageContent;
+    qCInfo(lcNotifierProvider).noquote()
+        << QStringLiteral("lastMessageContent: ") + logFile::personal(lastMessageContent);
     JsonFields body;
     body.insert(QStringLiteral("lastMessageId"), lastMessageId);
     body.insert(QStringLiteral("lastMessageContent"), lastMessageContent);

@@ -1,4 +1,5 @@
 #include "push_notify_provider.h"
+#include "core/log_file.h"
 
 #include <QLoggingCategory>
 
@@ -30,7 +31,7 @@ QCoro::Task<bool> PushNotifyProvider::pushNotifyText(QString content, qint64 cha
     body.insert(QStringLiteral("channelId"), channelId);
     body.insert(QStringLiteral("sender"), sender);
     qCDebug(lcPushNotifyProvider).noquote()
-        << QStringLiteral("Payload: ") + QString::fromUtf8(body.toJsonText());
+        << QStringLiteral("Payload: ") + logFile::personal(QString::fromUtf8(body.toJsonText()));
     auto request = call([body] { return ApiRequest::post(QStringLiteral("/push-notify-in-app"), body); });
     const ApiResponse response = co_await std::move(request);
     if (!response.hasStatus(201)) {
