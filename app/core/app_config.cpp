@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QStandardPaths>
 
@@ -125,6 +126,12 @@ AppConfig AppConfig::fromJson(const QJsonObject &root) {
             Reader::fail(QStringLiteral("update.publicKey"),
                          QStringLiteral("is not a base64 Ed25519 public key"));
     }
+    // Without a key whoever can change the manifest on its way chooses the installer and its SHA-256:
+    // only a development update host on this machine may go without one.
+    if (c.updatePublicKey.isEmpty() && !QHostAddress(c.updateHost.host()).isLoopback() &&
+        c.updateHost.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        Reader::fail(QStringLiteral("update.publicKey"),
+                     QStringLiteral("is missing (required unless update.host is this machine)"));
     c.avatarBaseUrl = r.url(QStringLiteral("avatar.baseUrl"), http);
     c.signOutAnimationUrl = r.url(QStringLiteral("signOut.animationUrl"), http);
     return c;

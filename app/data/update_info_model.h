@@ -46,4 +46,8 @@ struct APP_EXPORT UpdateInfo {
     [[nodiscard]] QString tag() const;
     /// The same tag of a running application.
     [[nodiscard]] static QString tag(const QString &version, const QString &buildNumber);
+    /// Whether this release comes after the running one: the dotted version compared number by
+    /// number, then the build number. A manifest without a version or build number, or one that
+    /// offers an older release (a replayed old manifest), is never newer.
+    [[nodiscard]] bool isNewerThan(const QString &runningVersion, const QString &runningBuild) const;
 };

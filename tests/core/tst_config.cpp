@@ -88,6 +88,36 @@ private Q_SLOTS:
         }
     }
 
+    // An update host on another machine is trusted only with a key that signs its manifest.
+    void updateHostNeedsAKey_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("withKey");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("loopback, no key") << "http://127.0.0.1:8080" << false << true;
+        QTest::newRow("localhost, no key") << "http://localhost:8080" << false << true;
+        QTest::newRow("IPv6 loopback, no key") << "http://[::1]:8080" << false << true;
+        QTest::newRow("plain http elsewhere, no key") << "http://updates.example.org" << false << false;
+        QTest::newRow("https elsewhere, no key") << "https://updates.example.org" << false << false;
+        QTest::newRow("https elsewhere, key") << "https://updates.example.org" << true << true;
+    }
+    void updateHostNeedsAKey() {
+        QFETCH(QString, host);
+        QFETCH(bool, withKey);
+        QFETCH(bool, accepted);
+        QJsonObject o = with(example(), QStringLiteral("update.host"), host);
+        if (withKey)
+            o = with(o, QStringLiteral("update.publicKey"),
+                     QString::fromLatin1(QByteArray(32, 'k').toBase64()));
+        try {
+            const AppConfig c = AppConfig::fromJson(o);
+            QVERIFY2(accepted, "an update host elsewhere without a key was accepted");
+            QCOMPARE(c.updateHost, QUrl(host));
+        } catch (const ConfigError &e) {
+            QVERIFY2(!accepted, e.what());
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("\"update.publicKey\"")), e.what());
+        }
+    }
+
     void malformedFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("broken.json"));

@@ -1,12 +1,20 @@
 // The update manifest's records, the tags compared, the addresses a download may come from, and the
 // manifest's signature.
+#include "core/app_config.h"
 #include "data/update_info_model.h"
+#include "services/overlay/overlay_service.h"
 #include "services/updater/updater_controller.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <openssl/evp.h>
 
@@ -40,6 +48,89 @@ QByteArray sign(const QByteArray &priv, const QByteArray &data) {
 }
 UpdateInfo parse(const char *json) {
     return UpdateInfo::fromJson(QJsonDocument::fromJson(json).object());
+}
+
+/// An update host on 127.0.0.1 that misbehaves at the socket: each request's path chooses a
+/// script that writes to the socket as it likes (headers, bytes, pauses).
+class ScriptedHost {
+public:
+    using Script = std::function<void(QTcpSocket *)>;
+    ScriptedHost() {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                auto buffer = std::make_shared<QByteArray>();
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+                    *buffer += s->readAll();
+                    const qsizetype end = buffer->indexOf("\r\n\r\n");
+                    if (end < 0 || buffer->isEmpty())
+                        return;
+                    const QByteArray path = buffer->split(' ').value(1);
+                    buffer->clear();
+                    paths << QString::fromLatin1(path);
+                    if (const auto it = scripts.constFind(QString::fromLatin1(path));
+                        it != scripts.constEnd())
+                        (*it)(s);
+                    else
+                        s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+                });
+            }
+        });
+    }
+    [[nodiscard]] QString base() const {
+        return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+    }
+
+    /// Writes @p chunk every @p everyMs until @p total bytes went (the socket's own timer).
+    static void trickle(QTcpSocket *s, QByteArray chunk, int everyMs, qint64 total) {
+        auto sent = std::make_shared<qint64>(0);
+        auto *timer = new QTimer(s);
+        QObject::connect(timer, &QTimer::timeout, s, [s, timer, chunk, sent, total] {
+            if (*sent >= total || s->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                s->disconnectFromHost();
+                return;
+            }
+            s->write(chunk);
+            *sent += chunk.size();
+        });
+        timer->start(everyMs);
+    }
+
+    QHash<QString, Script> scripts;
+    QStringList paths;
+
+private:
+    QTcpServer m_server;
+};
+
+const QString kManifest = QStringLiteral("/notify/ovu-notification-services-version.json");
+
+QByteArray okJson(const QByteArray &body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+/// The texts ("title: message") of the snackbars open now.
+QStringList snackbars() {
+    QStringList out;
+    for (const QVariantMap &e : OverlayService::global().entries())
+        if (e.value(QStringLiteral("kind")) == QLatin1String("snackbar")) {
+            const QVariantMap p = e.value(QStringLiteral("properties")).toMap();
+            out << p.value(QStringLiteral("title")).toString() + QStringLiteral(": ") +
+                       p.value(QStringLiteral("message")).toString();
+        }
+    return out;
+}
+bool updateDialogOpen() {
+    for (const QVariantMap &e : OverlayService::global().entries())
+        if (e.value(QStringLiteral("name")) == QLatin1String("ConfirmUpdateWidget"))
+            return true;
+    return false;
+}
+void closeAll() {
+    while (OverlayService::global().count() > 0)
+        OverlayService::global().closeTopmost();
 }
 } // namespace
 
@@ -109,6 +200,136 @@ private Q_SLOTS:
         QVERIFY(!UpdaterController::verifySignature(manifest, signature, keyPair().second));
         QVERIFY(!UpdaterController::verifySignature(manifest, QByteArray(), pub));
         QVERIFY(!UpdaterController::verifySignature(manifest, signature, QByteArray(31, 'x')));
+    }
+
+    // Only a later release is offered; a replayed older manifest is not.
+    void laterReleases_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<int>("build");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("same") << "68.4.9" << 17 << false;
+        QTest::newRow("same version, later build") << "68.4.9" << 18 << true;
+        QTest::newRow("same version, earlier build") << "68.4.9" << 16 << false;
+        QTest::newRow("later patch, earlier build") << "68.4.10" << 1 << true;
+        QTest::newRow("later minor") << "68.5" << 1 << true;
+        QTest::newRow("trailing zero is the same version") << "68.4.9.0" << 17 << false;
+        QTest::newRow("older major, later build") << "67.9.9" << 99 << false;
+        QTest::newRow("older as text order would say newer") << "68.10.0" << 1 << true;
+        QTest::newRow("not a version") << "latest" << 99 << false;
+        QTest::newRow("negative part") << "68.-1.9" << 99 << false;
+    }
+    void laterReleases() {
+        QFETCH(QString, version);
+        QFETCH(int, build);
+        QFETCH(bool, newer);
+        UpdateInfo info;
+        info.version = version;
+        info.buildNumber = build;
+        QCOMPARE(info.isNewerThan(QStringLiteral("68.4.9"), QStringLiteral("17")), newer);
+        UpdateInfo noBuild;
+        noBuild.version = version;
+        QVERIFY(!noBuild.isNewerThan(QStringLiteral("68.4.9"), QStringLiteral("17")));
+    }
+
+    // An update host that misbehaves costs neither memory, time nor a wrong installer.
+    void hostileUpdateHost_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("snackbar");
+        QTest::addColumn<bool>("dialog"); // the offer is made, the download fails
+        QTest::newRow("manifest that never ends")
+            << "endless"
+            << "Error checking for updates: ข้อมูลอัปเดตใหญ่เกิน 1048576 ไบต์" << false;
+        QTest::newRow("manifest that trickles")
+            << "trickle"
+            << "Error checking for updates: เครื่องให้บริการอัปเดตตอบไม่เสร็จภายใน 1 วินาที" << false;
+        QTest::newRow("older release replayed")
+            << "older"
+            << "Check version: You're already using the latest version." << false;
+        QTest::newRow("redirect to plain http elsewhere")
+            << "redirect"
+            << "Error downloading update: ไม่อนุญาตให้ดาวน์โหลดจากที่อยู่นี้" << true;
+        QTest::newRow("installer too large by its length")
+            << "huge"
+            << "Error downloading update: ตัวติดตั้งใหญ่เกิน 1 MB" << true;
+        QTest::newRow("installer passing the cap without a length")
+            << "endlessInstaller"
+            << "Error downloading update: ตัวติดตั้งใหญ่เกิน 1 MB" << true;
+    }
+    void hostileUpdateHost() {
+        QFETCH(QString, kind);
+        QFETCH(QString, snackbar);
+        QFETCH(bool, dialog);
+        closeAll();
+        ScriptedHost host;
+        AppConfig config = AppConfig::fromJson(
+            QJsonDocument::fromJson([] {
+                QFile f(QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json"));
+                f.open(QIODevice::ReadOnly);
+                return f.readAll();
+            }())
+                .object());
+        config.updateHost = QUrl(host.base());
+        config.updatePublicKey.clear();
+        AppConfig::setGlobal(config);
+
+        const QByteArray installer(64 * 1024, 'x');
+        const QString sha =
+            QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
+        const auto offer = [&](const QString &version, const QString &path) {
+            return QJsonDocument(QJsonObject{{"version", version},
+                                             {"buildNumber", 1},
+                                             {"sha256", sha},
+                                             {"downloadUrl", host.base() + path}})
+                .toJson(QJsonDocument::Compact);
+        };
+        const QByteArray later = offer(QStringLiteral("99.0.0"), QStringLiteral("/setup"));
+        host.scripts.insert(kManifest, [&](QTcpSocket *s) {
+            if (kind == QLatin1String("endless")) {
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n[");
+                ScriptedHost::trickle(s, QByteArray(64 * 1024, ' '), 5, 8 * 1024 * 1024);
+            } else if (kind == QLatin1String("trickle")) {
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n");
+                ScriptedHost::trickle(s, " ", 200, 1000);
+            } else if (kind == QLatin1String("older")) {
+                s->write(okJson(offer(QStringLiteral("1.0.0"), QStringLiteral("/setup"))));
+            } else {
+                s->write(okJson(later));
+            }
+        });
+        host.scripts.insert(QStringLiteral("/setup"), [&](QTcpSocket *s) {
+            if (kind == QLatin1String("redirect"))
+                s->write("HTTP/1.1 302 Found\r\nLocation: http://updates.invalid/setup\r\nContent-Length: "
+                         "0\r\n\r\n");
+            else if (kind == QLatin1String("huge"))
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 5000000000\r\n\r\n");
+            else if (kind == QLatin1String("endlessInstaller")) {
+                s->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+                ScriptedHost::trickle(s, QByteArray(64 * 1024, 'x'), 2, 4 * 1024 * 1024);
+            }
+        });
+
+        UpdaterController updater;
+        updater.setRunningVersion(QStringLiteral("68.4.9"), QStringLiteral("17"));
+        updater.setManifestDeadlineMs(1000);
+        updater.setMaxInstallerBytes(1024 * 1024);
+        QStringList launched;
+        updater.setLauncher([&](const QString &path) {
+            launched << path;
+            return true;
+        });
+        QFile::remove(UpdaterController::installerPath());
+        updater.checkForUpdate(true);
+        if (dialog) {
+            QTRY_VERIFY_WITH_TIMEOUT(updateDialogOpen(), 5000);
+            updater.pressDownload();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!snackbars().isEmpty(), 10000);
+        QCOMPARE(snackbars().constFirst(), snackbar);
+        QCOMPARE(updateDialogOpen(), dialog);
+        QVERIFY(launched.isEmpty());
+        QVERIFY(!QFile::exists(UpdaterController::installerPath()));
+        QTRY_VERIFY(!updater.isDownloading());
+        closeAll();
     }
 
     // The installer goes into a folder of its own under a fixed name, never one from an address.

@@ -159,20 +159,17 @@ private Q_SLOTS:
             << QJsonObject{{"manifest", "not-json"}} << QString() << false << "Error checking for updates: ";
         QTest::newRow("bad signature")
             << QJsonObject{{"signature", "bad"}} << QString() << false
-            << "Error checking for updates: The update information is not signed by the update host";
+            << "Error checking for updates: ข้อมูลอัปเดตไม่ได้ลงนามโดยเครื่องให้บริการอัปเดต";
         QTest::newRow("installer 503")
             << QJsonObject() << installer << true << "Download failed: Download failed with status 503";
-        QTest::newRow("tampered hash")
-            << QJsonObject{{"sha256", "wrong"}} << QString() << true
-            << "Download failed: The installer's SHA-256 does not match the update information";
-        QTest::newRow("no hash")
-            << QJsonObject{{"sha256", "missing"}} << QString() << true
-            << "Download failed: The update information gives no SHA-256 for the installer";
-        QTest::newRow("file address")
-            << QJsonObject{{"downloadUrl", "file:///etc/passwd"}} << QString() << true
-            << "Error downloading update: The download address is not allowed";
+        QTest::newRow("tampered hash") << QJsonObject{{"sha256", "wrong"}} << QString() << true
+                                       << "Download failed: ค่า SHA-256 ของตัวติดตั้งไม่ตรงกับข้อมูลอัปเดต";
+        QTest::newRow("no hash") << QJsonObject{{"sha256", "missing"}} << QString() << true
+                                 << "Download failed: ข้อมูลอัปเดตไม่มีค่า SHA-256 ของตัวติดตั้ง";
+        QTest::newRow("file address") << QJsonObject{{"downloadUrl", "file:///etc/passwd"}} << QString()
+                                      << true << "Error downloading update: ไม่อนุญาตให้ดาวน์โหลดจากที่อยู่นี้";
         QTest::newRow("stalled") << QJsonObject{{"delivery", "stall"}} << QString() << true
-                                 << "Error downloading update: The update host sent nothing for 1.5 s";
+                                 << "Error downloading update: เครื่องให้บริการอัปเดตไม่ส่งข้อมูลมา 1.5 วินาที";
         QTest::newRow("cut in the middle")
             << QJsonObject{{"delivery", "cut"}, {"installerBytes", 2 * 1024 * 1024}} << QString() << true
             << "Error while downloading: ";

@@ -41,6 +41,42 @@ QCoro::Task<> finished(QNetworkReply *reply) {
         co_await qCoro(reply, &QNetworkReply::finished);
 }
 
+/// What a capped fetch got: the body, or why it was stopped.
+struct CappedBody {
+    QByteArray body;
+    QString problem; // empty: the reply ended by itself
+};
+
+/// Reads @p reply as it arrives and stops it when it passes @p maxBytes or takes longer than
+/// @p deadlineMs in all: an update host that never ends its answer costs neither memory nor time.
+QCoro::Task<CappedBody> readCapped(QNetworkReply *reply, qint64 maxBytes, int deadlineMs) {
+    auto out = std::make_shared<CappedBody>();
+    const auto take = [reply, out, maxBytes] {
+        if (!out->problem.isEmpty())
+            return;
+        out->body += reply->readAll();
+        if (out->body.size() > maxBytes) {
+            out->problem = QStringLiteral("ข้อมูลอัปเดตใหญ่เกิน %1 ไบต์").arg(maxBytes);
+            out->body.clear();
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [reply, out, deadlineMs] {
+        if (out->problem.isEmpty())
+            out->problem = QStringLiteral("เครื่องให้บริการอัปเดตตอบไม่เสร็จภายใน %1 วินาที").arg(deadlineMs / 1000.0);
+        reply->abort();
+    });
+    deadline.start(deadlineMs);
+    co_await finished(reply);
+    deadline.stop();
+    take();
+    QObject::disconnect(reply, &QNetworkReply::readyRead, reply, nullptr);
+    co_return *out;
+}
+
 } // namespace
 
 UpdaterController::UpdaterController(QObject *parent)
@@ -68,9 +104,14 @@ QCoro::Task<std::optional<UpdateInfo>> UpdaterController::fetchManifest() {
     request.setTransferTimeout(kManifestTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(m_network->get(request));
-    co_await finished(reply.get());
+    const CappedBody manifest = co_await readCapped(reply.get(), kMaxManifestBytes, m_manifestDeadlineMs);
     if (!self)
         co_return std::nullopt;
+    if (!manifest.problem.isEmpty()) {
+        qCWarning(lcUpdater).noquote() << QStringLiteral("Error checking for updates: ") + manifest.problem;
+        fail(QStringLiteral("Error checking for updates"), manifest.problem);
+        co_return std::nullopt;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError && status == 0) {
         qCDebug(lcUpdater).noquote() << QStringLiteral("Error checking for updates: ") + reply->errorString();
@@ -84,7 +125,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdaterController::fetchManifest() {
              QStringLiteral("Server returned ") + statusText(reply.get()));
         co_return std::nullopt;
     }
-    const QByteArray body = reply->readAll();
+    const QByteArray body = manifest.body;
 
     if (!config.updatePublicKey.isEmpty()) {
         // The manifest's signature lies beside it: the same address with ".sig", in base64.
@@ -93,15 +134,16 @@ QCoro::Task<std::optional<UpdateInfo>> UpdaterController::fetchManifest() {
         QNetworkRequest sigRequest(sigUrl);
         sigRequest.setTransferTimeout(kManifestTimeoutMs);
         std::unique_ptr<QNetworkReply> sigReply(m_network->get(sigRequest));
-        co_await finished(sigReply.get());
+        const CappedBody signed_ =
+            co_await readCapped(sigReply.get(), kMaxSignatureBytes, m_manifestDeadlineMs);
         if (!self)
             co_return std::nullopt;
-        const QByteArray signature = QByteArray::fromBase64(sigReply->readAll().trimmed());
-        if (sigReply->error() != QNetworkReply::NoError ||
+        const QByteArray signature = QByteArray::fromBase64(signed_.body.trimmed());
+        if (!signed_.problem.isEmpty() || sigReply->error() != QNetworkReply::NoError ||
             !verifySignature(body, signature, config.updatePublicKey)) {
             qCWarning(lcUpdater) << "Error checking for updates: the manifest's signature does not verify";
             fail(QStringLiteral("Error checking for updates"),
-                 QStringLiteral("The update information is not signed by the update host"));
+                 QStringLiteral("ข้อมูลอัปเดตไม่ได้ลงนามโดยเครื่องให้บริการอัปเดต"));
             co_return std::nullopt;
         }
     } else {
@@ -145,7 +187,13 @@ QCoro::Task<> UpdaterController::checkForUpdate(bool isShowNoUpdate) {
     if (!info)
         co_return;
 
-    if (info->tag() == UpdateInfo::tag(m_runningVersion, m_runningBuild)) {
+    // Only a later release is offered: a replayed old manifest never takes the client back.
+    if (!info->isNewerThan(m_runningVersion, m_runningBuild)) {
+        if (info->tag() != UpdateInfo::tag(m_runningVersion, m_runningBuild))
+            qCWarning(lcUpdater).noquote()
+                << QStringLiteral(
+                       "The update host offers %1, not later than the running %2: nothing is offered")
+                       .arg(info->tag(), UpdateInfo::tag(m_runningVersion, m_runningBuild));
         qCDebug(lcUpdater) << "You're already using the latest version.";
         if (isShowNoUpdate)
             OverlayService::global().snackbar(
@@ -254,11 +302,17 @@ QCoro::Task<bool> UpdaterController::downloadAndUpdate(QString url) {
     if (!isAllowedDownload(source)) {
         qCWarning(lcUpdater).noquote()
             << "Error downloading update: not an https address:" << source.toDisplayString();
-        fail(QStringLiteral("Error downloading update"),
-             QStringLiteral("The download address is not allowed"));
+        fail(QStringLiteral("Error downloading update"), QStringLiteral("ไม่อนุญาตให้ดาวน์โหลดจากที่อยู่นี้"));
         co_return false;
     }
     const std::optional<QString> expected = m_offered ? m_offered->sha256 : std::nullopt;
+    if (!expected || expected->isEmpty()) {
+        // Nothing could tell a good installer from a bad one: nothing is fetched.
+        const QString why = QStringLiteral("ข้อมูลอัปเดตไม่มีค่า SHA-256 ของตัวติดตั้ง");
+        qCWarning(lcUpdater).noquote() << "Download failed:" << why;
+        fail(QStringLiteral("Download failed"), why);
+        co_return false;
+    }
     QPointer<UpdaterController> self(this);
     setDownloading(true);
 
@@ -278,26 +332,54 @@ QCoro::Task<bool> UpdaterController::downloadAndUpdate(QString url) {
 
     QNetworkRequest request(source);
     request.setTransferTimeout(m_stallTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is held to the rules of the first address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(m_network->get(request));
     auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
     auto received = std::make_shared<qint64>(0);
     auto writeFailed = std::make_shared<bool>(false);
+    auto refused = std::make_shared<QString>(); // why the download was stopped here
     setProgress(0, 0);
     QNetworkReply *r = reply.get();
-    connect(r, &QNetworkReply::readyRead, this, [this, r, file, hash, received, writeFailed] {
-        if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-            return; // an error page is not the installer
-        const QByteArray chunk = r->readAll();
-        if (file->write(chunk) != chunk.size()) {
-            *writeFailed = true;
-            r->abort();
+    connect(r, &QNetworkReply::redirected, this, [r, refused](const QUrl &target) {
+        if (isAllowedDownload(target)) {
+            Q_EMIT r->redirectAllowed();
             return;
         }
-        hash->addData(chunk);
-        *received += chunk.size();
-        setProgress(*received, r->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        qCWarning(lcUpdater).noquote() << "The installer's download was redirected to an address not allowed:"
+                                       << target.scheme() + QStringLiteral("://") + target.host();
+        *refused = QStringLiteral("ไม่อนุญาตให้ดาวน์โหลดจากที่อยู่นี้");
+        r->abort();
     });
+    const qint64 maxBytes = m_maxInstallerBytes;
+    const auto tooLarge = [r, refused, maxBytes](qint64 bytes) {
+        if (bytes <= maxBytes || !refused->isEmpty())
+            return false;
+        *refused = QStringLiteral("ตัวติดตั้งใหญ่เกิน %1 MB").arg(maxBytes / 1024 / 1024);
+        r->abort();
+        return true;
+    };
+    connect(r, &QNetworkReply::metaDataChanged, this,
+            [r, tooLarge] { tooLarge(r->header(QNetworkRequest::ContentLengthHeader).toLongLong()); });
+    connect(r, &QNetworkReply::readyRead, this,
+            [this, r, file, hash, received, writeFailed, refused, tooLarge] {
+                if (!refused->isEmpty())
+                    return;
+                if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+                    return; // an error page is not the installer
+                const QByteArray chunk = r->readAll();
+                if (tooLarge(*received + chunk.size()))
+                    return;
+                if (file->write(chunk) != chunk.size()) {
+                    *writeFailed = true;
+                    r->abort();
+                    return;
+                }
+                hash->addData(chunk);
+                *received += chunk.size();
+                setProgress(*received, r->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+            });
     co_await finished(r);
     disconnect(r, nullptr, this, nullptr);
     if (!self)
@@ -310,6 +392,11 @@ QCoro::Task<bool> UpdaterController::downloadAndUpdate(QString url) {
         setDownloading(false);
         fail(title, message);
     };
+    if (!refused->isEmpty()) {
+        qCWarning(lcUpdater).noquote() << QStringLiteral("Error downloading update: ") + *refused;
+        abandon(QStringLiteral("Error downloading update"), *refused);
+        co_return false;
+    }
     if (status != 0 && status != 200) {
         qCDebug(lcUpdater).noquote() << QStringLiteral("Download failed with status %1").arg(status);
         abandon(QStringLiteral("Download failed"),
@@ -321,7 +408,7 @@ QCoro::Task<bool> UpdaterController::downloadAndUpdate(QString url) {
         const QString why =
             *writeFailed ? file->errorString()
             : r->error() == QNetworkReply::OperationCanceledError
-                ? QStringLiteral("The update host sent nothing for %1 s").arg(m_stallTimeoutMs / 1000.0)
+                ? QStringLiteral("เครื่องให้บริการอัปเดตไม่ส่งข้อมูลมา %1 วินาที").arg(m_stallTimeoutMs / 1000.0)
                 : r->errorString();
         const bool streaming = *received > 0;
         qCDebug(lcUpdater).noquote() << (streaming ? QStringLiteral("Error while downloading: ")
@@ -333,17 +420,14 @@ QCoro::Task<bool> UpdaterController::downloadAndUpdate(QString url) {
         co_return false;
     }
     if (total > 0 && *received != total) {
-        const QString why =
-            QStringLiteral("The transfer ended after %1 of %2 bytes").arg(*received).arg(total);
+        const QString why = QStringLiteral("การดาวน์โหลดหยุดหลังได้รับ %1 จาก %2 ไบต์").arg(*received).arg(total);
         qCDebug(lcUpdater).noquote() << QStringLiteral("Error while downloading: ") + why;
         abandon(QStringLiteral("Error while downloading"), why);
         co_return false;
     }
     const QString actual = QString::fromLatin1(hash->result().toHex());
-    if (!expected || expected->compare(actual, Qt::CaseInsensitive) != 0) {
-        const QString why =
-            expected ? QStringLiteral("The installer's SHA-256 does not match the update information")
-                     : QStringLiteral("The update information gives no SHA-256 for the installer");
+    if (expected->compare(actual, Qt::CaseInsensitive) != 0) {
+        const QString why = QStringLiteral("ค่า SHA-256 ของตัวติดตั้งไม่ตรงกับข้อมูลอัปเดต");
         qCWarning(lcUpdater).noquote() << "Download failed:" << why << "(it is deleted; nothing is started)";
         abandon(QStringLiteral("Download failed"), why);
         co_return false;
@@ -359,8 +443,7 @@ QCoro::Task<bool> UpdaterController::downloadAndUpdate(QString url) {
         qCWarning(lcUpdater) << "The installer could not be started";
         m_isDownloadCompleted = false;
         Q_EMIT stateChanged();
-        fail(QStringLiteral("Error downloading update"),
-             QStringLiteral("The installer could not be started"));
+        fail(QStringLiteral("Error downloading update"), QStringLiteral("เปิดตัวติดตั้งไม่ได้"));
         co_return false;
     }
 #ifdef Q_OS_WIN

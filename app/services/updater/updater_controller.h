@@ -42,6 +42,13 @@ public:
     static constexpr auto kManifestPath = "/notify/ovu-notification-services-version.json";
     /// A manifest that does not answer within this time counts as failed; later checks run again.
     static constexpr int kManifestTimeoutMs = 15000;
+    /// The longest the manifest (or its signature) may take in all, however slowly it trickles.
+    static constexpr int kManifestDeadlineMs = 30000;
+    /// The largest manifest read; a larger one is refused.
+    static constexpr qint64 kMaxManifestBytes = 1024 * 1024;
+    static constexpr qint64 kMaxSignatureBytes = 4096;
+    /// The largest installer downloaded; a larger one is refused or stopped when it passes this.
+    static constexpr qint64 kMaxInstallerBytes = qint64(1024) * 1024 * 1024;
     /// A download that receives nothing for this long counts as failed.
     static constexpr int kStallTimeoutMs = 30000;
 
@@ -85,6 +92,10 @@ public:
 
     /// How long a download may receive nothing before it fails (tests shorten it).
     void setStallTimeoutMs(int ms) { m_stallTimeoutMs = ms; }
+    /// How long the manifest may take in all (tests shorten it).
+    void setManifestDeadlineMs(int ms) { m_manifestDeadlineMs = ms; }
+    /// The largest installer downloaded (tests lower it).
+    void setMaxInstallerBytes(qint64 bytes) { m_maxInstallerBytes = bytes; }
 
     /// Replaces the platform's installer launch (tests).
     void setLauncher(Launcher launcher) { m_launcher = std::move(launcher); }
@@ -105,6 +116,8 @@ private:
     QString m_runningVersion = QStringLiteral(OVU_VERSION);
     QString m_runningBuild = QStringLiteral(OVU_BUILD_NUMBER);
     int m_stallTimeoutMs = kStallTimeoutMs;
+    int m_manifestDeadlineMs = kManifestDeadlineMs;
+    qint64 m_maxInstallerBytes = kMaxInstallerBytes;
     int m_checksStarted = 0;
     bool m_checking = false;
     std::optional<UpdateInfo> m_offered;
