@@ -11,6 +11,7 @@
 #include "data/google_user_model.h"
 #include "modules/sign_in/bindings/sign_in_binding.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
+#include "modules/sign_in/controllers/sign_out.h"
 #include "realtime/realtime.h"
 #include "routes/app_routes.h"
 #include "services/alert_store/alert_box.h"
@@ -165,7 +166,7 @@ int ovuAppMain(int argc, char *argv[]) {
     SignInController &signIn = *registry.find<SignInController>();
 
     // 11-12. The stored session texts and the package information.
-    const StoredSession stored = StoredSession::read(preferences);
+    StoredSession stored = StoredSession::read(preferences);
     signIn.setVersion(QStringLiteral(OVU_VERSION), QStringLiteral(OVU_BUILD_NUMBER));
     registry.find<UpdaterController>()->setRunningVersion(signIn.version(), signIn.buildNumber());
 
@@ -184,6 +185,15 @@ int ovuAppMain(int argc, char *argv[]) {
     // second start never touches the running instance's store.
     if (!ensureBoxAlertInitialized(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)))
         qCCritical(lcMain) << "The alert store is not available: alerts are shown but not kept";
+
+    // A sign-out that a kill or a power cut interrupted is finished first: nothing of that session
+    // is restored, whatever of it is still on disk.
+    if (signOut::isPending()) {
+        stored = {};
+        if (const QStringList failed = signOut::finishPending(); !failed.isEmpty())
+            qCCritical(lcMain).noquote()
+                << "The interrupted sign-out could not be finished:" << failed.join(QStringLiteral(", "));
+    }
 
     // 14-15. Session restore and the first route.
     restoreSession(stored, signIn, *registry.find<Endpoint>(), preferences);

@@ -23,6 +23,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQuickItem>
@@ -88,6 +89,14 @@ QUrl pushNotifyView() {
     return QUrl(QStringLiteral("qrc:/qt/qml/Ovu/modules/push_notify/views/PushNotifyView.qml"));
 }
 
+/// A key press and release, as the keyboard gives them.
+void pressKey(QQuickWindow *window, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+}
+
 /// One alert of every kind for @p userId, as the broker would have brought them (the last one read).
 void storeOneAlertOfEachKind(qint64 userId) {
     AlertBox *box = boxAlerts();
@@ -128,6 +137,17 @@ void storeOneAlertOfEachKind(qint64 userId) {
         if (r.alertType == QLatin1String("NEW_FEED"))
             r.unreadCount = 3;
         box->put(r.id, r);
+        if (r.alertType == QLatin1String("REQUEST_JOIN_CHANNEL")) {
+            // A second person asks to join the same channel: a row of his own.
+            AlertBoxHive second = r;
+            second.id = r.id + QStringLiteral("_88");
+            second.createdAt = DateTime(now.addSecs(-60));
+            data.insert(QStringLiteral("userId"), 88);
+            data.insert(QStringLiteral("requesterNameTh"), QStringLiteral("ปิยะพงษ์ แสงทอง"));
+            data.insert(QStringLiteral("requesterNameEn"), QStringLiteral("Piyapong Saengthong"));
+            second.data = data;
+            box->put(second.id, second);
+        }
     }
 }
 
@@ -190,6 +210,14 @@ int main(int argc, char *argv[]) {
             create->setHospcode(0, true);
         });
         tour.shot(QStringLiteral("03-create-channel-1"));
+        // Escape with a filled form: the sheet asks before it throws the input away.
+        tour.add(0, [window] { pressKey(window, Qt::Key_Escape); });
+        tour.add(500, [] {});
+        tour.shot(QStringLiteral("03-create-channel-discard"));
+        tour.add(0, [window] {
+            if (QObject *keep = findNamed(window, QStringLiteral("confirmCancel")))
+                QMetaObject::invokeMethod(keep, "clicked");
+        });
         tour.add(0, [] { Registry::global().find<CreateChannelController>()->onPageChanged(1); });
         tour.add(1500, [] {});
         tour.shot(QStringLiteral("03-create-channel-2"));
@@ -281,6 +309,29 @@ int main(int argc, char *argv[]) {
         tour.add(500, [] { Sheets::global().openPushNotify(); });
         tour.add(1500, [] {});
         tour.shot(QStringLiteral("13-push-notify-chooser"));
+        // Send with nothing chosen and nothing written: the sheet says what is missing.
+        tour.add(0, [] {
+            if (auto *compose = Registry::global().findIfRegistered<PushNotifyController>())
+                compose->send();
+        });
+        tour.add(300, [] {});
+        tour.shot(QStringLiteral("13-push-notify-missing"));
+        // A search that finds none of his channels: the chooser's empty state.
+        tour.add(0, [] {
+            if (auto *compose = Registry::global().findIfRegistered<PushNotifyController>()) {
+                compose->setSearchText(QStringLiteral("ไม่มีกลุ่มนี้"));
+                compose->channelPages().refresh();
+            }
+        });
+        tour.add(1500, [] {});
+        tour.shot(QStringLiteral("13-push-notify-chooser-empty"));
+        tour.add(0, [] {
+            if (auto *compose = Registry::global().findIfRegistered<PushNotifyController>()) {
+                compose->setSearchText(QString());
+                compose->channelPages().refresh();
+            }
+        });
+        tour.add(1500, [] {});
         tour.add(0, [] {
             if (auto *compose = Registry::global().findIfRegistered<PushNotifyController>()) {
                 const auto &items = compose->channelPages().items();

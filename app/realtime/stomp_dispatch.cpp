@@ -1,4 +1,5 @@
 #include "stomp_dispatch.h"
+#include "core/log_file.h"
 
 #include "core/logging.h"
 #include "core/preferences.h"
@@ -142,7 +143,10 @@ void _handleSubscribeCount(qint64 channelId, qint64 count) {
 }
 
 QCoro::Task<> _handleNotificationMessage(Message message) {
-    if (message.title && message.content) {
+    // The author's own notice is kept and listed, never toasted back to him.
+    const std::optional<qint64> me = storedUserId();
+    const bool mine = me && message.sender == me;
+    if (message.title && message.content && !mine) {
         showNotification(*message.title, *message.content,
                          message.contentType.value_or(QStringLiteral("TEXT")), message.channelId,
                          message.channelTypeId,
@@ -150,9 +154,10 @@ QCoro::Task<> _handleNotificationMessage(Message message) {
                                                       : std::nullopt);
     }
     qCInfo(lcStomp).noquote() << QStringLiteral("ChannelID: ") + text(message.channelId);
-    qCInfo(lcStomp).noquote() << QStringLiteral("Title: ") + message.title.value_or(QStringLiteral("null"));
+    qCInfo(lcStomp).noquote() << QStringLiteral("Title: ") +
+                                     logFile::personal(message.title.value_or(QStringLiteral("null")));
     qCInfo(lcStomp).noquote() << QStringLiteral("Content: ") +
-                                     message.content.value_or(QStringLiteral("null"));
+                                     logFile::personal(message.content.value_or(QStringLiteral("null")));
 
     std::optional<qint64> unread;
     if (message.channelId) {
@@ -170,7 +175,7 @@ QCoro::Task<> _handleNotificationMessage(Message message) {
         }
     }
 
-    const std::optional<qint64> userId = storedUserId();
+    const std::optional<qint64> userId = me;
     AlertBoxHive record;
     record.id = alertKey(userId, "new_feed", message.channelId);
     record.alertType = QStringLiteral("NEW_FEED");
@@ -199,8 +204,8 @@ QCoro::Task<> _handleAlertNotification(QJsonObject envelope, bool isBackgroundSe
     qCInfo(lcAlert).noquote() << QStringLiteral("BG: Create at: ") +
                                      envelope.value(QStringLiteral("createdAt")).toString();
     qCInfo(lcAlert).noquote() << QStringLiteral("BG: Data: ") +
-                                     QString::fromUtf8(
-                                         QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact));
+                                     logFile::personal(QString::fromUtf8(
+                                         QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact)));
     qCInfo(lcAlert).noquote()
         << QStringLiteral("BG: Receiver: ") +
                QString::fromUtf8(QJsonDocument(data.toObject().value(QStringLiteral("receivers")).toArray())
@@ -254,7 +259,12 @@ QCoro::Task<> _handleAlertNotification(QJsonObject envelope, bool isBackgroundSe
             const auto p = AlertRequestJoinChannel::fromJson(payload);
             if (!p.createrId || p.createrId != me)
                 co_return;
-            keep(recordFor("request_join", p.channelId));
+            // One record per requester: a second person asking to join the same channel gets a row
+            // of his own instead of replacing the first one's (answered or not).
+            AlertBoxHive record = recordFor("request_join", p.channelId);
+            if (p.userId)
+                record.id += QLatin1Char('_') + QString::number(*p.userId);
+            keep(record);
             notify(QStringLiteral("ขอเข้าร่วมกลุ่ม"),
                    QStringLiteral("คุณ") + p.requesterNameTh.value_or(QString()) +
                        QStringLiteral(" ขอเข้าร่วมกลุ่ม ") + p.channelName.value_or(QString()),
@@ -330,7 +340,8 @@ void handleStompMessage(const StompFrame &frame, const QString &topic) {
             << QStringLiteral("Error decoding message: the body from %1 is not UTF-8").arg(topic);
         return;
     }
-    qCInfo(lcStomp).noquote() << QStringLiteral("Received message from %1: %2").arg(topic, body);
+    qCInfo(lcStomp).noquote()
+        << QStringLiteral("Received message from %1: %2").arg(topic, logFile::personal(body));
 
     try {
         QJsonParseError error{};

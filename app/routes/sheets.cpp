@@ -69,8 +69,12 @@ QCoro::Task<> Sheets::createChannel() {
     }
     registry.put(new CreateChannelProvider());
     registry.put(new CreateChannelController());
+    QPointer<CreateChannelController> guard(registry.find<CreateChannelController>());
     auto shown = OverlayService::global().sheet(kCreateChannelView);
     co_await std::move(shown);
+    // A channel on its way when the sheet went is made and followed before its controller goes.
+    if (guard && guard->isWorking())
+        co_await qCoro(guard.data(), &CreateChannelController::isWorkingChanged);
     registry.remove<CreateChannelController>(true);
     registry.remove<CreateChannelProvider>(true);
 }
@@ -102,8 +106,13 @@ QCoro::Task<bool> Sheets::invite(bool fromMemberSheet) {
         size.insert(QStringLiteral("sheetWidth"), kInviteSheetWidth);
     else
         size.insert(QStringLiteral("fullWidth"), true);
+    QPointer<CreateChannelController> guard(controller);
     auto shown = OverlayService::global().sheet(kInviteView, size);
-    const bool sent = OverlayService::confirmed(co_await std::move(shown));
+    bool sent = OverlayService::confirmed(co_await std::move(shown));
+    // Invitations on their way when the sheet went (sign-out, the channel closed) are answered first.
+    if (guard && guard->isWorking())
+        co_await qCoro(guard.data(), &CreateChannelController::isWorkingChanged);
+    sent = sent || (guard && guard->hasInvited());
     registry.remove<CreateChannelController>(true);
     registry.remove<CreateChannelProvider>(true);
     if (!sent)

@@ -39,16 +39,41 @@ Item {
                 }
             }
 
-            // A sheet: the view in a rounded card over the darkened window.
+            // A sheet: the view in a rounded card over the darkened window. Its view may say that a
+            // request of it is on its way (busy: the sheet stays until the answer) or that it holds
+            // input that closing would lose (hasUnsavedInput: Escape, a click outside and the cross
+            // ask first).
             Popup {
                 id: sheet
+                readonly property var view: sheetLoader.item
+                readonly property bool busy: view !== null && view.busy === true
+                readonly property bool guarded: view !== null && view.hasUnsavedInput === true
+                property bool discarding: false
+
+                // Closing would lose the input: the sheet stays and asks; discard closes it.
+                function askToDiscard() {
+                    if (discardLoader.active)
+                        return
+                    discardLoader.active = true
+                }
+                function leave(result) {
+                    if (busy && !result)
+                        return
+                    if (guarded && !discarding && !result) {
+                        askToDiscard()
+                        return
+                    }
+                    discarding = true
+                    Overlays.close(entry.overlayId, result)
+                }
+
                 parent: Overlay.overlay
                 modal: true
                 dim: true
                 padding: 0
                 // The sheet takes the keyboard: Escape closes it.
                 focus: true
-                closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+                closePolicy: busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
                 anchors.centerIn: parent
                 width: Math.min(parent ? parent.width - 32 : 556,
                                 entry.kind !== "sheet" ? 556
@@ -66,11 +91,38 @@ Item {
                         for (const key in entry.properties)
                             if (key !== "sheetWidth" && key !== "heightFactor" && key !== "fullWidth")
                                 item[key] = entry.properties[key]
-                        item.done.connect(result => Overlays.close(entry.overlayId, result))
+                        item.done.connect(result => sheet.leave(result))
                     }
                 }
-                onClosed: if (entry.kind === "sheet") Overlays.close(entry.overlayId)
+                onClosed: {
+                    if (entry.kind !== "sheet")
+                        return
+                    if (guarded && !discarding) {
+                        // Escape or a click outside: the input stays on screen while the user decides.
+                        open()
+                        askToDiscard()
+                        return
+                    }
+                    Overlays.close(entry.overlayId)
+                }
                 Component.onCompleted: if (entry.kind === "sheet") open()
+            }
+
+            Loader {
+                id: discardLoader
+                active: false
+                sourceComponent: DiscardInputWidget {
+                    parent: Overlay.overlay
+                    Component.onCompleted: open()
+                    onDone: result => {
+                        // Unloaded after this handler: the dialog is not destroyed inside its own signal.
+                        Qt.callLater(() => { discardLoader.active = false })
+                        if (result === true) {
+                            sheet.discarding = true
+                            Overlays.close(entry.overlayId)
+                        }
+                    }
+                }
             }
 
             Snackbar {

@@ -9,7 +9,8 @@
 
 /// A private desktop for notification tests: Xvfb, a session D-Bus and the dunst notification
 /// server, all started by the test and stopped with it. Every toast dunst shows is written by a
-/// dunst script to log() as "app<TAB>summary<TAB>body<TAB>icon".
+/// dunst script to log() as "app<TAB>summary<TAB>body<TAB>icon<TAB>urgency<TAB>desktop entry", one
+/// record per toast.
 class DesktopSession {
 public:
     bool start() {
@@ -42,7 +43,9 @@ public:
         const QString script = m_dir.filePath(QStringLiteral("log.sh"));
         QFile s(script);
         s.open(QIODevice::WriteOnly);
-        s.write("#!/bin/sh\nprintf '%s\\t%s\\t%s\\t%s\\n' \"$1\" \"$2\" \"$3\" \"$4\" >> \"" +
+        // One record per toast, ended by a record separator: a body keeps its line breaks.
+        s.write("#!/bin/sh\nprintf '%s\\t%s\\t%s\\t%s\\t%s\\t%s\\036' \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" "
+                "\"$DUNST_DESKTOP_ENTRY\" >> \"" +
                 log().toUtf8() + "\"\n");
         s.close();
         s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -95,7 +98,7 @@ public:
         QFile f(log());
         if (!f.open(QIODevice::ReadOnly))
             return {};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QString::fromUtf8(f.readAll()).split(QChar(0x1E), Qt::SkipEmptyParts);
     }
     /// Runs dunstctl against this session's dunst.
     QByteArray ctl(const QStringList &arguments) const {

@@ -261,6 +261,33 @@ private Q_SLOTS:
         QCOMPARE(Preferences::global()->getStringList(QStringLiteral("topics"))->size(), 2);
     }
 
+    // Two people asking to join the same channel: each request is a record of its own, and the
+    // first one's answer is not overwritten by the second one's request.
+    void twoRequestersKeepTheirOwnRecords() {
+        const auto request = [](qint64 requester, const char *name) {
+            return alert(QStringLiteral("REQUEST_JOIN_CHANNEL"), QJsonObject{{"channelId", 7},
+                                                                             {"channelName", "ค"},
+                                                                             {"createrId", kMe},
+                                                                             {"userId", requester},
+                                                                             {"requesterNameTh", name}});
+        };
+        realtime::handleStompMessage(frame(request(501, "สมชาย")), kAlertTopic);
+        auto first = record(QStringLiteral("41_key_request_join_7_501"));
+        QVERIFY(first);
+        first->isAccepted = true; // answered by the creator
+        QVERIFY(box().put(first->id, *first));
+        realtime::handleStompMessage(frame(request(502, "สมหญิง")), kAlertTopic);
+        QCOMPARE(box().count(), 2);
+        const auto kept = record(QStringLiteral("41_key_request_join_7_501"));
+        QVERIFY(kept);
+        QCOMPARE(kept->isAccepted, std::optional<bool>(true));
+        QCOMPARE(kept->data->value(QStringLiteral("requesterNameTh")).toString(), QStringLiteral("สมชาย"));
+        const auto second = record(QStringLiteral("41_key_request_join_7_502"));
+        QVERIFY(second);
+        QVERIFY(!second->isAccepted);
+        QCOMPARE(second->data->value(QStringLiteral("requesterNameTh")).toString(), QStringLiteral("สมหญิง"));
+    }
+
     // Without a stored user id the notice is still shown and kept, under the key such records have.
     void noticeWithoutAStoredUserId() {
         Preferences::global()->remove(QStringLiteral("userId"));

@@ -208,10 +208,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("isAlert");
         QTest::addColumn<QString>("text");
-        QTest::newRow("one notice") << 1 << false << "1 new notice in Ward A";
-        QTest::newRow("notices") << 3 << false << "3 new notices in Ward A";
+        QTest::newRow("one notice") << 1 << false << "ประกาศใหม่ 1 รายการใน Ward A";
+        QTest::newRow("notices") << 3 << false << "ประกาศใหม่ 3 รายการใน Ward A";
         QTest::newRow("one alert: its own text") << 1 << true << "the alert";
-        QTest::newRow("alerts") << 2 << true << "2 new alerts";
+        QTest::newRow("alerts") << 2 << true << "การแจ้งเตือนใหม่ 2 รายการ";
     }
     void summaries() {
         QFETCH(int, count);

@@ -77,14 +77,18 @@ private Q_SLOTS:
 
     void titleAndCleanBodyArrive() {
         const qsizetype before = m_session->toasts().size();
-        show(QStringLiteral("ประกาศด่วน"), QStringLiteral("# หัวข้อ\n**ประชุม** วันที่ 2024-05-01"), 5, 1);
+        show(QStringLiteral("ประกาศด่วน"),
+             QStringLiteral("# หัวข้อ\n**เรียกคืน** ล็อต IV-2567-118\n- โทร 02-123-4567"), 5, 1);
         QTRY_COMPARE_WITH_TIMEOUT(m_session->toasts().size(), before + 1, 5000);
         const QStringList fields = m_session->toasts().last().split(QLatin1Char('\t'));
         QCOMPARE(fields.value(0), QStringLiteral("OVU Notification Services"));
         QCOMPARE(fields.value(1), QStringLiteral("ประกาศด่วน"));
-        QCOMPARE(fields.value(2), QStringLiteral("หัวข้อ ประชุม  วันที่ 20240501"));
+        // Every character of the words, one line per line of the notice.
+        QCOMPARE(fields.value(2), QStringLiteral("หัวข้อ\nเรียกคืน ล็อต IV-2567-118\nโทร 02-123-4567"));
         QVERIFY2(fields.value(3).endsWith(QLatin1String("AppIcon.png.png")) && QFile::exists(fields.value(3)),
                  qPrintable(fields.value(3)));
+        // The server finds our name and icon in the desktop entry the package installs.
+        QCOMPARE(fields.value(5), QStringLiteral("com.ovu.NotificationServices"));
     }
 
     void imageNoticeShowsItsPicture() {
@@ -110,6 +114,10 @@ private Q_SLOTS:
         QFile file(shown);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), picture);
+        // A notice's picture is the user's own: nobody else on a shared computer reads it.
+        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                       QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
         Registry::global().clear();
     }
 
@@ -126,6 +134,20 @@ private Q_SLOTS:
         // Opening a channel removes its toasts.
         removeNotificationGroup(QStringLiteral("10"));
         QTRY_COMPARE_WITH_TIMEOUT(displayed(), QByteArray("1"), 5000);
+    }
+
+    // Sign-out takes every toast of the run off the screen, also one whose server answer was still on
+    // its way: the next person at the computer sees none of them.
+    void signOutClosesEveryToast() {
+        for (qint64 channel : {21, 22, 23})
+            show(QStringLiteral("ข่าว %1").arg(channel), QStringLiteral("ผู้ป่วยเตียง 7"), channel, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), QByteArray("3"), 5000);
+        show(QStringLiteral("ข่าว 24"), QStringLiteral("ผู้ป่วยเตียง 8"), 24, 1);
+        QTest::qWait(0); // its request goes out
+        DesktopNotifications::global().closeAll();
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), QByteArray("0"), 5000);
+        QTest::qWait(500);
+        QCOMPARE(displayed(), QByteArray("0"));
     }
 
     void switchedOffSendsNothing() {

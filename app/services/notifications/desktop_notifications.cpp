@@ -33,9 +33,12 @@ QCoro::Task<> DesktopNotifications::drain() {
 
 void DesktopNotifications::closeAll() {
     m_queue.clear();
+    ++m_generation;
     const QStringList groups = m_groups.keys();
     for (const QString &group : groups)
         removeGroup(group);
+    for (const uint id : std::exchange(m_onScreen, {}))
+        closeId(id);
     m_handlers.clear();
     m_handlerOrder.clear();
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
@@ -64,6 +65,8 @@ private:
     QCoro::Task<> drain();
     QCoro::Task<bool> notify(const Toast &toast);
     void remember(uint id, EventHandler handler);
+    /// Withdraws the toast @p id from the screen (the platform's way).
+    void closeId(uint id);
 
     std::deque<Toast> m_queue;
     bool m_draining = false;
@@ -72,4 +75,9 @@ private:
     QHash<uint, EventHandler> m_handlers; // the toasts of this run that may still be clicked
     std::deque<uint> m_handlerOrder;      // their ids, oldest first
     qint64 m_shownCount = 0;
+    // Every toast of this run still on screen (a server may keep an older toast of a group beside
+    // the newer one), and the sign-outs so far: a toast whose server answer comes after a sign-out
+    // is closed at once.
+    QSet<uint> m_onScreen;
+    quint64 m_generation = 0;
 };

@@ -46,7 +46,9 @@ QCoro::Task<bool> DesktopNotifications::notify(const Toast &toast) {
     if (caps.contains(QStringLiteral("body-markup")))
         body = body.toHtmlEscaped(); // the body is text, never markup
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("ovu_notification_services"));
+    // The installed desktop entry (com.ovu.NotificationServices.desktop): the server takes our name
+    // and icon from it.
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("com.ovu.NotificationServices"));
     if (!toast.imagePath.isEmpty())
         hints.insert(QStringLiteral("image-path"), toast.imagePath);
     QStringList actions;
@@ -54,6 +56,7 @@ QCoro::Task<bool> DesktopNotifications::notify(const Toast &toast) {
         actions << QStringLiteral("default") << QStringLiteral("Open");
 
     QDBusInterface iface(kService, kPath, kInterface, QDBusConnection::sessionBus());
+    const quint64 generation = m_generation;
     const QDBusPendingReply<uint> reply = iface.asyncCall(
         QStringLiteral("Notify"), QString::fromLatin1(kApplicationName), m_groups.value(toast.group, 0u),
         toast.iconPath, toast.title, body, actions, hints, -1);
@@ -62,6 +65,11 @@ QCoro::Task<bool> DesktopNotifications::notify(const Toast &toast) {
         qCWarning(lcDesktop).noquote() << "The toast could not be shown:" << reply.error().message();
         co_return false;
     }
+    if (generation != m_generation) {
+        closeId(reply.value()); // shown for a session that has ended meanwhile
+        co_return false;
+    }
+    m_onScreen.insert(reply.value());
     m_groups.insert(toast.group, reply.value());
     remember(reply.value(), toast.onEvent);
     co_return true;
@@ -71,9 +79,14 @@ void DesktopNotifications::removeGroup(const QString &group) {
     const auto it = m_groups.constFind(group);
     if (it == m_groups.constEnd())
         return;
-    QDBusInterface iface(kService, kPath, kInterface, QDBusConnection::sessionBus());
-    iface.asyncCall(QStringLiteral("CloseNotification"), *it);
+    closeId(*it);
+    m_onScreen.remove(*it);
     m_groups.erase(it);
+}
+
+void DesktopNotifications::closeId(uint id) {
+    QDBusInterface iface(kService, kPath, kInterface, QDBusConnection::sessionBus());
+    iface.asyncCall(QStringLiteral("CloseNotification"), id);
 }
 
 void DesktopNotifications::onActionInvoked(uint id, const QString &action) {
@@ -87,6 +100,7 @@ void DesktopNotifications::onActionInvoked(uint id, const QString &action) {
 
 void DesktopNotifications::onClosed(uint id, uint reason) {
     Q_UNUSED(reason)
+    m_onScreen.remove(id);
     for (auto it = m_groups.begin(); it != m_groups.end(); ++it) {
         if (*it == id) {
             m_groups.erase(it);

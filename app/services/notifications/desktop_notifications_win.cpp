@@ -63,6 +63,14 @@ void DesktopNotifications::removeGroup(const QString &group) {
     }
 }
 
+void DesktopNotifications::closeId(uint id) {
+    if (id == 0 || id != onScreen)
+        return;
+    if (QSystemTrayIcon *tray = TrayService::global().icon())
+        tray->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon);
+    onScreen = 0;
+}
+
 void DesktopNotifications::onActionInvoked(uint, const QString &) {}
 
 void DesktopNotifications::onClosed(uint, uint) {}

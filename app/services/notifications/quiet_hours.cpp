@@ -108,9 +108,8 @@ bool HeldToasts::holdIfQuiet(const QString &title, const QString &body, std::opt
 
 QString HeldToasts::summaryText(const Held &held, const QString &name) {
     if (held.isAlert)
-        return held.count == 1 ? held.body : QStringLiteral("%1 new alerts").arg(held.count);
-    return held.count == 1 ? QStringLiteral("1 new notice in %1").arg(name)
-                           : QStringLiteral("%1 new notices in %2").arg(held.count).arg(name);
+        return held.count == 1 ? held.body : QStringLiteral("การแจ้งเตือนใหม่ %1 รายการ").arg(held.count);
+    return QStringLiteral("ประกาศใหม่ %1 รายการใน %2").arg(held.count).arg(name);
 }
 
 void HeldToasts::check() {

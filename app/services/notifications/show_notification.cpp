@@ -42,21 +42,28 @@ QCoro::Task<QString> getImageBytes(QString url) {
     const HttpClient client;
     const QByteArray bytes = co_await client.download(url);
     const QString path = supportFolder() + QStringLiteral("/%1.png").arg(QTime::currentTime().msec());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+    // Private to the user, and written whole before the toast names it.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
         qCWarning(lcToast).noquote() << "Cannot write the toast picture" << path << file.errorString();
         co_return QString();
     }
     co_return path;
 }
 
-void removeDownloadedToastPictures() {
+bool removeDownloadedToastPictures() {
     // getImageBytes names them by the millisecond: one to three digits and ".png".
     static const QRegularExpression name(QStringLiteral("^\\d{1,3}\\.png$"));
     QDir folder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    bool all = true;
     for (const QString &file : folder.entryList({QStringLiteral("*.png")}, QDir::Files))
-        if (name.match(file).hasMatch() && !folder.remove(file))
+        if (name.match(file).hasMatch() && !folder.remove(file)) {
             qCWarning(lcToast).noquote() << "Cannot remove the toast picture" << folder.filePath(file);
+            all = false;
+        }
+    return all;
 }
 
 QString getAssetImagePath() {

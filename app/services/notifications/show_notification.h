@@ -33,8 +33,8 @@ APP_EXPORT QCoro::Task<QString> getImageBytes(QString url);
 /// A copy of the application's icon in the application-support folder; answers its path.
 APP_EXPORT QString getAssetImagePath();
 
-/// Removes the pictures of notices downloaded for toasts (sign-out).
-APP_EXPORT void removeDownloadedToastPictures();
+/// Removes the pictures of notices downloaded for toasts (sign-out); answers whether none is left.
+APP_EXPORT bool removeDownloadedToastPictures();
 
 /// Removes the toasts of a group (a channel id as decimal text).
 APP_EXPORT void removeNotificationGroup(const QString &group);

@@ -15,6 +15,7 @@
 #include "modules/alert/controllers/alert_controller.h"
 #include "modules/home/bindings/home_binding.h"
 #include "modules/home/controllers/home_controller.h"
+#include "modules/notifier/controllers/notifier_controller.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -136,6 +137,19 @@ class TestAlerts : public QObject {
     void closeErrorDialog() {
         QTRY_VERIFY(OverlayService::global().count() > 0);
         OverlayService::global().closeTopmost();
+    }
+
+    /// The inbox's view in a window of its own.
+    static void showInbox(QQmlEngine &engine, std::unique_ptr<QObject> &root) {
+        prepareQmlEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Ovu\nWindow { width: 600; height: 1400; visible: true\n"
+                          "AlertView { anchors.fill: parent } }",
+                          QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("alerts_test.qml"))));
+        QTRY_VERIFY2(component.status() != QQmlComponent::Loading, "still loading");
+        root.reset(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QQuickWindow *>(root.get())));
     }
 
 private Q_SLOTS:
@@ -529,16 +543,10 @@ private Q_SLOTS:
              alert("new_feed", QStringLiteral("NEW_FEED"), 7, QStringLiteral("2026-03-04T08:00:00"),
                    notice(7))});
         QQmlEngine engine;
-        prepareQmlEngine(engine);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Ovu\nWindow { width: 600; height: 1400; visible: true\n"
-                          "AlertView { anchors.fill: parent } }",
-                          QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("alerts_test.qml"))));
-        QTRY_VERIFY2(component.status() != QQmlComponent::Loading, "still loading");
-        std::unique_ptr<QObject> root(component.create());
-        QVERIFY2(root, qPrintable(component.errorString()));
+        std::unique_ptr<QObject> root;
+        showInbox(engine, root);
         auto *window = qobject_cast<QQuickWindow *>(root.get());
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window);
 
         const QList<std::pair<QString, QString>> rows{
             {QStringLiteral("7_key_invite_1"), QStringLiteral("คุณได้รับคำเชิญเข้ากลุ่ม กลุ่ม 1 จาก คุณสมชาย")},
@@ -609,6 +617,50 @@ private Q_SLOTS:
         clickItem(window, findVisibleItem(window, QStringLiteral("chip:คำขอเข้ากลุ่ม")));
         QTRY_COMPARE(c.alertCount(), 7);
         QCOMPARE(c.choiceChips(), QStringLiteral("ทั้งหมด"));
+    }
+
+    // Two people asking to join one channel are two rows, each with its own buttons; an inbox of new
+    // posts that are all read shows its empty state, not a blank page.
+    void requestsOfTwoPeopleAndAnInboxOfReadPosts() {
+        AlertBoxHive first = alert("request_join", QStringLiteral("REQUEST_JOIN_CHANNEL"), 2,
+                                   QStringLiteral("2026-03-02T08:00:00"), joinRequest(2));
+        first.id += QStringLiteral("_31");
+        AlertBoxHive second = first;
+        second.id = alertKey(kMe, "request_join", 2) + QStringLiteral("_32");
+        second.data->insert(QStringLiteral("userId"), 32);
+        second.data->insert(QStringLiteral("requesterNameTh"), QStringLiteral("สมปอง"));
+        AlertBoxHive read = alert("new_feed", QStringLiteral("NEW_FEED"), 7,
+                                  QStringLiteral("2026-03-04T08:00:00"), notice(7));
+        read.unreadCount = 0;
+        AlertController &c = start({first, second, read});
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root;
+        showInbox(engine, root);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(window);
+        for (const AlertBoxHive &r : {first, second}) {
+            QQuickItem *row = nullptr;
+            QTRY_VERIFY((row = findVisibleItem(window, QStringLiteral("alert:") + r.id)));
+            QTRY_VERIFY(findVisibleItem(row, QStringLiteral("alertApprove")));
+        }
+        QCOMPARE(c.alertList().row(second.id)->text, QStringLiteral("คุณสมปอง ขอเข้าร่วมกลุ่ม กลุ่ม 2"));
+        QVERIFY(!findVisibleItem(window, QStringLiteral("alertEmpty")));
+        QCOMPARE(c.alertList().shownCount(), 2);
+        // A notice's title never goes out to the avatar service: the channel's name does, once known.
+        QCOMPARE(c.alertList().row(read.id)->avatarSeed, QString());
+        auto followed = std::make_shared<Subscribe>();
+        followed->channelId = 7;
+        followed->channelName = QStringLiteral("ICU สายธารา");
+        Registry::global().find<NotifierController>()->publicChannelPages().setItemList({followed});
+        c.alertList().apply(read, true);
+        QCOMPARE(c.alertList().row(read.id)->avatarSeed, QStringLiteral("ICU สายธารา"));
+
+        // Both requests answered elsewhere and gone: only the read posts stay, which show nothing.
+        c.alertList().apply(first, false);
+        c.alertList().apply(second, false);
+        QCOMPARE(c.alertCount(), 1);
+        QCOMPARE(c.alertList().shownCount(), 0);
+        QTRY_VERIFY(findVisibleItem(window, QStringLiteral("alertEmpty")));
     }
 };
 

@@ -97,7 +97,9 @@ private Q_SLOTS:
             const int page = QUrlQuery(request.url()).queryItemValue(QStringLiteral("page")).toInt();
             return TestBackend::json(channels(page == 1 ? m_firstPage : 3, page * 100));
         });
-        m_backend.on(m_subscribes, [this](const QHttpServerRequest &) {
+        m_backend.on(m_subscribes, [this](const QHttpServerRequest &request) {
+            if (request.method() == QHttpServerRequest::Method::Get) // the followed lists
+                return TestBackend::json("{\"data\":[],\"total\":0}");
             return TestBackend::json("{\"data\":{}}", m_followStatus);
         });
         m_backend.on(QStringLiteral("/api/v1/subscribes/7/5"),
@@ -223,6 +225,47 @@ private Q_SLOTS:
         if (result && !reqApprove)
             QVERIFY(stompWebSocketTopics().contains(QStringLiteral("topic/c5")));
         QCOMPARE(boxAlerts()->count(), 0); // no invitation: no record
+    }
+
+    // A follow answered while the directory reloads: the row shown afterwards (from a page asked for
+    // before the answer) says followed, and presses while the follow is on its way send nothing more.
+    // The followed lists reload once, after the broker is back with the new topic.
+    void aFollowOutlivesARefresh() {
+        const auto requests = [this](const QByteArray &method) {
+            int n = 0;
+            for (const auto &seen : m_backend.seen(m_subscribes))
+                n += seen.method == method ? 1 : 0;
+            return n;
+        };
+        NotifierController &notifier = *Registry::global().find<NotifierController>();
+        notifier.publicChannelPages().loadNextPage(); // the followed list on screen
+        QTRY_VERIFY(notifier.publicChannelPages().hasItemList());
+        controller().publicDirectoryPages().loadNextPage();
+        QTRY_COMPARE(controller().publicDirectoryPages().rowCount(), 10);
+        const std::shared_ptr<Channel> row = controller().publicDirectoryPages().items().at(5);
+        QCOMPARE(row->channelId, std::optional<qint64>(105));
+        const int loads = requests("GET");
+
+        m_backend.hold(m_subscribes);
+        m_backend.hold(m_directory);
+        const auto answer = startTask(this, controller().onPressedNewSubscribePublicGroup(row));
+        QTRY_COMPARE(m_backend.waiting(m_subscribes), 1);
+        QVERIFY(!press(row)); // pressed again while the follow is on its way: nothing is sent
+        controller().publicDirectoryPages().refresh(); // a page asked for before the answer
+        QTRY_COMPARE(m_backend.waiting(m_directory), 1);
+        m_backend.release(m_subscribes);
+        QTRY_VERIFY(answer->has_value());
+        QVERIFY(**answer);
+        m_backend.releaseAll(); // the older page lands after the follow
+        QTRY_COMPARE(controller().publicDirectoryPages().rowCount(), 10);
+        const std::shared_ptr<Channel> shown = controller().publicDirectoryPages().items().at(5);
+        QVERIFY(shown != row);
+        QCOMPARE(shown->isSubscribed, std::optional<bool>(true));
+        QCOMPARE(requests("POST"), 1); // one follow for both presses
+        // The broker restarts with the new topic: the followed lists wait for it instead of loading
+        // now and again once it is back.
+        QTest::qWait(300);
+        QCOMPARE(requests("GET"), loads);
     }
 
     // Following the same channel again (after a reload showed it unfollowed) adds its topic once.

@@ -4,6 +4,7 @@
 // own process on the same desktop (e2e_peer_client); what they are told is also read from the broker.
 
 #include "../../common/end_to_end.h"
+#include "../../common/log_capture.h"
 #include "../../common/peer_client.h"
 #include "../../common/test_support.h"
 
@@ -223,6 +224,15 @@ private Q_SLOTS:
         click(item(QStringLiteral("channelDescField")));
         typeText(QStringLiteral("ตารางผ่าตัดประจำวัน"));
         QCOMPARE(create->nameText(), QStringLiteral("ทีมห้องผ่าตัด OR"));
+        // Escape with a half-filled form asks first; keeping on editing keeps everything typed.
+        QTest::keyClick(m_e2e.window, Qt::Key_Escape);
+        QTRY_VERIFY(item(QStringLiteral("discardInput")));
+        QVERIFY(item(QStringLiteral("channelNameField")));
+        click(item(QStringLiteral("confirmCancel")));
+        QTRY_VERIFY(!item(QStringLiteral("discardInput")));
+        QVERIFY(item(QStringLiteral("channelNameField")));
+        QCOMPARE(Registry::global().find<CreateChannelController>(), create);
+        QCOMPARE(create->nameText(), QStringLiteral("ทีมห้องผ่าตัด OR"));
         click(item(QStringLiteral("internalTypeCard")));
         QTRY_VERIFY(item(QStringLiteral("hospcodeItem:0")));
         // Showing the list chooses nothing (the closed filter sheet of step 2 builds no rows).
@@ -249,6 +259,11 @@ private Q_SLOTS:
 
         const int posts = int(m_backend.output().count("Post /api/v1/channels -> 201"));
         click(item(QStringLiteral("createChannelNext")));
+        // Escape while the channel is being made: the sheet stays for the answer, asks nothing.
+        QVERIFY(create->isWorking());
+        QTest::keyClick(m_e2e.window, Qt::Key_Escape);
+        QVERIFY(item(QStringLiteral("createChannelView")));
+        QVERIFY(!item(QStringLiteral("discardInput")));
         QTRY_VERIFY_WITH_TIMEOUT(!Registry::global().isRegistered<CreateChannelController>(),
                                  10000); // closed
         QCOMPARE(int(m_backend.output().count("Post /api/v1/channels -> 201")), posts + 1);
@@ -384,8 +399,14 @@ private Q_SLOTS:
         PeerClient removed;
         QVERIFY(removed.start(*m_e2e.desktop, m_backend, kNeighbour));
         QVERIFY(removed.open(id));
+        LogCapture built;
         click(item(QStringLiteral("feedTitleButton")));
         QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("member:%1").arg(kMe)), 10000);
+        // The sheet says whom it takes for the creator when it is built.
+        QCOMPARE(built.count(QStringLiteral("FeedGroupMemberView build: isAdminGroup: true")), 1);
+        QCOMPARE(built.count(
+                     QStringLiteral("FeedGroupMemberView build: itemNotifierActive?.creater: %1").arg(kMe)),
+                 1);
         FeedGroupMemberController *members = Registry::global().find<FeedGroupMemberController>();
         QTRY_VERIFY(members->memberPages().status() == PagedListModel::Completed);
         const int total = members->memberPages().rowCount();
@@ -511,11 +532,29 @@ private Q_SLOTS:
         QSignalSpy reconnected(&stompForegroundClient(), &StompClient::connected);
         click(item(QStringLiteral("feedMenuButton")));
         QTRY_VERIFY(item(QStringLiteral("menuItem:เลิกติดตามกลุ่มนี้")));
+        // Refused first: the error is shown, the menu is still there to try again.
+        QCOMPARE(m_backend
+                     .dev("POST", QStringLiteral("/dev/fail-next"),
+                          QJsonObject{{QStringLiteral("path"),
+                                       QStringLiteral("/api/v1/subscribes/%1/%2").arg(kMe).arg(id)},
+                                      {QStringLiteral("status"), 500}})
+                     .status,
+                 200);
+        click(item(QStringLiteral("menuItem:เลิกติดตามกลุ่มนี้")));
+        QTRY_VERIFY(dialogShown(QStringLiteral("ConfirmUnsubscribeChannelWidget")));
+        click(item(QStringLiteral("confirmAccept")));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogShown(QStringLiteral("ApiErrorDialog")), 10000);
+        while (OverlayService::global().count() > 0)
+            OverlayService::global().closeTopmost();
+        QTest::qWait(300);
+        QCOMPARE(notifier().activeChannelID(), std::optional<qint64>(id));
+        QVERIFY(item(QStringLiteral("menuItem:เลิกติดตามกลุ่มนี้")));
         click(item(QStringLiteral("menuItem:เลิกติดตามกลุ่มนี้")));
         QTRY_VERIFY(dialogShown(QStringLiteral("ConfirmUnsubscribeChannelWidget")));
         click(item(QStringLiteral("confirmAccept")));
         QTRY_VERIFY_WITH_TIMEOUT(!notifier().activeChannelID(), 10000);
         QTRY_VERIFY(!followed(id));
+        QTRY_VERIFY(!item(QStringLiteral("menuItem:เลิกติดตามกลุ่มนี้"))); // the menu went with the channel
         QCOMPARE(total(), std::optional<qint64>(*totalBefore - 1));
         QVERIFY(!topics().contains(topic));
         QVERIFY(reconnected.wait(15000));

@@ -16,6 +16,7 @@
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/sign_in/bindings/sign_in_binding.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
+#include "services/desktop/tray_service.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
 #include "services/overlay/overlay_service.h"
@@ -338,6 +339,98 @@ private Q_SLOTS:
                  std::optional<std::optional<qint64>>(0));
         QCOMPARE(notifier().internalChannelPages().items().first(), open);
         QCOMPARE(open->lastMessageId, std::optional<QString>(QStringLiteral("n3")));
+    }
+
+    // The tray counts what is followed: a search that filters the lists changes nothing there, and a
+    // notice on a channel the search hides still raises it.
+    void theTrayCountsWhatIsFollowed() {
+        notifier().internalChannelPages().setItemList(
+            {entry(1, 2, 2, "2025-01-03T00:00:00Z"), entry(2, 2, 3, "2025-01-02T00:00:00Z")});
+        notifier().publicChannelPages().setItemList({entry(3, 1, 1, "2025-01-01T00:00:00Z")});
+        QCOMPARE(TrayService::global().unreadCount(), 6);
+        notifier().setSearchText(QStringLiteral("Infection"));
+        notifier().refreshBoth(); // the fixture matches no channel
+        notifier().internalChannelPages().loadNextPage();
+        notifier().publicChannelPages().loadNextPage();
+        QTRY_VERIFY(notifier().internalChannelPages().hasItemList() &&
+                    notifier().internalChannelPages().items().isEmpty() &&
+                    notifier().publicChannelPages().hasItemList());
+        QTRY_COMPARE(subscribeRequests(1).size(), 1);
+        QCOMPARE(TrayService::global().unreadCount(), 6);
+        (void)awaitTask(this, notifier().updateUnreadCount(notice(2, 2, "n9", "2025-01-04T00:00:00Z")));
+        QCOMPARE(TrayService::global().unreadCount(), 7);
+        notifier().setSearchText(QString());
+        notifier().internalChannelPages().setItemList({entry(1, 2, 0, "2025-01-03T00:00:00Z")});
+        notifier().publicChannelPages().setItemList({});
+        QCOMPARE(TrayService::global().unreadCount(), 0); // without a search the lists are the truth
+    }
+
+    // The author of a notice has read it: it becomes his channel's preview, not an unread one.
+    void ownNoticeIsNotUnread() {
+        auto channel = entry(1, 2, 2, "2025-01-03T00:00:00Z");
+        notifier().internalChannelPages().setItemList({entry(2, 2, 0, "2025-01-04T00:00:00Z"), channel});
+        notifier().updateActiveChannelID(std::nullopt);
+        Message mine = notice(1, 2, "n1", "2025-01-05T00:00:00Z");
+        mine.sender = 7; // the signed-in user
+        QCOMPARE(awaitTask(this, notifier().updateUnreadCount(mine)),
+                 std::optional<std::optional<qint64>>(2));
+        QCOMPARE(notifier().internalChannelPages().items().first(), channel);
+        QCOMPARE(channel->lastMessageId, std::optional<QString>(QStringLiteral("n1")));
+        Message theirs = notice(1, 2, "n2", "2025-01-05T00:01:00Z");
+        theirs.sender = 8;
+        QCOMPARE(awaitTask(this, notifier().updateUnreadCount(theirs)),
+                 std::optional<std::optional<qint64>>(3));
+    }
+
+    // A reload brings the backend's count of the channel the user is reading (the read report goes
+    // when he leaves it): the open channel shows no badge all the same.
+    void theOpenChannelShowsNoBadgeAfterAReload() {
+        m_publicFirstPage = 3; // channels 100 (0 unread), 101 (1), 102 (2)
+        notifier().publicChannelPages().loadNextPage();
+        QTRY_COMPARE(notifier().publicChannelPages().rowCount(), 3);
+        openAndLoadFeed(notifier().publicChannelPages().items().at(2));
+        QCOMPARE(notifier().activeChannelID(), std::optional<qint64>(102));
+        const std::optional<QString> lastRead = notifier().activeLastReadMessageId();
+        notifier().publicChannelPages().refresh();
+        notifier().publicChannelPages().loadNextPage();
+        QTRY_COMPARE(subscribeRequests(1).size(), 2);
+        QTRY_COMPARE(notifier().publicChannelPages().rowCount(), 3);
+        for (const auto &s : notifier().publicChannelPages().items())
+            QCOMPARE(s->unreadCount, std::optional<qint64>(*s->channelId == 102 ? 0 : *s->channelId - 100));
+        QCOMPARE(notifier().activeLastReadMessageId(), lastRead); // the feed keeps its unread markers
+    }
+
+    // While the pointer is over the list no row moves under it; the order catches up when the pointer
+    // leaves, or when it rests.
+    void rowsWaitUnderThePointer_data() {
+        QTest::addColumn<bool>("leaves"); // otherwise it rests
+        QTest::newRow("pointer leaves") << true;
+        QTest::newRow("pointer rests") << false;
+    }
+    void rowsWaitUnderThePointer() {
+        QFETCH(bool, leaves);
+        auto top = entry(1, 2, 0, "2025-01-03T00:00:00Z");
+        auto bottom = entry(2, 2, 0, "2025-01-02T00:00:00Z");
+        notifier().internalChannelPages().setItemList({top, bottom});
+        notifier().updateActiveChannelID(std::nullopt);
+        notifier().setPointerOverList(true);
+        QVERIFY(notifier().orderHeld());
+        (void)awaitTask(this, notifier().updateUnreadCount(notice(2, 2, "n1", "2025-01-04T00:00:00Z")));
+        QCOMPARE(notifier().internalChannelPages().items(), (QList<std::shared_ptr<Subscribe>>{top, bottom}));
+        QCOMPARE(bottom->unreadCount, std::optional<qint64>(1)); // the count changes in place
+        notifier().pointerMovedOverList();
+        if (leaves) {
+            notifier().setPointerOverList(false);
+            QCOMPARE(notifier().internalChannelPages().items(),
+                     (QList<std::shared_ptr<Subscribe>>{bottom, top}));
+        } else {
+            QTest::qWait(NotifierController::kStillMs / 2);
+            QCOMPARE(notifier().internalChannelPages().items().first(), top);
+            QTRY_COMPARE_WITH_TIMEOUT(notifier().internalChannelPages().items().first(), bottom,
+                                      NotifierController::kStillMs * 2);
+            QVERIFY(!notifier().orderHeld());
+            notifier().setPointerOverList(false);
+        }
     }
 
     // A notice puts its channel where sorting the list newest first (a stable sort) would: found

@@ -136,8 +136,17 @@ private Q_SLOTS:
         QCOMPARE(
             QQmlProperty(row, QStringLiteral("Accessible.description"), qmlContext(row)).read().toString(),
             QStringLiteral("ยังไม่ได้อ่าน %1 ข่าวสาร ").arg(before + 1) +
-                cleanMarkdown(QStringLiteral("**ด่วน** ขอเลือดกรุ๊ป O")));
+                markdownPreview(QStringLiteral("**ด่วน** ขอเลือดกรุ๊ป O")));
         QTRY_VERIFY_WITH_TIMEOUT(m_e2e.toastSince(QStringLiteral("ขอเลือดกรุ๊ป O"), toasts), 5000);
+        // The log file a user can send to IT (and the next user can open) holds neither the notice
+        // nor its sender's address.
+        logFile::flush();
+        QFile log(logFile::currentPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY(logged.contains(QStringLiteral("chars withheld")));
+        QVERIFY(!logged.contains(QStringLiteral("ขอเลือด")));
+        QVERIFY(!logged.contains(QRegularExpression(QStringLiteral("[\\w.+-]+@[\\w-]+\\.[\\w.]+"))));
         const auto record = boxAlerts()->get(alertKey(kMe, "new_feed", channelId));
         QVERIFY(record);
         QCOMPARE(record->alertType, QStringLiteral("NEW_FEED"));

@@ -280,11 +280,80 @@ private Q_SLOTS:
             QCOMPARE(done.first().first().toString(), finished);
     }
 
+    // Send with something missing says what, under the chooser or in the red text box, and sends
+    // nothing; each message goes once the user mends it.
+    void sendSaysWhatIsMissing_data() {
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("channelError");
+        QTest::addColumn<QString>("textError");
+        QTest::newRow("nothing") << false << QString() << "กรุณาเลือกกลุ่มข่าวสารที่จะส่ง"
+                                 << "กรุณาระบุข้อมูลข่าวสาร";
+        QTest::newRow("no channel") << false << "ข่าว"
+                                    << "กรุณาเลือกกลุ่มข่าวสารที่จะส่ง" << QString();
+        QTest::newRow("blank text") << true << "  \n " << QString() << "กรุณาระบุข้อมูลข่าวสาร";
+    }
+    void sendSaysWhatIsMissing() {
+        QFETCH(bool, chosen);
+        QFETCH(QString, text);
+        QFETCH(QString, channelError);
+        QFETCH(QString, textError);
+        m_channelCount = 3;
+        PushNotifyController &c = compose();
+        c.channelPages().loadNextPage();
+        QTRY_VERIFY(c.channelPages().hasItemList());
+        if (chosen)
+            c.chooseChannel(500);
+        c.setMessageText(text);
+        QVERIFY(awaitDone(this, c.send(), 500));
+        QCOMPARE(c.channelError(), channelError);
+        QCOMPARE(c.textError(), textError);
+        QCOMPARE(OverlayService::global().count(), 0);
+        QCOMPARE(count(m_post), 0);
+        c.chooseChannel(500);
+        c.setMessageText(QStringLiteral("ประกาศ"));
+        QCOMPARE(c.channelError(), QString());
+        QCOMPARE(c.textError(), QString());
+    }
+
+    // A notice begun and left is there again when the sheet opens for the same channel, until it is
+    // sent; one begun before a channel was chosen goes with the channel chosen.
+    void draftsStayUntilSent() {
+        m_channelCount = 3;
+        const auto reopen = [this]() -> PushNotifyController & {
+            Registry::global().remove<PushNotifyController>(true);
+            Registry::global().remove<PushNotifyProvider>(true);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            PushNotifyController &c = compose();
+            c.channelPages().loadNextPage();
+            [&] { QTRY_VERIFY(c.channelPages().hasItemList()); }();
+            return c;
+        };
+        PushNotifyController *c = &compose();
+        c->setMessageText(QStringLiteral("ร่าง: ล็อต IV-2567-118"));
+        c = &reopen();
+        QCOMPARE(c->messageText(), QStringLiteral("ร่าง: ล็อต IV-2567-118"));
+        c->chooseChannel(500);
+        QCOMPARE(c->messageText(), QStringLiteral("ร่าง: ล็อต IV-2567-118"));
+        c = &reopen();
+        QCOMPARE(c->messageText(), QString()); // it went with channel 500
+        c->chooseChannel(501);
+        QCOMPARE(c->messageText(), QString());
+        c->chooseChannel(500);
+        QCOMPARE(c->messageText(), QStringLiteral("ร่าง: ล็อต IV-2567-118"));
+        QVERIFY(awaitTask(this, c->sendToChosen()).value_or(false));
+        QCOMPARE(c->messageText(), QString());
+        c = &reopen();
+        c->chooseChannel(500);
+        QCOMPARE(c->messageText(), QString()); // sent: no draft any more
+    }
+
     // Posting to the open channel: the success dialog offers only "view".
     void successForTheOpenChannel() {
         open(kOwn);
         PushNotifyController &c = compose();
         QVERIFY(c.isPreset());
+        c.setMessageText(QStringLiteral("ประชุมด่วน"));
         QCoro::connect(c.send(), this, [] {});
         QTRY_VERIFY(dialogId(QStringLiteral("ConfirmPushNotifyWidget")));
         OverlayService::global().close(dialogId(QStringLiteral("ConfirmPushNotifyWidget")), true);

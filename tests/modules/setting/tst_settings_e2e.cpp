@@ -7,10 +7,12 @@
 #include "../../common/test_support.h"
 
 #include "core/preferences.h"
+#include "core/qml_engine.h"
 #include "modules/alert/controllers/alert_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/setting/controllers/setting_controller.h"
+#include "modules/sign_in/controllers/sign_out.h"
 #include "services/alert_store/alert_box.h"
 #include "services/notifications/quiet_hours.h"
 #include "services/overlay/overlay_service.h"
@@ -18,6 +20,7 @@
 #include "services/stomp/stomp_foreground.h"
 #include "services/updater/updater_controller.h"
 
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTest>
@@ -209,9 +212,10 @@ private Q_SLOTS:
         m_clock = QDateTime(QDate::currentDate().addDays(1), QTime(6, 31));
         HeldToasts::global().check();
         QTRY_VERIFY_WITH_TIMEOUT(
-            m_e2e.toastSince(QStringLiteral("2 new notices in ") + *internal->channelName, toasts), 10000);
+            m_e2e.toastSince(QStringLiteral("ประกาศใหม่ 2 รายการใน ") + *internal->channelName, toasts),
+            10000);
         QTRY_VERIFY_WITH_TIMEOUT(
-            m_e2e.toastSince(QStringLiteral("1 new notice in ") + *probe->channelName, toasts), 10000);
+            m_e2e.toastSince(QStringLiteral("ประกาศใหม่ 1 รายการใน ") + *probe->channelName, toasts), 10000);
         QCOMPARE(HeldToasts::global().heldCount(), 0);
         m_clock = QDateTime();
         tap(item(QStringLiteral("settingQuietHoursSwitch")));
@@ -296,6 +300,10 @@ private Q_SLOTS:
                 QVERIFY2(!bytes.contains(text.toUtf8()), qPrintable(file + QStringLiteral(" holds ") + text));
         }
         QVERIFY(!QFile::exists(browser));
+        // The avatars drawn for the screens (their addresses carry names) went with the session.
+        QDirIterator cached(imageCacheDirectory(), QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY2(!cached.hasNext(), qPrintable(cached.hasNext() ? cached.next() : QString()));
+        QVERIFY(!QFile::exists(signOut::pendingMarkPath()));
         QTRY_VERIFY_WITH_TIMEOUT(TestBroker::fromEnvironment()
                                      ->subscriptionQueues()
                                      .value_or(QStringList{QStringLiteral("?")})

@@ -93,6 +93,11 @@ AlertController::AlertController(QObject *parent)
     : Controller(parent)
     , m_alerts(new AlertListModel(this)) {
     connect(m_alerts, &AlertListModel::countChanged, this, &AlertController::alertsChanged);
+    m_alerts->setChannelNames([](qint64 channelId) {
+        const NotifierController *notifier = registered<NotifierController>();
+        const std::shared_ptr<Subscribe> channel = notifier ? notifier->followedChannel(channelId) : nullptr;
+        return channel ? channel->channelName.value_or(QString()) : QString();
+    });
 }
 
 void AlertController::onInit() {
@@ -219,9 +224,7 @@ QCoro::Task<bool> AlertController::onPressedNewSubscribeFromAlert(QString alertI
         now->refreshNewSubscribeWebSocket();
     }
     if (NotifierController *notifier = registered<NotifierController>())
-        (channelTypeId == ChannelType::Public ? notifier->publicChannelPages()
-                                              : notifier->internalChannelPages())
-            .refresh();
+        notifier->reloadFollowed(channelTypeId.value_or(ChannelType::Internal));
     // The record as it is now (an approval may have changed it meanwhile): only "isSubscribed" changes.
     std::optional<AlertBoxHive> now = storedRecord(alertId);
     std::optional<AlertInviteJoinChannel> current =

@@ -9,6 +9,7 @@
 #include "data/alert_request_join_channel_model.h"
 
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -33,7 +34,7 @@ QString orEmpty(const std::optional<QString> &text) {
 
 } // namespace
 
-AlertRow AlertRow::describe(const AlertBoxHive &record) {
+AlertRow AlertRow::describe(const AlertBoxHive &record, const ChannelNames &channelNames) {
     AlertRow row;
     row.record = record;
     if (!record.data)
@@ -96,7 +97,7 @@ AlertRow AlertRow::describe(const AlertBoxHive &record) {
             row.channelId = p.channelId;
             row.channelTypeId = p.channelTypeId;
             row.channelName = orEmpty(p.title);
-            row.avatarSeed = row.channelName;
+            row.avatarSeed = channelNames && p.channelId ? channelNames(*p.channelId) : QString();
             // Only while the channel has notices not read.
             if (record.unreadCount.value_or(0) != 0) {
                 row.kind = QStringLiteral("newFeed");
@@ -207,9 +208,13 @@ void AlertListModel::reset(QList<AlertBoxHive> records) {
     beginResetModel();
     m_rows.clear();
     m_rows.reserve(records.size());
-    for (const AlertBoxHive &record : records)
-        m_rows.append(AlertRow::describe(record));
+    int shown = 0;
+    for (const AlertBoxHive &record : records) {
+        m_rows.append(AlertRow::describe(record, m_channelNames));
+        shown += m_rows.last().kind.isEmpty() ? 0 : 1;
+    }
     endResetModel();
+    setShown(shown);
     if (before != m_rows.size())
         Q_EMIT countChanged();
 }
@@ -226,13 +231,25 @@ const AlertRow *AlertListModel::row(const QString &alertId) const {
     return i < 0 ? nullptr : &m_rows[i];
 }
 
+void AlertListModel::setShown(int shown) {
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    Q_EMIT shownCountChanged();
+}
+
 void AlertListModel::apply(const AlertBoxHive &record, bool keep) {
     const int old = indexOf(record.id);
+    int shown = m_shown - (old >= 0 && !m_rows[old].kind.isEmpty() ? 1 : 0);
+    const AlertRow described = AlertRow::describe(record, m_channelNames);
+    if (keep)
+        shown += described.kind.isEmpty() ? 0 : 1;
+    const auto settle = qScopeGuard([this, shown] { setShown(shown); });
     if (old >= 0) {
         const bool fits = keep && (old == 0 || !newerFirst(record, m_rows[old - 1].record)) &&
                           (old + 1 == m_rows.size() || !newerFirst(m_rows[old + 1].record, record));
         if (fits) { // same place: the row changes in place
-            m_rows[old] = AlertRow::describe(record);
+            m_rows[old] = described;
             Q_EMIT dataChanged(index(old), index(old));
             return;
         }
@@ -251,7 +268,7 @@ void AlertListModel::apply(const AlertBoxHive &record, bool keep) {
         [](const AlertBoxHive &r, const AlertRow &row) { return newerFirst(r, row.record); });
     const int position = int(at - m_rows.cbegin());
     beginInsertRows({}, position, position);
-    m_rows.insert(position, AlertRow::describe(record));
+    m_rows.insert(position, described);
     endInsertRows();
     if (old < 0)
         Q_EMIT countChanged();

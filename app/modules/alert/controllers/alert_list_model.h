@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 /// @brief What a row of the inbox shows of one alert, read once from its record and payload.
 ///
@@ -30,8 +31,12 @@ struct APP_EXPORT AlertRow {
     /// The Thai date of the alert, "-" without one (made when a row shows: local time costs).
     [[nodiscard]] QString dateText() const;
 
-    /// Reads @p record; a payload of the wrong shape is logged once here and shows no row.
-    [[nodiscard]] static AlertRow describe(const AlertBoxHive &record);
+    /// The name of a followed channel by its id (empty when it is not known).
+    using ChannelNames = std::function<QString(qint64)>;
+    /// Reads @p record; a payload of the wrong shape is logged once here and shows no row. A new-post
+    /// summary's avatar is its channel's, by @p channelNames: never made from a notice's title, which
+    /// would go out to the avatar service.
+    [[nodiscard]] static AlertRow describe(const AlertBoxHive &record, const ChannelNames &channelNames = {});
 };
 
 /// Newest first: dated records by their time, later first, then every undated one; records of the
@@ -45,6 +50,9 @@ class APP_EXPORT AlertListModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("owned by the alert controller")
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    /// The rows that show something (a new-post record whose channel has no unread notice shows
+    /// nothing): the inbox's empty state follows this, not count.
+    Q_PROPERTY(int shownCount READ shownCount NOTIFY shownCountChanged)
 public:
     enum Role {
         AlertIdRole = Qt::UserRole + 1,
@@ -82,13 +90,21 @@ public:
     [[nodiscard]] bool isBusy(const QString &alertId) const { return m_busy.contains(alertId); }
 
     [[nodiscard]] const QList<AlertRow> &rows() const { return m_rows; }
+    /// Where the new-post rows find their channel's name (for its avatar).
+    void setChannelNames(AlertRow::ChannelNames names) { m_channelNames = std::move(names); }
+    [[nodiscard]] int shownCount() const { return m_shown; }
     [[nodiscard]] int indexOf(const QString &alertId) const;
     [[nodiscard]] const AlertRow *row(const QString &alertId) const;
 
 Q_SIGNALS:
     void countChanged();
+    void shownCountChanged();
 
 private:
+    void setShown(int shown);
+
     QList<AlertRow> m_rows;
+    int m_shown = 0;
+    AlertRow::ChannelNames m_channelNames;
     QSet<QString> m_busy;
 };

@@ -86,6 +86,7 @@ Item {
         anchors.horizontalCenter: list.horizontalCenter
         anchors.top: chipRow.bottom
         anchors.topMargin: Math.max(16, (list.height - implicitHeight) / 3)
-        visible: view.controller !== null && list.count === 0
+        // Rows that show nothing (new posts all read) leave the inbox empty too.
+        visible: view.controller !== null && view.controller.alerts.shownCount === 0
     }
 }

@@ -69,8 +69,20 @@ QCoro::Task<PageResult<Channel>> ChannelController::fetchPage(qint64 channelType
     } else if (!channels) {
         result = PageResult<Channel>::failure(QStringLiteral("the channel service is not available"));
     } else {
+        QPointer<ChannelController> self(this);
+        const quint64 asked = m_followSeq;
         auto request = channels->getUnsubscribeAndSubscribeChannelsData(*userId, channelTypeId, page, search);
         const Fetched<Channel> fetched = co_await std::move(request);
+        // A follow answered while this page was on its way is newer than what the page says.
+        if (self && fetched.ok())
+            for (const std::shared_ptr<Channel> &channel : fetched.value)
+                if (const auto it = channel && channel->channelId
+                                        ? self->m_followed.constFind(*channel->channelId)
+                                        : self->m_followed.cend();
+                    it != self->m_followed.cend() && it->seq > asked) {
+                    channel->isSubscribed = it->subscribed;
+                    channel->isWaitApprove = it->waitingApproval;
+                }
         result = fetched.ok() ? PageResult<Channel>::fromFetched(fetched.value, pageKey, kPageSize)
                               : PageResult<Channel>::failure(fetched.error);
     }
@@ -115,27 +127,49 @@ QCoro::Task<bool> ChannelController::follow(PagedList<Channel> &list, qint64 cha
     QPointer<ChannelController> self(this);
     QPointer<PagedList<Channel>> rows(&list);
     const qint64 channelId = *channel->channelId;
+    if (m_following.contains(channelId))
+        co_return false; // this channel's follow is on its way: one request per press
+    m_following.insert(channelId);
     const bool needsApproval = channel->isReqApprove.value_or(false);
     auto request =
         addNewSubscribeChannel(channelId, channel->channelTopic.value_or(QString()), needsApproval);
     const bool ok = co_await std::move(request);
+    if (self)
+        m_following.remove(channelId);
     if (!ok)
         co_return false; // the error dialog has told the user; nothing changes here
-    if (needsApproval) {
-        channel->isWaitApprove = true;
-    } else {
+    if (!needsApproval) {
         // An invitation the user had is now accepted; without one nothing is recorded.
         if (AlertBox *box = boxAlerts())
             box->acceptInvitation(SignInController::signedInUserId(), channelId);
-        channel->isSubscribed = true;
-        channel->isWaitApprove = false;
-        if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
-            notifier->pagesFor(channelTypeId).refresh();
-        if (self)
-            refreshNewSubscribeWebSocket();
     }
+    const auto settle = [&](Channel &row) {
+        if (needsApproval) {
+            row.isWaitApprove = true;
+        } else {
+            row.isSubscribed = true;
+            row.isWaitApprove = false;
+        }
+    };
+    settle(*channel);
+    if (!self)
+        co_return true;
+    m_followed.insert(
+        channelId, {++m_followSeq, !needsApproval || channel->isSubscribed.value_or(false), needsApproval});
+    // The row shown now, which a refresh meanwhile may have replaced, says what the follow did.
     if (rows)
-        rows->notifyItem(channel);
+        for (const std::shared_ptr<Channel> &row : rows->items())
+            if (row && row->channelId == channelId) {
+                if (row != channel)
+                    settle(*row);
+                rows->notifyItem(row);
+            }
+    if (!needsApproval) {
+        // The broker restarts with the new topic; the followed lists reload once it is back.
+        refreshNewSubscribeWebSocket();
+        if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
+            notifier->reloadFollowed(channelTypeId);
+    }
     co_return true;
 }
 

@@ -4,6 +4,8 @@
 #include "core/paged_list_model.h"
 #include "data/channel_model.h"
 
+#include <QHash>
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcoroqmltask.h>
 
@@ -92,4 +94,15 @@ private:
     int m_directoryTab = 0;
     QString m_publicSearch;
     QString m_internalSearch;
+    // Follows on their way, by channel id: a second press sends nothing.
+    QSet<qint64> m_following;
+    // What a follow answered, by channel id, numbered in order: a directory page asked for before it
+    // (and answered after it) shows the channel as the follow left it, not as it was.
+    struct FollowState {
+        quint64 seq;
+        bool subscribed;
+        bool waitingApproval;
+    };
+    QHash<qint64, FollowState> m_followed;
+    quint64 m_followSeq = 0;
 };

@@ -11,6 +11,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcCreateChannel, "CREATE CHANNEL")
 
 namespace {
@@ -42,6 +44,8 @@ CreateChannelController::CreateChannelController(QObject *parent)
     : Controller(parent)
     , m_invitePages(new PagedList<GoogleUser>(this)) {
     m_invitePages->setKeyOf(&GoogleUser::listKey);
+    connect(this, &CreateChannelController::formChanged, this, &CreateChannelController::inputChanged);
+    connect(this, &CreateChannelController::selectionChanged, this, &CreateChannelController::inputChanged);
 }
 
 void CreateChannelController::onInit() {
@@ -145,9 +149,10 @@ QCoro::Task<> CreateChannelController::onPressedNextButton() {
         onPageChanged(0);
         co_return;
     }
-    if (m_isCreating)
+    if (m_isCreating || isWorking())
         co_return; // a second press while the channel is being made: one channel per sheet
     QPointer<CreateChannelController> self(this);
+    const Working working(this);
     auto create = onPressedCreateChannelButton();
     const std::optional<Channel> channel = co_await std::move(create);
     if (!self || !channel || !channel->channelId)
@@ -207,9 +212,10 @@ QCoro::Task<> CreateChannelController::onPressedNewSubscribe(Channel channel) {
         co_return;
     directory->publicDirectoryPages().refresh();
     directory->internalDirectoryPages().refresh();
-    if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
-        notifier->refreshBoth();
+    // The broker restarts with the new topic; the followed lists reload once it is back.
     directory->refreshNewSubscribeWebSocket();
+    if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
+        notifier->reloadFollowed();
 }
 
 QCoro::Task<bool> CreateChannelController::onPressedInviteNewUser() {
@@ -219,14 +225,37 @@ QCoro::Task<bool> CreateChannelController::onPressedInviteNewUser() {
     for (const auto &[id, chosen] : m_selectedUserIds)
         if (chosen)
             ids.append(id);
-    if (!m_inviteChannelId || ids.isEmpty() || !userId || !channels)
+    if (!m_inviteChannelId || ids.isEmpty() || !userId || !channels || isWorking())
         co_return false;
     QPointer<CreateChannelController> self(this);
+    const Working working(this);
     auto request = channels->patchChannelAddNewInviteUser(*m_inviteChannelId, *userId, ids);
     const std::optional<Channel> channel = co_await std::move(request);
-    if (channel && self)
+    if (channel && self) {
+        m_invited = true;
         Q_EMIT invited();
+    }
     co_return channel.has_value();
+}
+
+CreateChannelController::Working::Working(CreateChannelController *c)
+    : controller(c) {
+    if (c->m_working++ == 0)
+        Q_EMIT c->isWorkingChanged();
+}
+
+CreateChannelController::Working::~Working() {
+    if (controller && --controller->m_working == 0)
+        Q_EMIT controller->isWorkingChanged();
+}
+
+bool CreateChannelController::hasUnsavedInput() const {
+    const auto chosen = [](const auto &entries) {
+        return std::any_of(entries.cbegin(), entries.cend(), [](const auto &e) { return e.second; });
+    };
+    if (!m_isCreatingChannel)
+        return chosen(m_selectedUserIds);
+    return !m_nameText.trimmed().isEmpty() || !m_descText.trimmed().isEmpty() || chosen(m_selectedUserIds);
 }
 
 void CreateChannelController::chooseType(bool isPublic) {

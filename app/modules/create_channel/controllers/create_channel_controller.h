@@ -6,6 +6,7 @@
 #include "data/google_user_model.h"
 #include "data/hospcode_model.h"
 
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcoroqmltask.h>
 
@@ -23,6 +24,11 @@ class APP_EXPORT CreateChannelController : public Controller {
     QML_UNCREATABLE("owned by the service registry")
     Q_PROPERTY(bool isCreatingChannel READ isCreatingChannel NOTIFY modeChanged)
     Q_PROPERTY(bool isCreating READ isCreating NOTIFY isCreatingChanged)
+    /// A request of the sheet is on its way (the channel being made and followed, or the invitations
+    /// sent): the sheet stays until it is answered.
+    Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
+    /// Something typed or chosen that closing the sheet would lose.
+    Q_PROPERTY(bool hasUnsavedInput READ hasUnsavedInput NOTIFY inputChanged)
     Q_PROPERTY(QString channelName READ channelName WRITE setChannelName NOTIFY formChanged)
     Q_PROPERTY(QString nameText READ nameText WRITE setNameText NOTIFY formChanged)
     Q_PROPERTY(QString descText READ descText WRITE setDescText NOTIFY formChanged)
@@ -101,6 +107,10 @@ public:
 
     [[nodiscard]] bool isCreatingChannel() const { return m_isCreatingChannel; }
     [[nodiscard]] bool isCreating() const { return m_isCreating; }
+    [[nodiscard]] bool isWorking() const { return m_working > 0; }
+    [[nodiscard]] bool hasUnsavedInput() const;
+    /// Whether the last invitations went out (the invite sheet's result, also when it closed first).
+    [[nodiscard]] bool hasInvited() const { return m_invited; }
     [[nodiscard]] QString channelName() const { return m_channelName; }
     void setChannelName(const QString &name);
     [[nodiscard]] QString nameText() const { return m_nameText; }
@@ -135,6 +145,9 @@ public:
 Q_SIGNALS:
     void modeChanged();
     void isCreatingChanged();
+    void isWorkingChanged();
+    /// The form or the chosen users changed.
+    void inputChanged();
     void formChanged();
     void activeStepChanged();
     void selectionChanged();
@@ -166,7 +179,15 @@ private:
     bool m_validType = true;
     bool m_validHospcode = true;
     QList<QPair<qint64, bool>> m_selectedUserIds; // in the order first chosen
-    QList<QPair<int, bool>> m_selectedHospcodes;  // facility positions, in the order first set
+    int m_working = 0;
+    bool m_invited = false;
+    /// Marks the controller working while it lives.
+    struct Working {
+        explicit Working(CreateChannelController *c);
+        ~Working();
+        QPointer<CreateChannelController> controller;
+    };
+    QList<QPair<int, bool>> m_selectedHospcodes; // facility positions, in the order first set
     QList<GoogleUser> m_selectedUsers;
     std::optional<QList<Hospcode>> m_hospitalList;
     bool m_hospitalListFailed = false;

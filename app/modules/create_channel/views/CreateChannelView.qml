@@ -10,6 +10,9 @@ Item {
     readonly property CreateChannelController controller: Controllers.createChannel
 
     signal done(var result)
+    /// The sheet stays while its request is on its way, and asks before its input is thrown away.
+    readonly property bool busy: controller !== null && controller.isWorking
+    readonly property bool hasUnsavedInput: controller !== null && controller.hasUnsavedInput
 
     objectName: "createChannelView"
     implicitWidth: 556

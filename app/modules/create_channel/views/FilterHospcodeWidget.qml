@@ -41,7 +41,29 @@ Popup {
         BusyIndicator {
             Layout.alignment: Qt.AlignHCenter
             visible: filter.controller !== null && filter.controller.hospitalList === undefined
+                     && !filter.controller.hospitalListFailed
             running: visible
+        }
+        // The facilities could not be loaded: say so and offer to try again, never spin on.
+        ColumnLayout {
+            objectName: "filterHospitalsFailed"
+            Layout.fillWidth: true
+            visible: filter.controller !== null && filter.controller.hospitalListFailed
+            spacing: 8
+            ThemedText {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: "โหลดรายชื่อสถานพยาบาลไม่สำเร็จ"
+                textStyle: Theme.bodyMedium
+            }
+            Button {
+                objectName: "filterHospitalsRetry"
+                Layout.alignment: Qt.AlignHCenter
+                text: "ลองอีกครั้ง"
+                icon.source: "qrc:/assets/icons/material/refresh.svg"
+                onClicked: filter.controller.retryHospitals()
+            }
         }
         ListView {
             Layout.fillWidth: true

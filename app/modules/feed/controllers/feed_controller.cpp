@@ -213,9 +213,9 @@ void refreshDirectory() {
 
 } // namespace
 
-QCoro::Task<> FeedController::disableChannel() {
+QCoro::Task<bool> FeedController::disableChannel() {
     if (m_isAdministering)
-        co_return;
+        co_return false;
     m_isAdministering = true;
     QPointer<FeedController> self(this);
     auto asking = confirmedOpenChannel(QStringLiteral("ConfirmRemoveChannelWidget"));
@@ -226,20 +226,19 @@ QCoro::Task<> FeedController::disableChannel() {
         closed = co_await std::move(closing);
     }
     if (!self)
-        co_return;
+        co_return false;
     m_isAdministering = false;
     if (!closed)
-        co_return; // not asked, not confirmed, or refused (its error dialog has told the user)
+        co_return false; // not asked, not confirmed, or refused (its error dialog has told the user)
     refreshDirectory();
-    if (NotifierController *notifierController = notifier()) {
-        notifierController->publicChannelPages().refresh();
-        notifierController->internalChannelPages().refresh();
-    }
+    if (NotifierController *notifierController = notifier())
+        notifierController->reloadFollowed();
+    co_return true;
 }
 
-QCoro::Task<> FeedController::leaveChannel() {
+QCoro::Task<bool> FeedController::leaveChannel() {
     if (m_isAdministering)
-        co_return;
+        co_return false;
     m_isAdministering = true;
     QPointer<FeedController> self(this);
     auto asking = confirmedOpenChannel(QStringLiteral("ConfirmUnsubscribeChannelWidget"));
@@ -251,11 +250,11 @@ QCoro::Task<> FeedController::leaveChannel() {
         left = co_await std::move(leaving);
     }
     if (!self)
-        co_return;
+        co_return false;
     m_isAdministering = false;
     NotifierController *notifierController = notifier();
     if (!left || !notifierController)
-        co_return;
+        co_return left;
     PagedList<Subscribe> &list = notifierController->pagesFor(open->typeId);
     if (list.hasItemList())
         list.removeWhere([&](const Subscribe &s) { return s.channelId == open->id; });
@@ -267,6 +266,7 @@ QCoro::Task<> FeedController::leaveChannel() {
         notifierController->setTotalCount(open->typeId, qMax<qint64>(0, total.value_or(1) - 1));
     }
     refreshDirectory();
+    co_return true;
 }
 
 void FeedController::setSearchText(const QString &text) {

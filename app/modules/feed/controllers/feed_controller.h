@@ -55,11 +55,13 @@ public:
     QCoro::Task<bool> romoveChannelGroup();
     /// The menu's "close the channel" (creator only): asks, closes it, reloads the directory and the
     /// followed lists.
-    QCoro::Task<> disableChannel();
+    /// Answers whether the channel was closed (false: not confirmed, refused, or busy).
+    QCoro::Task<bool> disableChannel();
     Q_INVOKABLE QCoro::QmlTask pressDisableChannel() { return disableChannel(); }
     /// The menu's "stop following": asks, leaves the channel, drops its row and one from its total,
     /// reloads the directory. No read report goes out for a channel the user left.
-    QCoro::Task<> leaveChannel();
+    /// Answers whether the user left the channel (false: not confirmed, refused, or busy).
+    QCoro::Task<bool> leaveChannel();
     Q_INVOKABLE QCoro::QmlTask pressLeaveChannel() { return leaveChannel(); }
 
     [[nodiscard]] QString searchText() const { return m_searchText; }

@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+Q_LOGGING_CATEGORY(lcMemberViewBuild, "FeedGroupMemberView build")
 Q_LOGGING_CATEGORY(lcMembers, "FEED GROUP MEMBER")
 
 namespace {
@@ -48,6 +49,15 @@ void FeedGroupMemberController::onInit() {
     m_memberPages->setFetcher([this](int key) { return _fetchPage(key); });
     // One row per member: a removal or a join between two pages shifts the backend's later pages.
     m_memberPages->setKeyOf(&GoogleUser::listKey);
+}
+
+void FeedGroupMemberController::logBuild() const {
+    qCInfo(lcMemberViewBuild).noquote()
+        << QStringLiteral("isAdminGroup: ") +
+               (m_isAdminGroup ? QStringLiteral("true") : QStringLiteral("false"));
+    qCInfo(lcMemberViewBuild).noquote()
+        << QStringLiteral("itemNotifierActive?.creater: ") +
+               (m_creater ? QString::number(*m_creater) : QStringLiteral("null"));
 }
 
 void FeedGroupMemberController::onClose() {

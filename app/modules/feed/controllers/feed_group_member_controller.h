@@ -46,6 +46,8 @@ public:
     QCoro::Task<PageResult<GoogleUser>> _fetchPage(int pageKey);
     /// The search text changed: the list reloads 500 ms after the last change.
     Q_INVOKABLE void onSearchBox();
+    /// The member sheet was built: logs the creator test it shows.
+    Q_INVOKABLE void logBuild() const;
     /// Removes @p memberId from the sheet's channel; false (and nothing sent) when that channel is no
     /// longer the open one or the backend refused.
     QCoro::Task<bool> adminRemoveUserMember(qint64 memberId);

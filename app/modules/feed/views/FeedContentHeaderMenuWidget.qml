@@ -9,11 +9,28 @@ Popup {
     property FeedController feed
     property NotifierController notifier
     property bool isCreator: false
+    /// Leaving or closing the channel runs (its confirmation is open): the menu stays under it, so
+    /// a refused or cancelled attempt can be tried again from it.
+    property bool working: false
+
+    /// Runs @p action (a task answering whether it was done) with the menu open; closes the menu
+    /// once it was done.
+    function runThenClose(action) {
+        if (working)
+            return
+        working = true
+        action().then(done => {
+            working = false
+            if (done === true)
+                menu.close()
+        })
+    }
 
     objectName: "feedHeaderMenu"
     padding: 6
     modal: false
     focus: true
+    closePolicy: working ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     dim: false
     enter: null
     exit: null
@@ -104,19 +121,13 @@ Popup {
         MenuEntry {
             symbol: "group_remove"
             label: "เลิกติดตามกลุ่มนี้"
-            onClicked: {
-                menu.close()
-                menu.feed.pressLeaveChannel()
-            }
+            onClicked: menu.runThenClose(() => menu.feed.pressLeaveChannel())
         }
         MenuEntry {
             visible: menu.isCreator
             symbol: "cancel"
             label: "ปิดการใช้งานกลุ่ม"
-            onClicked: {
-                menu.close()
-                menu.feed.pressDisableChannel()
-            }
+            onClicked: menu.runThenClose(() => menu.feed.pressDisableChannel())
         }
     }
 }

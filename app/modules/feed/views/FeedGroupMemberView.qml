@@ -16,6 +16,7 @@ Item {
     objectName: "feedGroupMemberView"
     implicitWidth: 556
     implicitHeight: 600
+    Component.onCompleted: if (controller) controller.logBuild()
 
     ColumnLayout {
         anchors.fill: parent

@@ -29,7 +29,22 @@ NotifierController::NotifierController(QObject *parent)
     : Controller(parent)
     , m_publicChannelPages(new PagedList<Subscribe>(this))
     , m_internalChannelPages(new PagedList<Subscribe>(this))
-    , m_sections(new SectionedListModel(this)) {
+    , m_sections(new SectionedListModel(this))
+    , m_stillness(new QTimer(this))
+    , m_restartWait(new QTimer(this)) {
+    m_restartWait->setSingleShot(true);
+    m_restartWait->setInterval(kRestartWaitMs);
+    connect(m_restartWait, &QTimer::timeout, this, [this] {
+        // The broker is not back: the lists reload now, and again when it returns.
+        if (std::exchange(m_restartPending, false))
+            refreshBoth();
+    });
+    m_stillness->setSingleShot(true);
+    m_stillness->setInterval(kStillMs);
+    connect(m_stillness, &QTimer::timeout, this, [this] {
+        m_pointerStill = true;
+        applyHeldOrder();
+    });
     // A row's notice preview, its Markdown marks dropped, made here once per notice: a row that
     // made it from the notice's text held the whole text as a script string on every notice.
     for (PagedList<Subscribe> *list : {m_publicChannelPages, m_internalChannelPages})
@@ -62,6 +77,8 @@ void NotifierController::onInit() {
     StompClient &broker = stompForegroundClient();
     connect(&broker, &StompClient::connectionLost, this, [this] { m_brokerWasLost = true; });
     connect(&broker, &StompClient::connected, this, [this] {
+        m_restartPending = false;
+        m_restartWait->stop();
         if (std::exchange(m_brokerWasLost, false))
             reloadAfterReconnect();
     });
@@ -74,11 +91,95 @@ void NotifierController::onClose() {
 }
 
 void NotifierController::showUnreadInTray() {
-    qint64 total = 0;
+    // Without a search the lists are what is followed; with one, the channels it hides keep the
+    // counts they had when last shown.
+    if (m_searchText.trimmed().isEmpty())
+        m_unreadByChannel.clear();
     for (const PagedList<Subscribe> *list : {m_publicChannelPages, m_internalChannelPages})
         for (const auto &item : list->items())
-            total += item ? item->unreadCount.value_or(0) : 0;
+            if (item && item->channelId)
+                m_unreadByChannel.insert(*item->channelId, item->unreadCount.value_or(0));
+    qint64 total = 0;
+    for (const qint64 count : std::as_const(m_unreadByChannel))
+        total += count;
     TrayService::global().setUnreadCount(int(qMin<qint64>(total, std::numeric_limits<int>::max())));
+}
+
+std::shared_ptr<Subscribe> NotifierController::followedChannel(qint64 channelId) const {
+    for (const PagedList<Subscribe> *list : {m_internalChannelPages, m_publicChannelPages})
+        if (std::shared_ptr<Subscribe> entry = findEntry(*list, channelId))
+            return entry;
+    return nullptr;
+}
+
+void NotifierController::reloadWhenBrokerConnects() {
+    m_brokerWasLost = true;
+    m_restartPending = true;
+    m_restartWait->start();
+}
+
+void NotifierController::reloadFollowed(std::optional<qint64> channelTypeId) {
+    if (m_restartPending)
+        return; // the broker's return reloads both lists
+    if (channelTypeId)
+        pagesFor(channelTypeId).refresh();
+    else
+        refreshBoth();
+}
+
+void NotifierController::keepBroadcastDraft(qint64 channelId, const QString &text) {
+    if (text.isEmpty())
+        m_drafts.remove(channelId);
+    else
+        m_drafts.insert(channelId, text);
+}
+
+void NotifierController::setPointerOverList(bool over) {
+    if (m_pointerOverList == over)
+        return;
+    m_pointerOverList = over;
+    m_pointerStill = false;
+    if (over) {
+        m_stillness->start();
+    } else {
+        m_stillness->stop();
+        applyHeldOrder();
+    }
+}
+
+void NotifierController::pointerMovedOverList() {
+    if (!m_pointerOverList)
+        return;
+    m_pointerStill = false;
+    m_stillness->start();
+}
+
+void NotifierController::applyHeldOrder() {
+    if (!std::exchange(m_orderPending, false))
+        return;
+    const auto before = [](const std::shared_ptr<Subscribe> &a, const std::shared_ptr<Subscribe> &b) {
+        if (!a || !b || !a->createdAt || !b->createdAt)
+            return a && b && a->createdAt.has_value() && !b->createdAt.has_value();
+        return *a->createdAt > *b->createdAt;
+    };
+    for (PagedList<Subscribe> *list : {m_internalChannelPages, m_publicChannelPages}) {
+        QList<std::shared_ptr<Subscribe>> sorted = list->items();
+        std::stable_sort(sorted.begin(), sorted.end(), before);
+        for (int to = 0; to < sorted.size(); ++to) {
+            const int from = int(list->items().indexOf(sorted.at(to)));
+            if (from != to && from >= 0)
+                list->moveItem(from, to);
+        }
+    }
+}
+
+void NotifierController::clearOpenChannelBadge(PagedList<Subscribe> &list) {
+    const std::shared_ptr<Subscribe> entry = findEntry(list, m_activeChannelID);
+    if (!entry || entry->unreadCount.value_or(0) == 0)
+        return;
+    entry->unreadCount = 0;
+    list.notifyItem(entry, PagedList<Subscribe>::rolesOf({"unreadCount"}));
+    showUnreadInTray();
 }
 
 void NotifierController::reloadAfterReconnect() {
@@ -137,8 +238,9 @@ QCoro::Task<PageResult<Subscribe>> NotifierController::fetchPage(qint64 channelT
             return;
         if (ok)
             self->setTotalCount(channelTypeId, total);
+        PagedList<Subscribe> &list = self->pagesFor(channelTypeId);
+        self->clearOpenChannelBadge(list);
         // The section opens after a load that brought entries and closes after one that brought none.
-        const PagedList<Subscribe> &list = self->pagesFor(channelTypeId);
         const bool hasEntries = list.hasItemList() && !list.items().isEmpty();
         if (channelTypeId == ChannelType::Public)
             self->setPublicSectionExpanded(hasEntries);
@@ -315,14 +417,22 @@ QCoro::Task<std::optional<qint64>> NotifierController::updateUnreadCount(Message
     const auto it = std::find_if(items->begin(), items->end(), [&](const std::shared_ptr<Subscribe> &s) {
         return s && s->channelId == message.channelId;
     });
+    // The author's own notice is listed, but it is nothing he has not read.
+    const std::optional<qint64> me = SignInController::signedInUserId();
+    const bool unread = m_activeChannelID != message.channelId && !(me && message.sender == me);
     if (it == items->end()) {
         qCInfo(lcNotifier).noquote() << QStringLiteral("No subscription found for channelId ") +
                                             text(message.channelId);
+        // A channel that a search hides still counts in the tray.
+        if (unread && message.channelId && m_unreadByChannel.contains(*message.channelId)) {
+            ++m_unreadByChannel[*message.channelId];
+            showUnreadInTray();
+        }
         list.refresh();
         co_return std::nullopt;
     }
     const std::shared_ptr<Subscribe> entry = *it;
-    if (m_activeChannelID != message.channelId)
+    if (unread)
         entry->unreadCount = entry->unreadCount.value_or(0) + 1;
     entry->lastMessageId = message.id;
     entry->lastMessageContent = message.content;
@@ -340,6 +450,14 @@ QCoro::Task<std::optional<qint64>> NotifierController::updateUnreadCount(Message
     // where a stable sort puts it: after the others that sort before it, and after those that tie
     // with it and stood before it.
     const int from = int(it - items->begin());
+    const QList<int> changed =
+        PagedList<Subscribe>::rolesOf({"unreadCount", "lastMessageId", "lastMessageContent", "createdAt"});
+    if (orderHeld()) {
+        // The pointer is over the list: the row changes where it stands.
+        list.notifyItem(entry, changed);
+        m_orderPending = true;
+        co_return entry->unreadCount;
+    }
     int to = 0;
     bool othersInOrder = true;
     const std::shared_ptr<Subscribe> *previous = nullptr;
@@ -356,9 +474,7 @@ QCoro::Task<std::optional<qint64>> NotifierController::updateUnreadCount(Message
             ++to;
     }
     if (othersInOrder) {
-        list.moveItem(from, to,
-                      PagedList<Subscribe>::rolesOf(
-                          {"unreadCount", "lastMessageId", "lastMessageContent", "createdAt"}));
+        list.moveItem(from, to, changed);
     } else {
         QList<std::shared_ptr<Subscribe>> sorted = *items;
         std::stable_sort(sorted.begin(), sorted.end(), before);

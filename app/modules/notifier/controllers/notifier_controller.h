@@ -8,7 +8,9 @@
 #include "data/subscribe_model.h"
 #include <QtQml/qqmlregistration.h>
 
+#include <QHash>
 #include <QPointer>
+#include <QTimer>
 
 #include <optional>
 
@@ -91,7 +93,12 @@ public:
 
     /// The broker connection is being restarted on purpose (new topics): once it is back, both lists
     /// and the open feed reload, as after a lost connection, for the notices sent in the gap.
-    void reloadWhenBrokerConnects() { m_brokerWasLost = true; }
+    void reloadWhenBrokerConnects();
+    /// Reloads the followed list of @p channelTypeId (both without one). While the broker connection
+    /// restarts with new topics this is the reload that follows its return (one reload that also
+    /// covers notices sent meanwhile), or kRestartWaitMs from now if it does not come back.
+    void reloadFollowed(std::optional<qint64> channelTypeId = std::nullopt);
+    static constexpr int kRestartWaitMs = 5000;
 
     /// The search box changed: both lists reload 500 ms after the last change.
     Q_INVOKABLE void onSearchBox();
@@ -128,6 +135,23 @@ public:
     [[nodiscard]] QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
 
+    /// The followed channel @p channelId from either list (null when neither shows it).
+    [[nodiscard]] std::shared_ptr<Subscribe> followedChannel(qint64 channelId) const;
+
+    /// The notice being written for channel @p channelId (0: none chosen yet), kept while the user is
+    /// signed in until it is sent or emptied: closing the compose sheet loses nothing.
+    [[nodiscard]] QString broadcastDraft(qint64 channelId) const { return m_drafts.value(channelId); }
+    void keepBroadcastDraft(qint64 channelId, const QString &text);
+
+    /// The pointer is over the followed list (@p over) or left it. While it is there, a notice changes
+    /// its row's count and preview in place but moves no row, so a click lands on the row the user
+    /// aimed at; the order catches up when the pointer leaves or rests for kStillMs.
+    Q_INVOKABLE void setPointerOverList(bool over);
+    /// The pointer moved over the followed list: the rest that lets the order catch up starts again.
+    Q_INVOKABLE void pointerMovedOverList();
+    [[nodiscard]] bool orderHeld() const { return m_pointerOverList && !m_pointerStill; }
+    static constexpr int kStillMs = 3000;
+
     /// The open channel's feed, as the feed's controller hands it over (null while there is none):
     /// leaving a channel reports the newest notice of this list as read.
     void setFeedPages(PagedList<Message> *pages) { m_feedPages = pages; }
@@ -150,6 +174,12 @@ private:
     /// Reloads both lists and the open feed after the broker connection came back.
     void reloadAfterReconnect();
     void showUnreadInTray();
+    /// Moves the rows of both lists into their order (newest notice first), one move per row out of
+    /// place, after the order was held.
+    void applyHeldOrder();
+    /// Clears the open channel's badge after a reload brought the backend's count (the user is
+    /// reading it; the read report goes when he leaves).
+    void clearOpenChannelBadge(PagedList<Subscribe> &list);
 
     [[nodiscard]] QVariant activeChannelIDValue() const;
     [[nodiscard]] QString activeChannelNameValue() const { return m_activeChannelName.value_or(QString()); }
@@ -181,4 +211,14 @@ private:
     bool m_internalExpanded = true;
     QString m_searchText;
     bool m_brokerWasLost = false;
+    // The unread count of every followed channel the lists have shown, so that the tray's total
+    // counts what is followed, not what a search filters in.
+    QHash<qint64, qint64> m_unreadByChannel;
+    QHash<qint64, QString> m_drafts;
+    bool m_restartPending = false; // the broker restarts with new topics: its return reloads the lists
+    QTimer *m_restartWait;
+    bool m_pointerOverList = false;
+    bool m_pointerStill = false;
+    bool m_orderPending = false;
+    QTimer *m_stillness;
 };

@@ -58,6 +58,13 @@ Item {
         ScrollBar.vertical: ScrollBar {}
         model: view.controller ? view.controller.followedSections : null
 
+        // While the pointer is over the list no row moves under it: a notice changes its row in
+        // place, and the order catches up when the pointer leaves or rests.
+        HoverHandler {
+            onHoveredChanged: if (view.controller) view.controller.setPointerOverList(hovered)
+            onPointChanged: if (hovered && view.controller) view.controller.pointerMovedOverList()
+        }
+
         // A section's next page is asked for while its end is still a few rows below the view, so
         // a reader scrolling down does not wait for it there. Asked once the list has laid out a
         // change, once per turn of the event loop: a burst of notices moves rows many times a

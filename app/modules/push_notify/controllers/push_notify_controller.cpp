@@ -20,6 +20,14 @@ PushNotifyController::PushNotifyController(QObject *parent)
     m_channelPages->setKeyOf(&ChannelPushNotify::listKey);
     m_channelPages->setFetcher([this](int key) { return _fetchPage(key); });
     presetOpenChannel();
+    // The notice begun earlier for this channel (or before a channel was chosen) is there again.
+    if (const NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
+        m_messageText = notifier->broadcastDraft(m_channelId.value_or(0));
+}
+
+void PushNotifyController::keepDraft() {
+    if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
+        notifier->keepBroadcastDraft(m_channelId.value_or(0), m_messageText);
 }
 
 void PushNotifyController::presetOpenChannel() {
@@ -85,9 +93,21 @@ void PushNotifyController::chooseChannel(qint64 channelId) {
         return;
     for (const auto &channel : m_channelPages->items()) {
         if (channel && channel->channelId == channelId) {
+            // The text typed so far goes with the channel; an empty box takes that channel's draft.
+            NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
+            if (notifier) {
+                notifier->keepBroadcastDraft(m_channelId.value_or(0), QString());
+                if (m_messageText.isEmpty())
+                    setMessageText(notifier->broadcastDraft(channelId));
+            }
             m_channelId = channel->channelId;
             m_channelTypeId = channel->channelTypeId;
             m_channelName = channel->channelName.value_or(QString());
+            keepDraft();
+            if (!m_channelError.isEmpty()) {
+                m_channelError.clear();
+                Q_EMIT problemsChanged();
+            }
             Q_EMIT channelChanged();
             return;
         }
@@ -116,15 +136,29 @@ QCoro::Task<bool> PushNotifyController::sendToChosen() {
         co_return false;
     QPointer<PushNotifyController> self(this);
     setSending(true);
-    const bool ok = co_await onPressedPushNotifyButton(*m_channelId);
-    if (self)
+    const qint64 channelId = *m_channelId;
+    const bool ok = co_await onPressedPushNotifyButton(channelId);
+    // Sent: the draft goes, whether the sheet is still open or not.
+    if (ok)
+        if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
+            notifier->keepBroadcastDraft(channelId, QString());
+    if (self) {
         self->setSending(false);
+        if (ok && self->m_channelId == channelId)
+            self->setMessageText(QString()); // sent: nothing of it is a draft any more
+    }
     co_return ok;
 }
 
 QCoro::Task<> PushNotifyController::send() {
-    if (!m_channelId || m_isSending)
-        co_return; // nothing chosen yet: the button does nothing
+    if (m_isSending)
+        co_return;
+    // Nothing goes out without a channel and a text, and the sheet says which is missing.
+    m_channelError = m_channelId ? QString() : QStringLiteral("กรุณาเลือกกลุ่มข่าวสารที่จะส่ง");
+    m_textError = m_messageText.trimmed().isEmpty() ? QStringLiteral("กรุณาระบุข้อมูลข่าวสาร") : QString();
+    Q_EMIT problemsChanged();
+    if (!m_channelError.isEmpty() || !m_textError.isEmpty())
+        co_return;
     const qint64 channelId = *m_channelId;
     const std::optional<qint64> channelTypeId = m_channelTypeId;
     QPointer<PushNotifyController> self(this);
@@ -153,6 +187,12 @@ void PushNotifyController::setMessageText(const QString &text) {
     if (m_messageText == text)
         return;
     m_messageText = text;
+    if (!m_isSending)
+        keepDraft();
+    if (!m_textError.isEmpty() && !text.trimmed().isEmpty()) {
+        m_textError.clear();
+        Q_EMIT problemsChanged();
+    }
     Q_EMIT messageTextChanged();
 }
 

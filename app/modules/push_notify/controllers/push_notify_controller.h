@@ -30,6 +30,9 @@ class APP_EXPORT PushNotifyController : public Controller {
     Q_PROPERTY(QString channelName READ channelName NOTIFY channelChanged)
     Q_PROPERTY(bool isPreset READ isPreset CONSTANT)
     Q_PROPERTY(bool isSending READ isSending NOTIFY isSendingChanged)
+    /// Why send did nothing, in Thai, shown under the chooser or the text box (empty: nothing wrong).
+    Q_PROPERTY(QString channelError READ channelError NOTIFY problemsChanged)
+    Q_PROPERTY(QString textError READ textError NOTIFY problemsChanged)
     Q_PROPERTY(PagedListModel *channelPages READ channelPagesModel CONSTANT)
 public:
     explicit PushNotifyController(QObject *parent = nullptr);
@@ -55,6 +58,8 @@ public:
     QCoro::Task<> send();
 
     [[nodiscard]] QString messageText() const { return m_messageText; }
+    [[nodiscard]] QString channelError() const { return m_channelError; }
+    [[nodiscard]] QString textError() const { return m_textError; }
     void setMessageText(const QString &text);
     [[nodiscard]] QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
@@ -69,6 +74,7 @@ public:
 
 Q_SIGNALS:
     void messageTextChanged();
+    void problemsChanged();
     void searchTextChanged();
     void channelChanged();
     void isSendingChanged();
@@ -80,11 +86,15 @@ private:
     void presetOpenChannel();
     [[nodiscard]] PushNotifyProvider *provider() const;
     void setSending(bool sending);
+    /// Keeps the text as the draft of the chosen channel (or of none).
+    void keepDraft();
     [[nodiscard]] QVariant channelIdValue() const;
     [[nodiscard]] QVariant channelTypeIdValue() const;
     PagedListModel *channelPagesModel() { return m_channelPages; }
 
     QString m_messageText;
+    QString m_channelError;
+    QString m_textError;
     QString m_searchText;
     std::optional<qint64> m_channelId;
     std::optional<qint64> m_channelTypeId;

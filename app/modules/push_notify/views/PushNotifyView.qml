@@ -87,48 +87,99 @@ Item {
                         }
                         background: Rectangle { radius: 10; color: "#F5F5F5" }
                     }
-                    ListView {
-                        id: chooser
-                        objectName: "pushNotifyChannels"
+                    Item {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 200
-                        clip: true
-                        model: sheet.controller ? sheet.controller.channelPages : null
-                        ScrollBar.vertical: ScrollBar {}
-                        delegate: ItemDelegate {
-                            id: entry
-                            required property var channelId
-                            required property var channelName
-                            objectName: "pushNotifyChannel:" + channelId
-                            text: channelName ? channelName : ""
-                            width: chooser.width
-                            height: 60
-                            highlighted: sheet.controller !== null && sheet.controller.channelId === channelId
-                            onClicked: sheet.controller.chooseChannel(channelId)
-                            background: Rectangle {
-                                radius: 8
-                                color: entry.highlighted ? "#E8EEF6" : entry.hovered ? "#F5F5F5" : "transparent"
+                        ListView {
+                            id: chooser
+                            objectName: "pushNotifyChannels"
+                            anchors.fill: parent
+                            clip: true
+                            model: sheet.controller ? sheet.controller.channelPages : null
+                            ScrollBar.vertical: ScrollBar {}
+                            delegate: ItemDelegate {
+                                id: entry
+                                required property var channelId
+                                required property var channelName
+                                objectName: "pushNotifyChannel:" + channelId
+                                text: channelName ? channelName : ""
+                                width: chooser.width
+                                height: 60
+                                highlighted: sheet.controller !== null && sheet.controller.channelId === channelId
+                                onClicked: sheet.controller.chooseChannel(channelId)
+                                background: Rectangle {
+                                    radius: 8
+                                    color: entry.highlighted ? "#E8EEF6" : entry.hovered ? "#F5F5F5" : "transparent"
+                                }
+                                contentItem: RowLayout {
+                                    spacing: 12
+                                    AvatarWidget {
+                                        size: 48
+                                        source: UiUtils.channelAvatar(entry.channelName ? entry.channelName : "")
+                                    }
+                                    ThemedText {
+                                        Layout.fillWidth: true
+                                        text: entry.channelName ? entry.channelName : ""
+                                        elide: Text.ElideRight
+                                    }
+                                    AppIcon {
+                                        visible: entry.highlighted
+                                        symbol: "check_circle"
+                                        color: Theme.success
+                                    }
+                                }
                             }
-                            contentItem: RowLayout {
-                                spacing: 12
-                                AvatarWidget {
-                                    size: 48
-                                    source: UiUtils.channelAvatar(entry.channelName ? entry.channelName : "")
-                                }
-                                ThemedText {
-                                    Layout.fillWidth: true
-                                    text: entry.channelName ? entry.channelName : ""
-                                    elide: Text.ElideRight
-                                }
-                                AppIcon {
-                                    visible: entry.highlighted
-                                    symbol: "check_circle"
-                                    color: Theme.success
-                                }
+                            // The chooser loads only when there is a choice to make.
+                            Component.onCompleted: if (model && !sheet.controller.isPreset) model.loadNextPage()
+                        }
+                        // The chooser's states: loading, none of his own, failed (with a retry).
+                        BusyIndicator {
+                            objectName: "pushNotifyChannelsLoading"
+                            anchors.centerIn: parent
+                            visible: chooser.model !== null && chooser.model.status === PagedListModel.LoadingFirstPage
+                            running: visible
+                        }
+                        ColumnLayout {
+                            objectName: "pushNotifyNoChannel"
+                            anchors.centerIn: parent
+                            width: parent.width - 32
+                            visible: chooser.model !== null && chooser.model.status === PagedListModel.Empty
+                            spacing: 4
+                            AppIcon {
+                                Layout.alignment: Qt.AlignHCenter
+                                symbol: "campaign"
+                                size: 40
+                                color: Theme.secondaryText
+                            }
+                            ThemedText {
+                                Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignHCenter
+                                text: sheet.controller && sheet.controller.searchText !== ""
+                                      ? "ไม่พบกลุ่มข่าวสารที่ค้นหา"
+                                      : "คุณยังไม่มีกลุ่มข่าวสารที่ส่งการแจ้งเตือนได้"
+                                textStyle: Theme.titleSmall
+                            }
+                            ThemedText {
+                                Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                visible: !sheet.controller || sheet.controller.searchText === ""
+                                text: "ส่งการแจ้งเตือนได้เฉพาะกลุ่มข่าวสารที่คุณสร้าง"
+                                color: Theme.secondaryText
                             }
                         }
-                        // The chooser loads only when there is a choice to make.
-                        Component.onCompleted: if (model && !sheet.controller.isPreset) model.loadNextPage()
+                        PagedListStatus {
+                            anchors.centerIn: parent
+                            width: parent.width
+                            model: chooser.model
+                            visible: status === PagedListModel.FirstPageError
+                        }
+                    }
+                    ThemedText {
+                        objectName: "pushNotifyChannelError"
+                        visible: text !== ""
+                        text: sheet.controller ? sheet.controller.channelError : ""
+                        color: Theme.error
                     }
                 }
                 ThemedText {
@@ -157,8 +208,15 @@ Item {
                         radius: 8
                         color: "white"
                         border.width: 1
-                        border.color: textBox.activeFocus ? Theme.primary : "#BDBDBD"
+                        border.color: sheet.controller && sheet.controller.textError !== "" ? Theme.error
+                                      : textBox.activeFocus ? Theme.primary : "#BDBDBD"
                     }
+                }
+                ThemedText {
+                    objectName: "pushNotifyTextError"
+                    visible: text !== ""
+                    text: sheet.controller ? sheet.controller.textError : ""
+                    color: Theme.error
                 }
             }
         }

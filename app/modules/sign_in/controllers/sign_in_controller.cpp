@@ -20,6 +20,7 @@
 #include "services/stomp/stomp_foreground.h"
 #include "services/updater/updater_controller.h"
 #include "sign_in_browser.h"
+#include "sign_out.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -148,26 +149,43 @@ void SignInController::signOut() {
     Registry &registry = Registry::global();
     if (Endpoint *endpoint = registry.findIfRegistered<Endpoint>())
         endpoint->endSession();
-    if (Preferences *preferences = Preferences::global()) {
-        if (!preferences->clear())
-            qCCritical(lcSignIn) << "The preferences could not be cleared";
-        preferences->removeUnreadableCopies();
-    }
-    if (AlertBox *box = boxAlerts(); box && !box->wipe())
-        qCCritical(lcSignIn) << "The alert store could not be wiped entirely";
-    removeDownloadedToastPictures();
-    // The next person at this computer must not find the identity service still signed in.
-    if (m_browser) {
-        m_browser->clearBrowsingData(browserDataFolder());
-        delete m_browser.data();
-    } else {
-        SignInBrowser::removeBrowsingData(browserDataFolder());
-    }
     m_state.clear();
     m_codeAccepted = false;
     setIsLoading(false);
     setUser(std::nullopt);
+    // What stays on disk goes in an order that a kill cannot turn into half a session: a start that
+    // finds the mark finishes the sign-out before it restores anything.
+    const bool marked = signOut::markPending();
+    const QStringList failed = signOut::run(signOut::steps([this] {
+        // The next person at this computer must not find the identity service still signed in.
+        if (!m_browser)
+            return SignInBrowser::removeBrowsingData(browserDataFolder());
+        m_browser->clearBrowsingData(browserDataFolder());
+        delete m_browser.data();
+        return !QDir(browserDataFolder()).exists();
+    }));
+    if (!failed.isEmpty() || !marked) {
+        tellSignOutIncomplete();
+        return;
+    }
     qCInfo(lcSignIn) << "Signed out";
+}
+
+void SignInController::tellSignOutIncomplete() {
+    // Never as if it had worked: the user learns that something of him is still on this computer
+    // and can try again; the next start tries too, since the mark stays.
+    QPointer<SignInController> self(this);
+    OverlayService::global().snackbar(QStringLiteral("ออกจากระบบไม่สมบูรณ์"),
+                                      QStringLiteral("ลบข้อมูลของผู้ใช้ออกจากเครื่องนี้ไม่ครบ แตะเพื่อลองอีกครั้ง"),
+                                      SnackbarStyle::failure(), 15000, [self] {
+                                          if (!self)
+                                              return;
+                                          const QStringList failed = signOut::finishPending();
+                                          if (failed.isEmpty())
+                                              qCInfo(lcSignIn) << "Signed out";
+                                          else
+                                              self->tellSignOutIncomplete();
+                                      });
 }
 
 void SignInController::signinWithProviderID() {

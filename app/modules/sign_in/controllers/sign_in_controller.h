@@ -102,6 +102,8 @@ Q_SIGNALS:
 
 private:
     void fail(const QString &message);
+    /// A sign-out left something of the user on disk: a snackbar says so and tries again when tapped.
+    void tellSignOutIncomplete();
     /// Stores and applies the backend's user record; answers the failure message, empty on success.
     QString completeSignIn(const ApiResponse &response);
     QCoro::Task<void> runLoginTest();
