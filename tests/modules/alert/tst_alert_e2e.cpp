@@ -53,6 +53,10 @@ class TestAlertEndToEnd : public QObject {
     void click(QQuickItem *target) { clickItem(m_e2e.window, target); }
     int backendCount(const QByteArray &line) { return int(m_backend.output().count(line)); }
     static QString key(const char *kind, qint64 channelId) { return alertKey(kDemo, kind, channelId); }
+    /// A join request is kept per requester: the colleague's request to @p channelId.
+    static QString requestKey(qint64 channelId) {
+        return key("request_join", channelId) + QLatin1Char('_') + QString::number(kColleague);
+    }
     void showInbox() {
         home().navigationBottomTapped(HomeController::AlertPage);
         QTRY_VERIFY(item(QStringLiteral("alertView")));
@@ -150,7 +154,7 @@ private Q_SLOTS:
     // colleague's client follows the channel and gets its notices.
     void approvingAJoinRequest() {
         QVERIFY(askToJoin());
-        const QString request = key("request_join", m_icu);
+        const QString request = requestKey(m_icu);
         QTRY_VERIFY_WITH_TIMEOUT(row(request), 10000);
         QVERIFY(in(request, QStringLiteral("unreadDot")));
         QCOMPARE(label(request, QStringLiteral("alertApprove")), QStringLiteral("อนุมัติ"));
@@ -240,7 +244,7 @@ private Q_SLOTS:
         // The colleague asks again; the demo person declines.
         const qsizetype told = m_colleague.output().size();
         QVERIFY(askToJoin());
-        const QString request = key("request_join", m_icu);
+        const QString request = requestKey(m_icu);
         QTRY_COMPARE_WITH_TIMEOUT(label(request, QStringLiteral("alertApprove")), QStringLiteral("อนุมัติ"),
                                   10000);
         const int deletes = backendCount(
@@ -306,8 +310,7 @@ private Q_SLOTS:
 
         // (The invitation rows were checked above.)
         const QList<std::pair<QString, QRegularExpression>> rows{
-            {key("request_join", m_icu),
-             QRegularExpression(QStringLiteral("^คุณ.+ ขอเข้าร่วมกลุ่ม ICU สายธารา$"))},
+            {requestKey(m_icu), QRegularExpression(QStringLiteral("^คุณ.+ ขอเข้าร่วมกลุ่ม ICU สายธารา$"))},
             {key("approve_join", 9001),
              QRegularExpression(QStringLiteral("^คุณได้รับการอนุมัติคำขอเข้าร่วมกลุ่ม กลุ่มทดสอบ$"))},
             {key("reject_join", 9002),
@@ -338,7 +341,7 @@ private Q_SLOTS:
         // The join-request chip shows the one join request.
         click(item(QStringLiteral("chip:คำขอเข้ากลุ่ม")));
         QTRY_COMPARE(alerts().alertCount(), 1);
-        QVERIFY(row(key("request_join", m_icu)));
+        QVERIFY(row(requestKey(m_icu)));
         QVERIFY(!row(key("approve_join", 9001)));
         click(item(QStringLiteral("chip:ทั้งหมด")));
         QTRY_VERIFY(alerts().alertCount() >= 7);

@@ -303,9 +303,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(stompWebSocketTopics().contains(topic) &&
                                      stompForegroundClient().state() == StompClient::State::Connected,
                                  15000);
+        // Its notices reach the creator: listed as the channel's newest, never toasted back to their
+        // author nor counted unread.
         const qsizetype toasts = m_e2e.desktop->toasts().size();
-        QVERIFY(m_e2e.postUntil(*followed->channelId, QStringLiteral("ผ่าตัดห้อง 3 เลื่อน %1"),
-                                [&] { return toastWith(QStringLiteral("ผ่าตัดห้อง 3 เลื่อน"), toasts); }));
+        const qint64 created = *followed->channelId;
+        QVERIFY(m_e2e.postUntil(created, QStringLiteral("ผ่าตัดห้อง 3 เลื่อน %1"), [&] {
+            const auto now = this->followed(created);
+            return now &&
+                   now->lastMessageContent.value_or(QString()).contains(QStringLiteral("ผ่าตัดห้อง 3 เลื่อน"));
+        }));
+        QCOMPARE(this->followed(created)->unreadCount.value_or(0), 0);
+        QTest::qWait(500);
+        QVERIFY(!toastWith(QStringLiteral("ผ่าตัดห้อง 3 เลื่อน"), toasts));
         Registry::global().find<HomeController>()->navigationBottomTapped(HomeController::NewsPage);
     }
 

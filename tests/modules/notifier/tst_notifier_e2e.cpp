@@ -338,14 +338,18 @@ private Q_SLOTS:
     }
 
     // After a run with notices, the log file a user sends to IT holds the run's lines and none of
-    // its secrets: the session token, the broker's passcode, the session cipher, the client secrets.
+    // its secrets (the session token, the broker's passcode, the session cipher, the client secrets)
+    // nor the text of its notices.
     void theLogFileHoldsNoSecret() {
         logFile::flush();
         QFile file(logFile::currentPath());
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(logFile::currentPath()));
         const QByteArray text = file.readAll();
         QVERIFY(text.contains("STOMP: Connected to STOMP"));
-        QVERIFY(text.contains("STOMP: Content: ประชุมทีม"));
+        // The notices of the run are there as their length only.
+        QVERIFY(QString::fromUtf8(text).contains(
+            QRegularExpression(QStringLiteral("STOMP: Content: \\[\\d+ chars withheld\\]"))));
+        QVERIFY(!text.contains("ประชุมทีม"));
         const AppConfig &config = AppConfig::global();
         const QString jwt = token();
         QVERIFY(!jwt.isEmpty());

@@ -199,12 +199,15 @@ private Q_SLOTS:
         QCOMPARE(item(QStringLiteral("pushNotifyText"))->property("text").toString(),
                  QStringLiteral("เตียงว่าง"));
 
-        // An empty text: the backend refuses it, and says so.
+        // An empty text goes nowhere: the red text box says why, nothing is asked or sent.
+        const int sent = int(notices().size());
         item(QStringLiteral("pushNotifyText"))->setProperty("text", QString());
-        confirm();
-        QTRY_VERIFY_WITH_TIMEOUT(dialogShown(QStringLiteral("ApiErrorDialog")), 10000);
-        OverlayService::global().closeTopmost();
-        QTRY_VERIFY(!dialogShown(QStringLiteral("ConfirmPushNotifyWidget")));
+        click(item(QStringLiteral("pushNotifySend")));
+        QTRY_COMPARE(item(QStringLiteral("pushNotifyTextError"))->property("text").toString(),
+                     QStringLiteral("กรุณาระบุข้อมูลข่าวสาร"));
+        QTest::qWait(300);
+        QVERIFY(!dialogShown(QStringLiteral("ConfirmPushNotifyWidget")));
+        QCOMPARE(int(notices().size()), sent);
         QVERIFY(sheetOpen());
 
         // The session is renewed on the way: one notice, not two.

@@ -1,5 +1,7 @@
 #include "channel_provider.h"
 
+#include "core/log_file.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcChannelProvider, "CHANNEL PROVIDER")
@@ -22,8 +24,9 @@ QCoro::Task<Fetched<Channel>> ChannelProvider::getUnsubscribeAndSubscribeChannel
     auto request =
         call([query] { return ApiRequest::get(QStringLiteral("/subscribed-unsubscribed-channels"), query); });
     const ApiResponse response = co_await std::move(request);
-    qCInfo(lcChannelProvider).noquote() << QStringLiteral("respone subscribed-unsubscribed-channels: ") +
-                                               QString::fromUtf8(response.rawBody.left(4096));
+    qCInfo(lcChannelProvider).noquote()
+        << QStringLiteral("respone subscribed-unsubscribed-channels: ") +
+               logFile::personal(QString::fromUtf8(response.rawBody.left(4096)));
     if (!response.hasStatus(200)) {
         qCWarning(lcChannelProvider).noquote() << QStringLiteral("Error: ") + response.statusText;
         co_return Fetched<Channel>::failure(QStringLiteral("Error: ") + response.statusText);

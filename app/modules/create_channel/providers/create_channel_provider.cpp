@@ -111,7 +111,7 @@ CreateChannelProvider::getUserHospitalsToInvite(std::optional<qint64> channelId,
     for (const auto &[key, value] : query)
         logged.insert(key, value);
     qCInfo(lcCreateChannelProvider).noquote()
-        << QStringLiteral("query: ") + QString::fromUtf8(logged.toJsonText());
+        << QStringLiteral("query: ") + logFile::personal(QString::fromUtf8(logged.toJsonText()));
     auto request =
         call([query] { return ApiRequest::get(QStringLiteral("/user-hospcodes-to-invite"), query); });
     const ApiResponse response = co_await std::move(request);

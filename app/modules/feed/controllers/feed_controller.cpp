@@ -213,10 +213,17 @@ void refreshDirectory() {
 
 } // namespace
 
+void FeedController::setAdministering(bool administering) {
+    if (m_isAdministering == administering)
+        return;
+    m_isAdministering = administering;
+    Q_EMIT isAdministeringChanged();
+}
+
 QCoro::Task<bool> FeedController::disableChannel() {
     if (m_isAdministering)
         co_return false;
-    m_isAdministering = true;
+    setAdministering(true);
     QPointer<FeedController> self(this);
     auto asking = confirmedOpenChannel(QStringLiteral("ConfirmRemoveChannelWidget"));
     const std::optional<OpenChannel> open = co_await std::move(asking);
@@ -227,7 +234,7 @@ QCoro::Task<bool> FeedController::disableChannel() {
     }
     if (!self)
         co_return false;
-    m_isAdministering = false;
+    setAdministering(false);
     if (!closed)
         co_return false; // not asked, not confirmed, or refused (its error dialog has told the user)
     refreshDirectory();
@@ -239,7 +246,7 @@ QCoro::Task<bool> FeedController::disableChannel() {
 QCoro::Task<bool> FeedController::leaveChannel() {
     if (m_isAdministering)
         co_return false;
-    m_isAdministering = true;
+    setAdministering(true);
     QPointer<FeedController> self(this);
     auto asking = confirmedOpenChannel(QStringLiteral("ConfirmUnsubscribeChannelWidget"));
     const std::optional<OpenChannel> open = co_await std::move(asking);
@@ -251,7 +258,7 @@ QCoro::Task<bool> FeedController::leaveChannel() {
     }
     if (!self)
         co_return false;
-    m_isAdministering = false;
+    setAdministering(false);
     NotifierController *notifierController = notifier();
     if (!left || !notifierController)
         co_return left;

@@ -14,6 +14,8 @@ class APP_EXPORT FeedController : public Controller {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the service registry")
+    /// A close or leave of the open channel is being asked or sent (its menu stays for it).
+    Q_PROPERTY(bool isAdministering READ isAdministering NOTIFY isAdministeringChanged)
     // Final: the rows' bindings that read them compile to native code.
     Q_PROPERTY(PagedListModel *messagePages READ messagePagesModel CONSTANT FINAL)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
@@ -57,6 +59,7 @@ public:
     /// followed lists.
     /// Answers whether the channel was closed (false: not confirmed, refused, or busy).
     QCoro::Task<bool> disableChannel();
+    [[nodiscard]] bool isAdministering() const { return m_isAdministering; }
     Q_INVOKABLE QCoro::QmlTask pressDisableChannel() { return disableChannel(); }
     /// The menu's "stop following": asks, leaves the channel, drops its row and one from its total,
     /// reloads the directory. No read report goes out for a channel the user left.
@@ -73,6 +76,7 @@ public:
     [[nodiscard]] bool isCopyingToken() const { return m_isCopyingToken; }
 
 Q_SIGNALS:
+    void isAdministeringChanged();
     void searchTextChanged();
     void isShowSearchBoxChanged();
     void totalUserMemberChannelChanged();
@@ -90,4 +94,5 @@ private:
     int m_totalUserMemberChannel = 0;
     bool m_isCopyingToken = false;
     bool m_isAdministering = false; // a close or leave is being asked or sent
+    void setAdministering(bool administering);
 };

@@ -9,18 +9,14 @@ Popup {
     property FeedController feed
     property NotifierController notifier
     property bool isCreator: false
-    /// Leaving or closing the channel runs (its confirmation is open): the menu stays under it, so
-    /// a refused or cancelled attempt can be tried again from it.
-    property bool working: false
 
-    /// Runs @p action (a task answering whether it was done) with the menu open; closes the menu
-    /// once it was done.
+    /// Runs @p action (leaving or closing the channel: a task answering whether it was done) with
+    /// the menu open under its confirmation, so a refused or cancelled attempt can be tried again
+    /// from it; closes the menu once it was done.
     function runThenClose(action) {
-        if (working)
+        if (!feed || feed.isAdministering)
             return
-        working = true
         action().then(done => {
-            working = false
             if (done === true)
                 menu.close()
         })
@@ -30,7 +26,8 @@ Popup {
     padding: 6
     modal: false
     focus: true
-    closePolicy: working ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: feed && feed.isAdministering ? Popup.NoAutoClose
+                                              : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     dim: false
     enter: null
     exit: null

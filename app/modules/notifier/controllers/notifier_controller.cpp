@@ -11,6 +11,7 @@
 #include "services/stomp/stomp_foreground.h"
 
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -95,13 +96,21 @@ void NotifierController::showUnreadInTray() {
     // counts they had when last shown.
     if (m_searchText.trimmed().isEmpty())
         m_unreadByChannel.clear();
-    for (const PagedList<Subscribe> *list : {m_publicChannelPages, m_internalChannelPages})
-        for (const auto &item : list->items())
-            if (item && item->channelId)
-                m_unreadByChannel.insert(*item->channelId, item->unreadCount.value_or(0));
     qint64 total = 0;
-    for (const qint64 count : std::as_const(m_unreadByChannel))
-        total += count;
+    QSet<qint64> shown;
+    for (const PagedList<Subscribe> *list : {m_publicChannelPages, m_internalChannelPages})
+        for (const auto &item : list->items()) {
+            if (!item)
+                continue;
+            total += item->unreadCount.value_or(0);
+            if (item->channelId) {
+                m_unreadByChannel.insert(*item->channelId, item->unreadCount.value_or(0));
+                shown.insert(*item->channelId);
+            }
+        }
+    for (auto it = m_unreadByChannel.cbegin(); it != m_unreadByChannel.cend(); ++it)
+        if (!shown.contains(it.key()))
+            total += it.value();
     TrayService::global().setUnreadCount(int(qMin<qint64>(total, std::numeric_limits<int>::max())));
 }
 
