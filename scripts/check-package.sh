@@ -59,6 +59,7 @@ done
 # IT's file for every user, in the root's own system configuration folder.
 mkdir -p "$root/etc/xdg/OVU"
 cp config/ovu_notification_services.example.json "$root/etc/xdg/OVU/ovu_notification_services.json"
+chmod 755 "$root/etc/xdg/OVU" && chmod 644 "$root/etc/xdg/OVU/ovu_notification_services.json"
 home="$scratch/home"
 mkdir -p "$home/runtime" && chmod 700 "$home/runtime"
 env -i PATH="/usr/bin:/bin" HOME="$home" LANG=C.UTF-8 \

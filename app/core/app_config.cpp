@@ -10,6 +10,10 @@
 #include <QJsonDocument>
 #include <QStandardPaths>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 class Reader {
@@ -137,7 +141,36 @@ AppConfig AppConfig::fromJson(const QJsonObject &root) {
     return c;
 }
 
+#ifndef Q_OS_WIN
+namespace {
+
+/// Why other users could change what @p path says (empty: nobody but its owner and root can): the
+/// file is writable by its group or by others, or it lies in a folder they may write into (a
+/// sticky folder such as /tmp protects the files of others).
+QString writableByOthers(const QString &path) {
+    const QFileInfo info(path);
+    struct stat fileStat {};
+    if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &fileStat) == 0 &&
+        (fileStat.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return QStringLiteral("its group or other users may write it");
+    struct stat dirStat {};
+    if (::stat(QFile::encodeName(info.absolutePath()).constData(), &dirStat) == 0 &&
+        (dirStat.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (dirStat.st_mode & S_ISVTX) == 0)
+        return QStringLiteral("its folder's group or other users may write into it");
+    return {};
+}
+
+} // namespace
+#endif
+
 AppConfig AppConfig::load(const QString &path) {
+#ifndef Q_OS_WIN
+    // Whoever can change the file chooses the backend and the update host of every client that
+    // reads it.
+    if (const QString why = writableByOthers(path); !why.isEmpty())
+        throw ConfigError(
+            QStringLiteral("The configuration file %1 is refused: %2").arg(path, why).toStdString());
+#endif
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ConfigError(QStringLiteral("Cannot read the configuration file %1: %2")

@@ -138,6 +138,8 @@ public:
             return false;
         file.write(QJsonDocument(clientConfig).toJson());
         file.close();
+        // The client refuses a configuration others could change.
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QString data = homeDir.filePath(QStringLiteral("data"));
         return QDir().mkpath(data) && start(AppConfig::load(configPath), devServerUrl, userId, data);
     }

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 QJsonObject example() {
     QFile f(QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json"));
@@ -116,6 +118,40 @@ private Q_SLOTS:
             QVERIFY2(!accepted, e.what());
             QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("\"update.publicKey\"")), e.what());
         }
+    }
+
+    // A file that other users could change is refused, with one line naming it: whoever writes it
+    // chooses the backend and the update host.
+    void writableByOthers_data() {
+        QTest::addColumn<int>("fileMode");
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("owner only") << 0600 << 0700 << true;
+        QTest::newRow("readable by all") << 0644 << 0755 << true;
+        QTest::newRow("writable by all") << 0666 << 0755 << false;
+        QTest::newRow("writable by the group") << 0664 << 0755 << false;
+        QTest::newRow("in a folder all may write") << 0644 << 0777 << false;
+        QTest::newRow("in a sticky folder") << 0644 << 01777 << true;
+    }
+    void writableByOthers() {
+        QFETCH(int, fileMode);
+        QFETCH(int, folderMode);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("OVU"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = write(dir, QStringLiteral("OVU/ovu_notification_services.json"), example());
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(fileMode)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+        try {
+            (void)AppConfig::load(path);
+            QVERIFY2(accepted, "a configuration that others may change was accepted");
+        } catch (const ConfigError &e) {
+            const QString message = QString::fromUtf8(e.what());
+            QVERIFY2(!accepted, e.what());
+            QVERIFY2(message.contains(path) && !message.contains(QLatin1Char('\n')), e.what());
+        }
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
     }
 
     void malformedFile() {

@@ -362,7 +362,8 @@ private Q_SLOTS:
         QCOMPARE(c.alertList().rows().first().isSubscribed, std::optional<bool>(true));
     }
 
-    // A join request's answer is stored before the backend is told, and stays whatever it says.
+    // A join request's answer is stored before the backend is told; when the backend refuses it, the
+    // request is open again (and says so), and can be answered once more.
     void answeringAJoinRequest_data() {
         QTest::addColumn<bool>("approve");
         QTest::addColumn<int>("status");
@@ -406,12 +407,30 @@ private Q_SLOTS:
             QCOMPARE(sent.query, QStringLiteral("isDeclineApproveJoinChannel=true"));
         }
         QTRY_VERIFY(!c.alertList().isBusy(request.id));
+        if (status >= 400) {
+            // Refused: the request is open again and can be answered once more.
+            QCOMPARE(stored(request.id).isAccepted, std::optional<bool>());
+            const auto told = [] {
+                const QList<QVariantMap> shown = OverlayService::global().entries();
+                return std::any_of(shown.cbegin(), shown.cend(), [](const QVariantMap &e) {
+                    return e.value(QStringLiteral("properties")).toMap().value(QStringLiteral("title")) ==
+                           QStringLiteral("ส่งคำตอบไม่สำเร็จ");
+                });
+            };
+            QTRY_VERIFY(told());
+            m_subscribeStatus = 201;
+            m_deleteStatus = 200;
+            approve ? c.pressApproveJoin(request.id) : c.pressDeclineApproveJoin(request.id);
+            QTRY_COMPARE(int(m_backend.requests.size()), 2);
+            QTRY_VERIFY(!c.alertList().isBusy(request.id));
+        }
         QCOMPARE(stored(request.id).isAccepted, std::optional<bool>(approve));
         // Decided: its buttons do nothing any more.
+        const int sentSoFar = int(m_backend.requests.size());
         c.pressApproveJoin(request.id);
         c.pressDeclineApproveJoin(request.id);
         QTest::qWait(100);
-        QCOMPARE(int(m_backend.requests.size()), 1);
+        QCOMPARE(int(m_backend.requests.size()), sentSoFar);
     }
 
     // A second press on join while it runs sends one request.

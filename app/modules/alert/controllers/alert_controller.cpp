@@ -259,21 +259,34 @@ QCoro::Task<> AlertController::answerJoinRequest(QString alertId, bool approve) 
                    .arg(alertId);
         co_return;
     }
-    // The decision is stored first and stays, whatever the backend answers.
+    // The decision shows at once; the backend has the last word: a refused answer is taken back, so
+    // the request can be answered again.
+    const AlertBoxHive before = *record;
     record->isAccepted = approve;
     record->isRead = true;
     record->data = request->toJson().toObject();
     if (!store(*record))
         co_return;
     ChannelProvider *provider = registered<ChannelProvider>();
-    if (!provider)
+    const bool ok =
+        provider &&
+        (approve ? co_await provider->addNewSubscribeData(*request->userId, *request->channelId, false)
+                 : co_await provider->deleteSubscribeData(*request->userId, *request->channelId, true));
+    if (ok)
         co_return;
-    const bool ok = approve
-                        ? co_await provider->addNewSubscribeData(*request->userId, *request->channelId, false)
-                        : co_await provider->deleteSubscribeData(*request->userId, *request->channelId, true);
-    if (!ok)
-        qCWarning(lcAlertInbox).noquote()
-            << QStringLiteral("The backend did not take the answer to %1; the decision stays").arg(alertId);
+    qCWarning(lcAlertInbox).noquote()
+        << QStringLiteral("The backend did not take the answer to %1; the request is open again")
+               .arg(alertId);
+    // Another change of the record meanwhile (a new request of the same person) is kept.
+    if (const std::optional<AlertBoxHive> now = storedRecord(alertId);
+        now && now->isAccepted == approve && now->data == record->data) {
+        AlertBoxHive reopened = *now;
+        reopened.isAccepted = before.isAccepted;
+        store(reopened);
+    }
+    OverlayService::global().snackbar(QStringLiteral("ส่งคำตอบไม่สำเร็จ"),
+                                      QStringLiteral("คำขอเข้าร่วมกลุ่มยังรอคำตอบ ลองอีกครั้งได้"),
+                                      SnackbarStyle::failure());
 }
 
 QCoro::QmlTask AlertController::pressJoin(const QString &alertId) {
