@@ -222,8 +222,11 @@ void StompClient::onFrame(Connection *c, const StompFrame &frame) {
     }
     if (frame.command == "MESSAGE") {
         const auto it = c->handlers.constFind(frame.header("subscription"));
-        if (it != c->handlers.constEnd())
-            (*it)(frame);
+        if (it == c->handlers.constEnd())
+            return; // unsubscribed meanwhile
+        // A copy runs: the handler may change the subscriptions, and with them the table.
+        const MessageHandler handler = *it;
+        handler(frame);
         return;
     }
     if (frame.command == "ERROR") {
@@ -316,6 +319,16 @@ QString StompClient::subscribe(const QString &destination, MessageHandler handle
     sendRaw(c, frame.serialize());
     Q_EMIT subscribed(QString::fromLatin1(id), destination);
     return QString::fromLatin1(id);
+}
+
+bool StompClient::unsubscribe(const QString &id) {
+    Connection *c = m_connection.get();
+    if (!c || !c->stompConnected || !c->handlers.remove(id.toLatin1()))
+        return false;
+    StompFrame frame{"UNSUBSCRIBE", {}, {}};
+    frame.addHeader("id", id.toLatin1());
+    sendRaw(c, frame.serialize());
+    return true;
 }
 
 bool StompClient::send(const QString &destination, const QByteArray &body, const QByteArray &contentType) {

@@ -60,6 +60,9 @@ public:
     /// Subscribes @p destination with ack auto under the id "sub-<n>", n counting from 0 on each
     /// connection; answers the id (empty when not connected).
     QString subscribe(const QString &destination, MessageHandler handler);
+    /// Ends the subscription @p id on this connection (UNSUBSCRIBE); its handler goes at once, so a
+    /// message still on its way for it is dropped. Answers whether the frame went out.
+    bool unsubscribe(const QString &id);
     /// Sends @p body to @p destination (when connected).
     bool send(const QString &destination, const QByteArray &body,
               const QByteArray &contentType = "application/json");

@@ -6,9 +6,12 @@
 #include "stomp_client.h"
 #include "topic_enum.h"
 
+#include <QHash>
+
 namespace {
 
 QStringList _topics;
+QHash<QString, QString> _live; // topic → its subscription id on the current connection
 
 StompMessageHandler &messageHandler() {
     static StompMessageHandler handler;
@@ -22,12 +25,25 @@ void deliver(const StompFrame &frame, const QString &topic) {
         qCWarning(lcStomp).noquote() << QStringLiteral("No handler for the message from ") + topic;
 }
 
+void subscribeTopic(StompClient &client, const QString &name) {
+    const QString id =
+        client.subscribe(QLatin1Char('/') + name, [name](const StompFrame &frame) { deliver(frame, name); });
+    if (id.isEmpty())
+        return;
+    _live.insert(name, id);
+    qCInfo(lcStomp).noquote() << QStringLiteral("Subscribed to: ") + name;
+}
+
 void _onConnectForeground() {
     StompClient &client = stompForegroundClient();
-    for (const QString &name : std::as_const(_topics)) {
-        client.subscribe(QLatin1Char('/') + name, [name](const StompFrame &frame) { deliver(frame, name); });
-        qCInfo(lcStomp).noquote() << QStringLiteral("Subscribed to: ") + name;
-    }
+    _live.clear();
+    // Alerts and counts first: notices are fetched again after a reconnect, alerts are not.
+    for (const auto &[name, topic] : topicMap())
+        if (_topics.contains(name))
+            subscribeTopic(client, name);
+    for (const QString &name : std::as_const(_topics))
+        if (!_live.contains(name))
+            subscribeTopic(client, name);
 }
 
 StompClient *createClient() {
@@ -57,20 +73,36 @@ StompClient &stompForegroundClient() {
     return *_stompClientForeground;
 }
 
-void stompWebSocketActivateForeground(std::optional<QStringList> topics) {
+bool stompWebSocketActivateForeground(std::optional<QStringList> topics) {
     StompClient &client = stompForegroundClient();
-    client.deactivate();
     const QStringList given = topics.value_or(QStringList());
     qCInfo(lcStomp).noquote() << QStringLiteral("topic to subscribe: ") + given.join(QLatin1Char(','));
-    _topics = given;
+    QStringList wanted = given;
     for (const auto &[name, topic] : topicMap())
-        _topics.append(name);
+        if (!wanted.contains(name))
+            wanted.append(name);
+    _topics = wanted;
+    if (client.isActive() && client.state() == StompClient::State::Connected) {
+        // The connection stays: only what changed is subscribed or unsubscribed on it.
+        for (const QString &name : _live.keys())
+            if (!wanted.contains(name) && client.unsubscribe(_live.take(name)))
+                qCInfo(lcStomp).noquote() << QStringLiteral("Unsubscribed from: ") + name;
+        for (const QString &name : std::as_const(wanted))
+            if (!_live.contains(name))
+                subscribeTopic(client, name);
+        return true;
+    }
+    if (client.isActive())
+        return false; // connecting or waiting to reconnect: the connection subscribes the new list
+    _live.clear();
     client.activate();
+    return false;
 }
 
 void stompWebSocketDeactivateForeground() {
     qCInfo(lcStomp) << "Deactivate stomp foregrond...";
     stompForegroundClient().deactivate();
+    _live.clear();
 }
 
 bool stompWebSocketIsActive() {

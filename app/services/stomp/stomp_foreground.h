@@ -17,10 +17,12 @@ using StompMessageHandler = std::function<void(const StompFrame &frame, const QS
 /// start-up; without one, messages are logged and dropped).
 APP_EXPORT void setStompMessageHandler(StompMessageHandler handler);
 
-/// Activates the broker client with the channel topics @p topics (nothing: none) plus the fixed
-/// topics; any earlier connection is deactivated first. Returns at once; connecting goes on in the
-/// background.
-APP_EXPORT void stompWebSocketActivateForeground(std::optional<QStringList> topics = std::nullopt);
+/// Sets the channel topics of the broker client to @p topics (nothing: none) plus the fixed topics.
+/// On a live connection only the difference goes out (SUBSCRIBE the new topics, UNSUBSCRIBE the old
+/// ones): nothing published meanwhile is missed, and the answer is true. Otherwise the client
+/// (re)connects in the background, subscribing the alert and count topics before the channels',
+/// and the answer is false (what was published before it is back is missed).
+APP_EXPORT bool stompWebSocketActivateForeground(std::optional<QStringList> topics = std::nullopt);
 /// Stops the broker client; returns at once.
 APP_EXPORT void stompWebSocketDeactivateForeground();
 /// Whether the broker client is active (connecting, connected, or waiting to reconnect).

@@ -109,10 +109,16 @@ private Q_SLOTS:
         reveal(id);
         QCOMPARE(buttonText(id), QStringLiteral("ติดตาม"));
         QSignalSpy reconnected(&stompForegroundClient(), &StompClient::connected);
+        QSignalSpy subscribed(&stompForegroundClient(), &StompClient::subscribed);
         click(followButton(id));
         QTRY_COMPARE_WITH_TIMEOUT(buttonText(id), QStringLiteral("ติดตามแล้ว"), 10000);
         QCOMPARE(topics().count(topic), 1);
-        QVERIFY(reconnected.wait(15000));
+        // Subscribed on the live connection: no reconnect, no gap.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(subscribed.cbegin(), subscribed.cend(),
+                        [&](const QList<QVariant> &s) { return s.at(1) == QLatin1Char('/') + topic; }),
+            10000);
+        QCOMPARE(reconnected.count(), 0);
         // The followed list reloads with it.
         QTRY_VERIFY_WITH_TIMEOUT(std::any_of(notifier().publicChannelPages().items().begin(),
                                              notifier().publicChannelPages().items().end(),
@@ -566,12 +572,77 @@ private Q_SLOTS:
         QTRY_VERIFY(!item(QStringLiteral("menuItem:เลิกติดตามกลุ่มนี้"))); // the menu went with the channel
         QCOMPARE(total(), std::optional<qint64>(*totalBefore - 1));
         QVERIFY(!topics().contains(topic));
-        QVERIFY(reconnected.wait(15000));
-        QVERIFY(!stompWebSocketTopics().contains(topic));
+        QTRY_VERIFY(!stompWebSocketTopics().contains(topic));
+        QCOMPARE(reconnected.count(), 0); // unsubscribed on the live connection
         const qsizetype toasts = m_e2e.desktop->toasts().size();
         QCOMPARE(post(id, QStringLiteral("หลังออกจากกลุ่ม")), 201);
         QTest::qWait(1500);
         QVERIFY(!toastWith(QStringLiteral("หลังออกจากกลุ่ม"), toasts));
+    }
+
+    // Alerts published every 25 ms while the followed topics change (a follow, an approval, a
+    // removal): every one of them is kept, since the topics change on the live connection.
+    void noAlertIsLostWhileTopicsChange() {
+        const auto broker = TestBroker::fromEnvironment();
+        QVERIFY(broker);
+        TestPublisher publisher(*broker);
+        QVERIFY(publisher.isReady());
+        const auto envelope = [](const char *type, const QJsonObject &data) {
+            return QJsonDocument(
+                       QJsonObject{{QStringLiteral("id"), 1},
+                                   {QStringLiteral("alertType"), QLatin1String(type)},
+                                   {QStringLiteral("createdAt"), QStringLiteral("2026-12-18T08:00:00.000Z")},
+                                   {QStringLiteral("data"), data}})
+                .toJson(QJsonDocument::Compact);
+        };
+        constexpr qint64 kFirstProbe = 880000;
+        int sent = 0;
+        QTimer every25ms;
+        every25ms.setInterval(25);
+        connect(&every25ms, &QTimer::timeout, this, [&] {
+            const qint64 channel = kFirstProbe + sent++;
+            publisher.publish(
+                QStringLiteral("topic/alert-notification"),
+                envelope("REJECT_JOIN_CHANNEL", {{QStringLiteral("channelId"), channel},
+                                                 {QStringLiteral("channelName"), QStringLiteral("probe")},
+                                                 {QStringLiteral("userId"), kMe}}));
+        });
+        every25ms.start();
+        QSignalSpy reconnected(&stompForegroundClient(), &StompClient::connected);
+
+        // A follow.
+        const auto open = listed(kOpenChannel);
+        QVERIFY(open);
+        if (!open->isSubscribed.value_or(false))
+            QVERIFY(
+                awaitTask(this, channels().onPressedNewSubscribePublicGroup(open), 10000).value_or(false));
+        QTest::qWait(300);
+        // An approval, then a removal, of a channel of their own topic.
+        const QString probeTopic = QStringLiteral("topic/probe-across-changes");
+        const QJsonObject probe{{QStringLiteral("channelId"), 990001},
+                                {QStringLiteral("channelName"), QStringLiteral("probe")},
+                                {QStringLiteral("channelTopic"), probeTopic},
+                                {QStringLiteral("channelTypeId"), 1},
+                                {QStringLiteral("userId"), kMe}};
+        publisher.publish(QStringLiteral("topic/alert-notification"),
+                          envelope("APPROVE_JOIN_CHANNEL", probe));
+        QTRY_VERIFY_WITH_TIMEOUT(stompWebSocketTopics().contains(probeTopic), 10000);
+        QTest::qWait(300);
+        publisher.publish(QStringLiteral("topic/alert-notification"),
+                          envelope("ADMIN_REMOVE_CHANNEL_MEMBER", probe));
+        QTRY_VERIFY_WITH_TIMEOUT(!stompWebSocketTopics().contains(probeTopic), 10000);
+        QTest::qWait(300);
+        every25ms.stop();
+        QVERIFY(sent >= 40);
+
+        const auto kept = [&] {
+            int n = 0;
+            for (int i = 0; i < sent; ++i)
+                n += boxAlerts()->get(alertKey(kMe, "reject_join", kFirstProbe + i)) ? 1 : 0;
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(kept(), sent, 10000);
+        QCOMPARE(reconnected.count(), 0);
     }
 };
 

@@ -77,19 +77,20 @@ private Q_SLOTS:
 
     void cleanup() { stompWebSocketDeactivateForeground(); }
 
-    void activationSubscribesTopicsThenFixedOnes_data() {
+    // The alert and count topics go first: alerts are not fetched again after a reconnect, notices are.
+    void activationSubscribesFixedTopicsFirst_data() {
         QTest::addColumn<QStringList>("topics");
         QTest::addColumn<QList<Subscription>>("expected");
         QTest::newRow("nothing") << QStringList{}
                                  << QList<Subscription>{{"sub-0", "/topic/subscribe-count"},
                                                         {"sub-1", "/topic/alert-notification"}};
         QTest::newRow("a and b") << QStringList{"topic/a", "topic/b"}
-                                 << QList<Subscription>{{"sub-0", "/topic/a"},
-                                                        {"sub-1", "/topic/b"},
-                                                        {"sub-2", "/topic/subscribe-count"},
-                                                        {"sub-3", "/topic/alert-notification"}};
+                                 << QList<Subscription>{{"sub-0", "/topic/subscribe-count"},
+                                                        {"sub-1", "/topic/alert-notification"},
+                                                        {"sub-2", "/topic/a"},
+                                                        {"sub-3", "/topic/b"}};
     }
-    void activationSubscribesTopicsThenFixedOnes() {
+    void activationSubscribesFixedTopicsFirst() {
         QFETCH(QStringList, topics);
         QFETCH(QList<Subscription>, expected);
         QSignalSpy subscribed(&stompForegroundClient(), &StompClient::subscribed);
@@ -144,30 +145,35 @@ private Q_SLOTS:
         QCOMPARE(client.state(), StompClient::State::Connected);
     }
 
-    void reactivationReplacesTheConnection() {
+    // A new topic list changes the subscriptions on the live connection: no second connection, no
+    // gap; the old topic is unsubscribed, the new one subscribed under a fresh id.
+    void newTopicsChangeTheLiveConnection() {
         StompClient &client = stompForegroundClient();
         QSignalSpy connected(&client, &StompClient::connected);
         QSignalSpy subscribed(&client, &StompClient::subscribed);
         QSignalSpy bye(&client, &StompClient::disconnectSent);
-        stompWebSocketActivateForeground(QStringList{QStringLiteral("topic/first")});
-        QVERIFY(waitFor(connected, 1, 15000));
-        stompWebSocketActivateForeground(QStringList{QStringLiteral("topic/second")});
-        QCOMPARE(bye.size(), 1);
-        QVERIFY(bye[0][0].toString().startsWith(QLatin1String("disconnect-")));
-        QVERIFY(waitFor(connected, 2, 15000));
-        QTest::qWait(500);
-        QCOMPARE(connected.size(), 2);
-        const qsizetype firstOfSecond = subscribed.size() - 3;
-        QCOMPARE(subscriptions(subscribed, firstOfSecond),
-                 (QList<Subscription>{{"sub-0", "/topic/second"},
-                                      {"sub-1", "/topic/subscribe-count"},
-                                      {"sub-2", "/topic/alert-notification"}}));
-
-        // One connection only: a message arrives once.
         LogCapture log;
+        QVERIFY(!stompWebSocketActivateForeground(QStringList{QStringLiteral("topic/first")}));
+        QVERIFY(waitFor(subscribed, 3, 15000));
+        QVERIFY(stompWebSocketActivateForeground(QStringList{QStringLiteral("topic/second")}));
+        QCOMPARE(bye.size(), 0);
+        QCOMPARE(subscriptions(subscribed, 3), (QList<Subscription>{{"sub-3", "/topic/second"}}));
+        QCOMPARE(log.count(QStringLiteral("Unsubscribed from: topic/first")), 1);
+        QTest::qWait(500);
+        QCOMPARE(connected.size(), 1);
+
+        // One connection only: a message arrives once; the old topic's none.
         TestPublisher publisher(m_broker);
+        QVERIFY(publisher.publish(QStringLiteral("topic/first"), R"({"title":"old"})"));
         QVERIFY(publisher.publish(QStringLiteral("topic/subscribe-count"),
                                   R"({"channelId":1,"subscribeCount":2})"));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (log.count(QStringLiteral("Received message from topic/second")) == 0)
+                    publisher.publish(QStringLiteral("topic/second"), R"({"title":"new"})");
+                return log.count(QStringLiteral("Received message from topic/second")) > 0;
+            },
+            10000));
         QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Received message from topic/subscribe-count")), 1,
                                   5000);
         QTest::qWait(300);
@@ -175,8 +181,8 @@ private Q_SLOTS:
         QCOMPARE(log.count(QStringLiteral("Received message from topic/first")), 0);
     }
 
-    // A handler that re-activates the client (new topics after joining a channel) finishes with its
-    // own message and topic intact; the new connection starts after it returns.
+    // A handler that changes the topics (new topics after joining a channel) finishes with its own
+    // message and topic intact; the new topic is subscribed on the same connection.
     void reactivationFromInsideAHandler() {
         StompClient &client = stompForegroundClient();
         QSignalSpy connected(&client, &StompClient::connected);
@@ -195,8 +201,9 @@ private Q_SLOTS:
         TestPublisher publisher(m_broker);
         QVERIFY(publisher.isReady());
         QVERIFY(publisher.publish(QStringLiteral("topic/before"), "one"));
-        QVERIFY(waitFor(subscribed, 6, 15000)); // the new connection's three subscriptions
+        QVERIFY(waitFor(subscribed, 4, 15000)); // the new topic, on the same connection
         QCOMPARE(subscribed.at(3).at(1).toString(), QStringLiteral("/topic/after"));
+        QCOMPARE(connected.size(), 1);
         // The broker may take the publication before the new subscription: publish until it arrives.
         QVERIFY(QTest::qWaitFor(
             [&] {
@@ -274,9 +281,9 @@ private Q_SLOTS:
         QTest::qWait(500);
         QCOMPARE(connected.size(), 2);
         QCOMPARE(subscribed.size(), 6); // three topics, once per connection
-        QCOMPARE(subscriptions(subscribed, 3), (QList<Subscription>{{"sub-0", "/topic/restart"},
-                                                                    {"sub-1", "/topic/subscribe-count"},
-                                                                    {"sub-2", "/topic/alert-notification"}}));
+        QCOMPARE(subscriptions(subscribed, 3), (QList<Subscription>{{"sub-0", "/topic/subscribe-count"},
+                                                                    {"sub-1", "/topic/alert-notification"},
+                                                                    {"sub-2", "/topic/restart"}}));
     }
 
     void deactivationDuringTheWaitStopsAttempts() {

@@ -234,11 +234,12 @@ void ChannelController::refreshNewSubscribeWebSocket() {
     qCInfo(lcChannel) << "Refreshing subscribe mqtt...";
     if (!SignInController::signedInUserId())
         return;
-    // Notices sent while the connection restarts never reach this client: the followed lists and the
-    // open feed load again once it is back.
+    // The topics change on the live connection. When there is none yet, notices sent until it is
+    // there never reach this client: the followed lists and the open feed load again once it is.
+    if (stompWebSocketActivateForeground(storedTopics()))
+        return;
     if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
         notifier->reloadWhenBrokerConnects();
-    stompWebSocketActivateForeground(storedTopics());
 }
 
 void ChannelController::setDirectoryTabs(int tab) {
