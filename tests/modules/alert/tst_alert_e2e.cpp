@@ -268,39 +268,32 @@ private Q_SLOTS:
                                 {QStringLiteral("adminNameTh"), QStringLiteral("ผู้ดูแลระบบ")},
                                 {QStringLiteral("adminNameEn"), QStringLiteral("Admin")},
                                 {QStringLiteral("channelTypeId"), 1}};
-        // One at a time: an approval or a removal restarts the broker connection, and an alert sent
-        // in that gap would be missed.
-        const auto publish = [&](const QString &type, const char *kind, qint64 channel, QJsonObject data,
-                                 bool reconnects) {
+        // Sent back to back: an approval or a removal changes the topics on the live connection, so
+        // the alerts right after it arrive too.
+        QSignalSpy reconnected(&stompForegroundClient(), &StompClient::connected);
+        const auto publish = [&](const QString &type, qint64 channel, QJsonObject data) {
             for (auto it = names.begin(); it != names.end(); ++it)
                 data.insert(it.key(), it.value());
             data.insert(QStringLiteral("channelId"), channel);
-            QSignalSpy subscribed(&stompForegroundClient(), &StompClient::subscribed);
             QCOMPARE(
                 m_backend
                     .dev("POST", QStringLiteral("/dev/alerts"),
                          QJsonObject{{QStringLiteral("alertType"), type}, {QStringLiteral("data"), data}})
                     .status,
                 201);
-            QTRY_VERIFY_WITH_TIMEOUT(row(key(kind, channel)), 10000);
-            if (reconnects) { // back, and listening to alerts again (the broker takes a moment)
-                QTRY_VERIFY_WITH_TIMEOUT(std::any_of(subscribed.cbegin(), subscribed.cend(),
-                                                     [](const QList<QVariant> &s) {
-                                                         return s.at(1).toString().endsWith(
-                                                             QLatin1String("alert-notification"));
-                                                     }),
-                                         15000);
-                QTest::qWait(500);
-            }
         };
-        publish(QStringLiteral("REJECT_JOIN_CHANNEL"), "reject_join", 9002,
-                {{QStringLiteral("userId"), kDemo}}, false);
-        publish(QStringLiteral("APPROVE_JOIN_CHANNEL"), "approve_join", 9001,
-                {{QStringLiteral("userId"), kDemo}}, true);
-        publish(QStringLiteral("ADMIN_REMOVE_CHANNEL_MEMBER"), "admin_remove_channel_member", 9003,
-                {{QStringLiteral("userId"), kDemo}}, true);
-        publish(QStringLiteral("ADMIN_REMOVE_CHANNEL"), "admin_remove_channel", 9004,
-                {{QStringLiteral("receivers"), QJsonArray{kDemo}}}, true);
+        publish(QStringLiteral("REJECT_JOIN_CHANNEL"), 9002, {{QStringLiteral("userId"), kDemo}});
+        publish(QStringLiteral("APPROVE_JOIN_CHANNEL"), 9001, {{QStringLiteral("userId"), kDemo}});
+        publish(QStringLiteral("ADMIN_REMOVE_CHANNEL_MEMBER"), 9003, {{QStringLiteral("userId"), kDemo}});
+        publish(QStringLiteral("ADMIN_REMOVE_CHANNEL"), 9004,
+                {{QStringLiteral("receivers"), QJsonArray{kDemo}}});
+        for (const auto &[kind, channel] :
+             QList<std::pair<const char *, qint64>>{{"reject_join", 9002},
+                                                    {"approve_join", 9001},
+                                                    {"admin_remove_channel_member", 9003},
+                                                    {"admin_remove_channel", 9004}})
+            QTRY_VERIFY2_WITH_TIMEOUT(row(key(kind, channel)), kind, 10000);
+        QCOMPARE(reconnected.count(), 0);
         if (QTest::currentTestFailed())
             return;
         const qint64 followed = m_backend.channelNamed(kDemo, kPublicChannel, m_backend.session(kDemo))
