@@ -317,20 +317,18 @@ int main(int argc, char *argv[]) {
         tour.add(300, [] {});
         tour.shot(QStringLiteral("13-push-notify-missing"));
         // A search that finds none of his channels: the chooser's empty state.
-        tour.add(0, [] {
-            if (auto *compose = Registry::global().findIfRegistered<PushNotifyController>()) {
-                compose->setSearchText(QStringLiteral("ไม่มีกลุ่มนี้"));
-                compose->channelPages().refresh();
-            }
-        });
+        const auto searchChooser = [](const QString &text) {
+            return [text] {
+                if (auto *compose = Registry::global().findIfRegistered<PushNotifyController>()) {
+                    compose->setSearchText(text);
+                    compose->channelPages().refresh();
+                }
+            };
+        };
+        tour.add(0, searchChooser(QStringLiteral("ไม่มีกลุ่มนี้")));
         tour.add(1500, [] {});
         tour.shot(QStringLiteral("13-push-notify-chooser-empty"));
-        tour.add(0, [] {
-            if (auto *compose = Registry::global().findIfRegistered<PushNotifyController>()) {
-                compose->setSearchText(QString());
-                compose->channelPages().refresh();
-            }
-        });
+        tour.add(0, searchChooser(QString()));
         tour.add(1500, [] {});
         tour.add(0, [] {
             if (auto *compose = Registry::global().findIfRegistered<PushNotifyController>()) {

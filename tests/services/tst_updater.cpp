@@ -5,6 +5,8 @@
 #include "services/overlay/overlay_service.h"
 #include "services/updater/updater_controller.h"
 
+#include "../common/overlay_helpers.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -111,26 +113,11 @@ QByteArray okJson(const QByteArray &body) {
            QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-/// The texts ("title: message") of the snackbars open now.
-QStringList snackbars() {
-    QStringList out;
-    for (const QVariantMap &e : OverlayService::global().entries())
-        if (e.value(QStringLiteral("kind")) == QLatin1String("snackbar")) {
-            const QVariantMap p = e.value(QStringLiteral("properties")).toMap();
-            out << p.value(QStringLiteral("title")).toString() + QStringLiteral(": ") +
-                       p.value(QStringLiteral("message")).toString();
-        }
-    return out;
-}
 bool updateDialogOpen() {
     for (const QVariantMap &e : OverlayService::global().entries())
         if (e.value(QStringLiteral("name")) == QLatin1String("ConfirmUpdateWidget"))
             return true;
     return false;
-}
-void closeAll() {
-    while (OverlayService::global().count() > 0)
-        OverlayService::global().closeTopmost();
 }
 } // namespace
 
@@ -259,7 +246,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, snackbar);
         QFETCH(bool, dialog);
-        closeAll();
+        closeAllOverlays();
         ScriptedHost host;
         AppConfig config = AppConfig::fromJson(
             QJsonDocument::fromJson([] {
@@ -323,13 +310,13 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(updateDialogOpen(), 5000);
             updater.pressDownload();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!snackbars().isEmpty(), 10000);
-        QCOMPARE(snackbars().constFirst(), snackbar);
+        QTRY_VERIFY_WITH_TIMEOUT(!snackbarTexts().isEmpty(), 10000);
+        QCOMPARE(snackbarTexts().constFirst(), snackbar);
         QCOMPARE(updateDialogOpen(), dialog);
         QVERIFY(launched.isEmpty());
         QVERIFY(!QFile::exists(UpdaterController::installerPath()));
         QTRY_VERIFY(!updater.isDownloading());
-        closeAll();
+        closeAllOverlays();
     }
 
     // The installer goes into a folder of its own under a fixed name, never one from an address.

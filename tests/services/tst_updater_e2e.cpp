@@ -3,6 +3,7 @@
 // is the one injected piece: the test records it instead of opening a package installer.
 
 #include "../common/end_to_end.h"
+#include "../common/overlay_helpers.h"
 #include "../common/test_support.h"
 
 #include "services/overlay/overlay_service.h"
@@ -31,21 +32,6 @@ class TestUpdaterEndToEnd : public QObject {
                 out << e;
         return out;
     }
-    /// The texts ("title: message") of the snackbars open now.
-    static QStringList snackbars() {
-        QStringList out;
-        for (const QVariantMap &e : OverlayService::global().entries())
-            if (e.value(QStringLiteral("kind")) == QLatin1String("snackbar")) {
-                const QVariantMap p = e.value(QStringLiteral("properties")).toMap();
-                out << p.value(QStringLiteral("title")).toString() + QStringLiteral(": ") +
-                           p.value(QStringLiteral("message")).toString();
-            }
-        return out;
-    }
-    static void closeAll() {
-        while (OverlayService::global().count() > 0)
-            OverlayService::global().closeTopmost();
-    }
     /// Tells the update host what to offer; answers the installer's SHA-256.
     QString offer(QJsonObject body) {
         if (!body.contains(QStringLiteral("version")))
@@ -71,7 +57,7 @@ class TestUpdaterEndToEnd : public QObject {
 private Q_SLOTS:
     void init() {
         QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError|Cannot open")));
-        closeAll();
+        closeAllOverlays();
         m_launched.clear();
     }
 
@@ -94,7 +80,7 @@ private Q_SLOTS:
 
     void alreadyCurrent() {
         awaitDone(this, updater().checkForUpdate(true), 15000);
-        QCOMPARE(snackbars(),
+        QCOMPARE(snackbarTexts(),
                  QStringList{QStringLiteral("Check version: You're already using the latest version.")});
         QVERIFY(open(QStringLiteral("ConfirmUpdateWidget")).isEmpty());
     }
@@ -110,7 +96,7 @@ private Q_SLOTS:
         updater().startAutoUpdateCheck(); // while the dialog is open: nothing
         QTest::qWait(300);
         QCOMPARE(open(QStringLiteral("ConfirmUpdateWidget")).size(), 1);
-        QVERIFY(snackbars().isEmpty());
+        QVERIFY(snackbarTexts().isEmpty());
         QTRY_VERIFY(item(QStringLiteral("updateOffered")));
         QCOMPARE(item(QStringLiteral("updateOffered"))->property("text").toString(),
                  QStringLiteral("OVU Notification Services v.99.1.0 (7) is available"));
@@ -190,16 +176,17 @@ private Q_SLOTS:
         QFile::remove(UpdaterController::installerPath());
         updater().startAutoUpdateCheck();
         if (!dialog) {
-            QTRY_VERIFY_WITH_TIMEOUT(!snackbars().isEmpty(), 10000);
-            QVERIFY2(snackbars().constFirst().startsWith(snackbar), qPrintable(snackbars().constFirst()));
+            QTRY_VERIFY_WITH_TIMEOUT(!snackbarTexts().isEmpty(), 10000);
+            QVERIFY2(snackbarTexts().constFirst().startsWith(snackbar),
+                     qPrintable(snackbarTexts().constFirst()));
             QVERIFY(open(QStringLiteral("ConfirmUpdateWidget")).isEmpty());
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(open(QStringLiteral("ConfirmUpdateWidget")).size(), 1, 10000);
         QTRY_VERIFY(item(QStringLiteral("updateDownload")));
         tap(item(QStringLiteral("updateDownload")));
-        QTRY_VERIFY_WITH_TIMEOUT(!snackbars().isEmpty(), 15000);
-        QVERIFY2(snackbars().constFirst().startsWith(snackbar), qPrintable(snackbars().constFirst()));
+        QTRY_VERIFY_WITH_TIMEOUT(!snackbarTexts().isEmpty(), 15000);
+        QVERIFY2(snackbarTexts().constFirst().startsWith(snackbar), qPrintable(snackbarTexts().constFirst()));
         QVERIFY(m_launched.isEmpty());
         QVERIFY(!QFile::exists(UpdaterController::installerPath()));
         // The button works again.

@@ -3,6 +3,7 @@
 // stored changes, presses while an action runs, payloads of the wrong shape, and the rows on screen.
 
 #include "../../common/log_capture.h"
+#include "../../common/overlay_helpers.h"
 #include "../../common/quick_helpers.h"
 #include "../../common/signed_in_fixture.h"
 #include "../../common/test_backend.h"
@@ -410,14 +411,7 @@ private Q_SLOTS:
         if (status >= 400) {
             // Refused: the request is open again and can be answered once more.
             QCOMPARE(stored(request.id).isAccepted, std::optional<bool>());
-            const auto told = [] {
-                const QList<QVariantMap> shown = OverlayService::global().entries();
-                return std::any_of(shown.cbegin(), shown.cend(), [](const QVariantMap &e) {
-                    return e.value(QStringLiteral("properties")).toMap().value(QStringLiteral("title")) ==
-                           QStringLiteral("ส่งคำตอบไม่สำเร็จ");
-                });
-            };
-            QTRY_VERIFY(told());
+            QTRY_VERIFY(!snackbarTexts().filter(QStringLiteral("ส่งคำตอบไม่สำเร็จ: ")).isEmpty());
             m_subscribeStatus = 201;
             m_deleteStatus = 200;
             approve ? c.pressApproveJoin(request.id) : c.pressDeclineApproveJoin(request.id);
