@@ -3,9 +3,12 @@
 #include "core/registry.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
+#include "modules/sign_in/controllers/sign_in_controller.h"
 #include "services/desktop/tray_service.h"
+#include "services/http/base_service_api.h"
 #include "services/notifications/quiet_hours.h"
 #include "services/notifications/show_notification.h"
+#include "services/overlay/overlay_service.h"
 #include "services/stomp/stomp_foreground.h"
 #include "stomp_dispatch.h"
 
@@ -16,6 +19,15 @@ Q_LOGGING_CATEGORY(lcToastClick, "NOTIFICATION")
 void realtime::install() {
     setStompMessageHandler(&handleStompMessage);
     setToastActivationHandler(&onToastActivated);
+    // A token the backend no longer takes ends the session as a sign-out does, said once.
+    BaseServiceApi::setSessionEndedHandler([] {
+        SignInController *signIn = Registry::global().findIfRegistered<SignInController>();
+        if (!signIn || !signIn->isSignedIn())
+            return;
+        signIn->signOut();
+        OverlayService::global().snackbar(QStringLiteral("เซสชันสิ้นสุดแล้ว"), QStringLiteral("กรุณาเข้าสู่ระบบอีกครั้ง"),
+                                          SnackbarStyle::failure(), 8000);
+    });
     // Quiet hours sum up held notices under the channel's name as the followed lists show it.
     HeldToasts::global().setChannelNames([](qint64 channelId) -> std::optional<QString> {
         NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();

@@ -7,10 +7,14 @@
 #include "endpoint.h"
 #include "services/overlay/overlay_service.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QTimer>
 
 #include <qcoro/qcorotimer.h>
+
+#include <limits>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcApi, "API")
 
@@ -56,8 +60,33 @@ QCoro::Task<ApiResponse> BaseServiceApi::call(std::function<ApiRequest()> build)
     }
 }
 
+namespace {
+std::function<void()> &sessionEndedHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+} // namespace
+
+void BaseServiceApi::setSessionEndedHandler(std::function<void()> handler) {
+    sessionEndedHandler() = std::move(handler);
+}
+
 QCoro::Task<bool> BaseServiceApi::responseHandler(ApiResponse response) {
     qCDebug(lcApi) << "Response handlering...";
+    const Endpoint *endpoint = Registry::global().findIfRegistered<Endpoint>();
+    if (response.statusCode == 401 && endpoint && !endpoint->jwt().isEmpty() && sessionEndedHandler()) {
+        // The session is over: one word to the user and the way back to sign-in, not an error
+        // dialog per request.
+        static quint64 endedSession = std::numeric_limits<quint64>::max();
+        if (std::exchange(endedSession, Endpoint::sessionGeneration()) != Endpoint::sessionGeneration()) {
+            qCWarning(lcApi) << "The backend refused the session's token: the session ends";
+            QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                if (const std::function<void()> &ended = sessionEndedHandler())
+                    ended();
+            });
+        }
+        co_return false;
+    }
     if (response.isSuccess()) {
         const QJsonValue data = response.data();
         if (!data.isObject())

@@ -38,6 +38,12 @@ public:
 
     [[nodiscard]] const HttpClient &client() const { return m_client; }
 
+    /// What happens when the backend refuses the session's token (401 while signed in: revoked, or
+    /// expired and not renewed): set once at start-up by the layer that can end the session. It runs
+    /// once per session, after the answer was handled, in place of the "API Error" dialog; without
+    /// one the dialog shows as for any failure.
+    static void setSessionEndedHandler(std::function<void()> handler);
+
 private:
     HttpClient m_client;
 };

@@ -4,6 +4,7 @@
 
 #include "../../common/end_to_end.h"
 #include "../../common/log_capture.h"
+#include "../../common/overlay_helpers.h"
 #include "../../common/test_support.h"
 
 #include "core/preferences.h"
@@ -318,6 +319,32 @@ private Q_SLOTS:
         showSettings();
         QTRY_VERIFY(item(QStringLiteral("settingNotificationSwitch"))->property("checked").toBool());
         QVERIFY(!setting().quietHoursEnabled());
+    }
+
+    // A token the backend no longer takes (revoked, or expired and not renewed): the user is told once
+    // and is back at sign-in with nothing of the session kept, instead of an error dialog per request.
+    void aRefusedTokenEndsTheSession() {
+        QVERIFY(m_e2e.restartClient(kMe));
+        QTRY_COMPARE(Router::global().currentRoute(), QStringLiteral("/home"));
+        QCOMPARE(m_backend
+                     .dev("POST", QStringLiteral("/dev/fail-next"),
+                          QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/subscribes")},
+                                      {QStringLiteral("status"), 401},
+                                      {QStringLiteral("count"), 2}})
+                     .status,
+                 200);
+        notifier().refreshBoth();
+        notifier().internalChannelPages().loadNextPage();
+        notifier().publicChannelPages().loadNextPage();
+        QTRY_COMPARE_WITH_TIMEOUT(Router::global().currentRoute(), QStringLiteral("/sign-in"), 10000);
+        QTest::qWait(1500); // past the error dialog's second
+        QCOMPARE(snackbarTexts().filter(QStringLiteral("เซสชันสิ้นสุดแล้ว")).size(), 1);
+        for (const QVariantMap &e : OverlayService::global().entries())
+            QVERIFY2(e.value(QStringLiteral("name")) != QStringLiteral("ApiErrorDialog"), "an error dialog");
+        QVERIFY(!Registry::global().find<SignInController>()->isSignedIn());
+        QVERIFY(!readFile(prefsPath()).contains("jwt"));
+        QCOMPARE(boxAlerts()->count(), 0);
+        QVERIFY(!stompWebSocketIsActive());
     }
 };
 
