@@ -113,6 +113,20 @@ private Q_SLOTS:
                     .startsWith(QStringLiteral("กลุ่มภายในองค์กร (")));
     }
 
+    // The pointer over the followed list holds the order (rows change in place); leaving it lets the
+    // order catch up.
+    void thePointerOverTheListHoldsTheOrder() {
+        QQuickItem *list = item(QStringLiteral("notifierList"));
+        QVERIFY(list);
+        const QPoint inside = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+        QTest::mouseMove(m_e2e.window, inside);
+        QTest::mouseMove(m_e2e.window, inside + QPoint(3, 3));
+        QTRY_VERIFY(notifier().orderHeld());
+        const QPoint outside = list->mapToScene(QPointF(list->width() + 40, list->height() / 2)).toPoint();
+        QTest::mouseMove(m_e2e.window, outside);
+        QTRY_VERIFY(!notifier().orderHeld());
+    }
+
     // A notice from another person raises the channel's count, moves its row to the top of its
     // section, shows a toast and keeps an alert record.
     void noticeForAnotherChannel() {
