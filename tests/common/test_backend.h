@@ -82,6 +82,12 @@ public:
             for (const Waiting &w : std::exchange(waiting, {}))
                 send(*w.responder, w.reply);
     }
+    /// Stops holding @p path and drops its waiting requests unanswered: their clients gave up on them
+    /// (a time-out closed the connection, which an answer would write to).
+    void forget(const QString &path) {
+        m_held.remove(path);
+        m_waiting.remove(path);
+    }
     [[nodiscard]] int waiting(const QString &path) const { return int(m_waiting.value(path).size()); }
     [[nodiscard]] quint16 port() const { return m_port; }
     [[nodiscard]] QList<Seen> seen(const QString &path) const {

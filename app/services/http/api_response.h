@@ -21,6 +21,8 @@ struct APP_EXPORT ApiResponse {
     QJsonValue body = QJsonValue(QJsonValue::Undefined);
     /// The body's bytes as they arrived.
     QByteArray rawBody;
+    /// No answer came within the time-out: the backend may have done what was asked all the same.
+    bool timedOut = false;
 
     /// 200 or 201.
     [[nodiscard]] bool isSuccess() const { return statusCode == 200 || statusCode == 201; }
@@ -42,6 +44,9 @@ struct APP_EXPORT ApiRequest {
     std::optional<QJsonValue> body;
     /// A JSON body whose keys go out in their order (instead of body, whose objects sort their keys).
     std::optional<QByteArray> bodyText;
+    /// The request makes something (a notice, a channel): a time-out does not tell whether it was
+    /// made, so it shows no error dialog and the caller finds out what happened.
+    bool createsSomething = false;
 
     static ApiRequest get(QString path, QList<QPair<QString, QString>> query = {});
     static ApiRequest post(QString path, QJsonValue body);

@@ -44,10 +44,17 @@ QCoro::Task<ApiResponse> BaseServiceApi::call(std::function<ApiRequest()> build)
     const HttpClient client = m_client; // the provider may be closed while the call runs
     const quint64 session = Endpoint::sessionGeneration();
     for (int renewals = 0;;) {
-        ApiResponse response = co_await client.send(build());
+        ApiRequest request = build();
+        const bool creates = request.createsSomething;
+        ApiResponse response = co_await client.send(std::move(request));
         if (Endpoint::sessionGeneration() != session) {
             // Signed out meanwhile: the answer renews nothing, shows nothing and is not sent again.
             qCInfo(lcApi) << "An answer of an ended session is not acted on";
+            co_return response;
+        }
+        if (creates && response.timedOut) {
+            // Not a failure: the caller finds out whether it was made before anything is said.
+            qCWarning(lcApi) << "A request that makes something timed out: its caller checks what happened";
             co_return response;
         }
         if (!co_await responseHandler(response))

@@ -113,6 +113,7 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request) const {
     } else {
         // Qt reports an expired transfer time-out as a cancelled operation.
         const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
+        response.timedOut = timedOut;
         response.statusText = describeFailure(*reply, settings.timeoutMs, timedOut);
         qCWarning(lcHttp).noquote() << "No response:" << response.statusText;
     }

@@ -3,6 +3,7 @@
 // out of it, the open feed's reload, a sheet closed while its notice is on its way, the Markdown
 // toolbar's marks, and the animation item.
 
+#include "../../common/overlay_helpers.h"
 #include "../../common/signed_in_fixture.h"
 #include "../../common/test_backend.h"
 #include "../../common/test_support.h"
@@ -23,6 +24,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -64,7 +66,8 @@ class TestPushNotify : public QObject {
     QTemporaryDir m_dir;
     int m_run = 0;
     int m_postStatus = 201;
-    int m_channelCount = 20; // on the chooser's backend
+    int m_channelCount = 20;  // on the chooser's backend
+    QJsonArray m_feedNotices; // the newest notices of a channel, as the backend pages them
     const QString m_channels = QStringLiteral("/api/v1/subscribes-push-notify");
     const QString m_post = QStringLiteral("/api/v1/push-notify-in-app");
     const QString m_messages = QStringLiteral("/api/v1/messages");
@@ -111,8 +114,10 @@ private Q_SLOTS:
         m_backend.on(m_post, [this](const QHttpServerRequest &) {
             return TestBackend::json("{\"data\":{}}", m_postStatus);
         });
-        m_backend.on(m_messages,
-                     [](const QHttpServerRequest &) { return TestBackend::json("{\"data\":[]}"); });
+        m_backend.on(m_messages, [this](const QHttpServerRequest &) {
+            return TestBackend::json(
+                QJsonDocument(QJsonObject{{QStringLiteral("data"), m_feedNotices}}).toJson());
+        });
         m_backend.on(QStringLiteral("/api/v1/reset-unread-message"),
                      [](const QHttpServerRequest &) { return TestBackend::json("{\"data\":{}}"); });
     }
@@ -120,6 +125,7 @@ private Q_SLOTS:
         m_backend.releaseAll();
         m_postStatus = 201;
         m_channelCount = 20;
+        m_feedNotices = {};
         GoogleUser me;
         me.googleUserId = kMe;
         startSignedIn(m_backend.port(), m_dir.filePath(QString::number(++m_run)), me);
@@ -346,6 +352,41 @@ private Q_SLOTS:
         c = &reopen();
         c->chooseChannel(500);
         QCOMPARE(c->messageText(), QString()); // sent: no draft any more
+    }
+
+    // A notice whose answer does not come in time may have been stored all the same: the channel's
+    // newest notices tell, before the user is offered to send it again. No error dialog either way.
+    void anAnswerThatDoesNotComeInTime_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("stored all the same") << true << "ส่งการแจ้งเตือนแล้ว";
+        QTest::newRow("not there") << false << "ยังไม่ทราบผลการส่ง";
+    }
+    void anAnswerThatDoesNotComeInTime() {
+        QFETCH(bool, stored);
+        QFETCH(QString, told);
+        open(kOwn);
+        PushNotifyController &c = compose();
+        QVERIFY(c.isPreset());
+        const QString text = QStringLiteral("งดเยี่ยมไข้ตึก 5 ถึง 20 ธ.ค.");
+        c.setMessageText(text);
+        if (stored)
+            m_feedNotices = QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m-late")},
+                                                   {QStringLiteral("content"), text},
+                                                   {QStringLiteral("sender"), kMe},
+                                                   {QStringLiteral("channelId"), kOwn},
+                                                   {QStringLiteral("channelTypeId"), 1}}};
+        m_backend.hold(m_post); // the backend stores it, but its answer never comes
+        const auto givenUp = qScopeGuard([this] { m_backend.forget(m_post); }); // its client closed it
+        const auto sent = startTask(this, c.sendToChosen());
+        QTRY_VERIFY_WITH_TIMEOUT(sent->has_value(), BaseServiceApi::kTimeoutMs + 8000);
+        QCOMPARE(**sent, stored);
+        QCOMPARE(snackbarTexts().filter(told + QStringLiteral(": ")).size(), 1);
+        for (const QVariantMap &e : OverlayService::global().entries())
+            QVERIFY2(e.value(QStringLiteral("name")) != QStringLiteral("ApiErrorDialog"), "an error dialog");
+        QCOMPARE(count(m_post), 1);
+        QCOMPARE(c.messageText(), stored ? QString() : text); // kept to send again only when not there
+        closeAllOverlays();
     }
 
     // Posting to the open channel: the success dialog offers only "view".

@@ -4,6 +4,7 @@
 #include "data/channel_type.h"
 #include "modules/channel/controllers/channel_controller.h"
 #include "modules/feed/controllers/feed_controller.h"
+#include "modules/feed/providers/feed_provider.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/push_notify/providers/push_notify_provider.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
@@ -121,14 +122,47 @@ QCoro::Task<bool> PushNotifyController::onPressedPushNotifyButton(qint64 channel
     if (!sender || !notices)
         co_return false;
     const QString text = m_messageText; // as typed, taken now
+    const QDateTime asked = QDateTime::currentDateTimeUtc();
     auto request = notices->pushNotifyText(text, channelId, *sender);
-    const bool ok = co_await std::move(request);
+    const std::optional<bool> answer = co_await std::move(request);
+    bool ok = answer.value_or(false);
+    if (!answer) {
+        // No answer in time: the channel's newest notices tell whether it was stored, before the
+        // user is offered to send it again (and posts it twice).
+        auto check = findSentNotice(channelId, *sender, text, asked);
+        const std::optional<bool> found = co_await std::move(check);
+        ok = found.value_or(false);
+        OverlayService::global().snackbar(
+            ok ? QStringLiteral("ส่งการแจ้งเตือนแล้ว") : QStringLiteral("ยังไม่ทราบผลการส่ง"),
+            ok      ? QStringLiteral("ระบบตอบช้า แต่พบการแจ้งเตือนนี้ในกลุ่มแล้ว")
+            : found ? QStringLiteral("ระบบตอบไม่ทันเวลาและยังไม่พบการแจ้งเตือนนี้ในกลุ่ม ข้อความยังอยู่ ส่งอีกครั้งได้")
+                    : QStringLiteral("ระบบตอบไม่ทันเวลาและตรวจสอบไม่ได้ ข้อความยังอยู่ โปรดดูในกลุ่มก่อนส่งอีกครั้ง"),
+            ok ? SnackbarStyle::success() : SnackbarStyle::failure(), 8000);
+    }
     // An open feed reloads, whatever the answer.
     NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
     if (notifier && notifier->activeChannelID())
         if (FeedController *feed = Registry::global().findIfRegistered<FeedController>())
             feed->messagePages().refresh();
     co_return ok;
+}
+
+QCoro::Task<std::optional<bool>> PushNotifyController::findSentNotice(qint64 channelId, qint64 sender,
+                                                                      QString text, QDateTime since) {
+    FeedProvider *feed = Registry::global().findIfRegistered<FeedProvider>();
+    if (!feed)
+        co_return std::nullopt;
+    auto page = feed->getMessageData(channelId, sender, 1, QString());
+    const Fetched<Message> newest = co_await std::move(page);
+    if (!newest.ok())
+        co_return std::nullopt;
+    // The clocks of this computer and the backend may differ a little.
+    const QDateTime from = since.addSecs(-120);
+    for (const auto &notice : newest.value)
+        if (notice && notice->sender == sender && notice->content == text &&
+            (!notice->createdAt || notice->createdAt->dateTime() >= from))
+            co_return true;
+    co_return false;
 }
 
 QCoro::Task<bool> PushNotifyController::sendToChosen() {

@@ -5,6 +5,7 @@
 #include "core/record_fields.h"
 #include "data/channel_push_notify_model.h"
 
+#include <QDateTime>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcoroqmltask.h>
@@ -88,6 +89,10 @@ private:
     void setSending(bool sending);
     /// Keeps the text as the draft of the chosen channel (or of none).
     void keepDraft();
+    /// Whether @p channelId's newest notices hold @p text from @p sender, posted since @p since
+    /// (nothing: they could not be read).
+    static QCoro::Task<std::optional<bool>> findSentNotice(qint64 channelId, qint64 sender, QString text,
+                                                           QDateTime since);
     [[nodiscard]] QVariant channelIdValue() const;
     [[nodiscard]] QVariant channelTypeIdValue() const;
     PagedListModel *channelPagesModel() { return m_channelPages; }

@@ -25,15 +25,24 @@ PushNotifyProvider::getChannelToPushNotifyData(qint64 userId, QString search, in
     co_return Fetched<ChannelPushNotify>::read(response.data());
 }
 
-QCoro::Task<bool> PushNotifyProvider::pushNotifyText(QString content, qint64 channelId, qint64 sender) const {
+QCoro::Task<std::optional<bool>> PushNotifyProvider::pushNotifyText(QString content, qint64 channelId,
+                                                                    qint64 sender) const {
     JsonFields body;
     body.insert(QStringLiteral("content"), content);
     body.insert(QStringLiteral("channelId"), channelId);
     body.insert(QStringLiteral("sender"), sender);
     qCDebug(lcPushNotifyProvider).noquote()
         << QStringLiteral("Payload: ") + logFile::personal(QString::fromUtf8(body.toJsonText()));
-    auto request = call([body] { return ApiRequest::post(QStringLiteral("/push-notify-in-app"), body); });
+    auto request = call([body] {
+        ApiRequest post = ApiRequest::post(QStringLiteral("/push-notify-in-app"), body);
+        post.createsSomething = true;
+        return post;
+    });
     const ApiResponse response = co_await std::move(request);
+    if (response.timedOut) {
+        qCWarning(lcPushNotifyProvider) << "No answer in time: whether the notice was stored is not known";
+        co_return std::nullopt;
+    }
     if (!response.hasStatus(201)) {
         qCDebug(lcPushNotifyProvider).noquote() << QStringLiteral("Errpr: ") + response.statusText;
         co_return false;

@@ -18,6 +18,8 @@ public:
     /// on 200, the error otherwise.
     [[nodiscard]] QCoro::Task<Fetched<ChannelPushNotify>>
     getChannelToPushNotifyData(qint64 userId, QString search, int page) const;
-    /// POST "/push-notify-in-app" {"content", "channelId", "sender"}; true on 201 only.
-    [[nodiscard]] QCoro::Task<bool> pushNotifyText(QString content, qint64 channelId, qint64 sender) const;
+    /// POST "/push-notify-in-app" {"content", "channelId", "sender"}; true on 201, false on another
+    /// answer, nothing when no answer came in time (the notice may have been stored all the same).
+    [[nodiscard]] QCoro::Task<std::optional<bool>> pushNotifyText(QString content, qint64 channelId,
+                                                                  qint64 sender) const;
 };
