@@ -164,7 +164,9 @@ void SignInController::signOut() {
         delete m_browser.data();
         return !QDir(browserDataFolder()).exists();
     }));
-    if (!failed.isEmpty() || !marked) {
+    if (!marked)
+        qCWarning(lcSignIn) << "Sign-out: the mark could not be written (a kill now would leave a part)";
+    if (!failed.isEmpty()) {
         tellSignOutIncomplete();
         return;
     }
@@ -180,7 +182,7 @@ void SignInController::tellSignOutIncomplete() {
                                       SnackbarStyle::failure(), 15000, [self] {
                                           if (!self)
                                               return;
-                                          const QStringList failed = signOut::finishPending();
+                                          const QStringList failed = signOut::finish();
                                           if (failed.isEmpty())
                                               qCInfo(lcSignIn) << "Signed out";
                                           else

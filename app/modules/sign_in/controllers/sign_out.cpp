@@ -74,10 +74,16 @@ QStringList signOut::run(const QList<Step> &all) {
     return failed;
 }
 
+QStringList signOut::finish() {
+    if (!isPending() && !markPending())
+        qCWarning(lcSignIn) << "Sign-out: the mark could not be written; the removals go on";
+    return run(
+        steps([] { return SignInBrowser::removeBrowsingData(SignInController::browserDataFolder()); }));
+}
+
 QStringList signOut::finishPending() {
     if (!isPending())
         return {};
     qCWarning(lcSignIn) << "A sign-out did not finish: it is finished before anything is restored";
-    return run(
-        steps([] { return SignInBrowser::removeBrowsingData(SignInController::browserDataFolder()); }));
+    return finish();
 }

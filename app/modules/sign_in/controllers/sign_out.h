@@ -35,6 +35,9 @@ APP_EXPORT QList<Step> steps(std::function<bool()> browserData);
 /// Runs @p all in order (each even when one before failed), then removes the mark when every one
 /// succeeded; answers the names of the steps that failed.
 APP_EXPORT QStringList run(const QList<Step> &all);
+/// Runs every removal again (the sign-in browser no longer running), the mark first: a retry.
+/// Answers the names of the steps that failed.
+APP_EXPORT QStringList finish();
 /// At start: finishes a sign-out whose mark is there. Answers the names of the steps that failed
 /// (empty: nothing was pending, or it is finished now).
 APP_EXPORT QStringList finishPending();
