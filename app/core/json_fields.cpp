@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 RecordError::RecordError(const QString &record, const QString &key, const QString &expected)
     : std::runtime_error(QStringLiteral("%1: \"%2\" must be %3").arg(record, key, expected).toStdString())
     , m_record(record)
@@ -372,10 +374,13 @@ std::optional<QByteArray> json::rawMember(const QByteArray &objectText, const QS
 }
 
 QString json::withoutBidiControls(QString text) {
-    text.removeIf([](QChar c) {
+    const auto isControl = [](QChar c) {
         const char16_t u = c.unicode();
         return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F ||
                u == 0x061C;
-    });
+    };
+    // Nearly every name holds none: it is handed back without a copy.
+    if (std::any_of(text.cbegin(), text.cend(), isControl))
+        text.removeIf(isControl);
     return text;
 }

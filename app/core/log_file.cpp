@@ -193,6 +193,8 @@ QString logFile::forConsole(const QString &line) {
 }
 
 QString logFile::forFile(const QString &line) {
+    if (!line.contains(QChar(kOpen)) && !line.contains(QLatin1Char('@')))
+        return line; // most lines: nothing to withhold
     QString out;
     out.reserve(line.size());
     for (qsizetype at = 0; at < line.size();) {

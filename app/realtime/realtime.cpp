@@ -30,15 +30,9 @@ void realtime::install() {
     });
     // Quiet hours sum up held notices under the channel's name as the followed lists show it.
     HeldToasts::global().setChannelNames([](qint64 channelId) -> std::optional<QString> {
-        NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
-        if (!notifier)
-            return std::nullopt;
-        for (PagedList<Subscribe> *list :
-             {&notifier->publicChannelPages(), &notifier->internalChannelPages()})
-            for (const auto &subscribe : list->items())
-                if (subscribe && subscribe->channelId == channelId && subscribe->channelName)
-                    return *subscribe->channelName;
-        return std::nullopt;
+        const NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
+        const std::shared_ptr<Subscribe> channel = notifier ? notifier->followedChannel(channelId) : nullptr;
+        return channel ? channel->channelName : std::nullopt;
     });
 }
 

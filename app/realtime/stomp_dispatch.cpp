@@ -175,15 +175,14 @@ QCoro::Task<> _handleNotificationMessage(Message message) {
         }
     }
 
-    const std::optional<qint64> userId = me;
     AlertBoxHive record;
-    record.id = alertKey(userId, "new_feed", message.channelId);
+    record.id = alertKey(me, "new_feed", message.channelId);
     record.alertType = QStringLiteral("NEW_FEED");
     record.createdAt = message.createdAt ? message.createdAt : DateTime(QDateTime::currentDateTime());
     record.data = message.toJson().toObject();
     record.isRead = false;
     record.unreadCount = unread;
-    record.userId = userId;
+    record.userId = me;
     // Gathered with the notices of the next moments into one transaction: a burst costs one commit
     // per batch, not one per notice. The inbox and the new-alert dot follow the store.
     if (AlertBox *box = openStore())

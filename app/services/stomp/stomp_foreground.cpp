@@ -7,6 +7,7 @@
 #include "topic_enum.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -83,9 +84,11 @@ bool stompWebSocketActivateForeground(std::optional<QStringList> topics) {
             wanted.append(name);
     _topics = wanted;
     if (client.isActive() && client.state() == StompClient::State::Connected) {
-        // The connection stays: only what changed is subscribed or unsubscribed on it.
+        // The connection stays: only what changed is subscribed or unsubscribed on it (looked up in
+        // a set: a user may follow thousands of channels).
+        const QSet<QString> keep(wanted.cbegin(), wanted.cend());
         for (const QString &name : _live.keys())
-            if (!wanted.contains(name) && client.unsubscribe(_live.take(name)))
+            if (!keep.contains(name) && client.unsubscribe(_live.take(name)))
                 qCInfo(lcStomp).noquote() << QStringLiteral("Unsubscribed from: ") + name;
         for (const QString &name : std::as_const(wanted))
             if (!_live.contains(name))

@@ -143,29 +143,26 @@ QCoro::Task<bool> ChannelController::follow(PagedList<Channel> &list, qint64 cha
         if (AlertBox *box = boxAlerts())
             box->acceptInvitation(SignInController::signedInUserId(), channelId);
     }
-    const auto settle = [&](Channel &row) {
-        if (needsApproval) {
-            row.isWaitApprove = true;
-        } else {
-            row.isSubscribed = true;
-            row.isWaitApprove = false;
-        }
-    };
-    settle(*channel);
+    if (needsApproval) {
+        channel->isWaitApprove = true;
+    } else {
+        channel->isSubscribed = true;
+        channel->isWaitApprove = false;
+    }
     if (!self)
         co_return true;
-    m_followed.insert(
-        channelId, {++m_followSeq, !needsApproval || channel->isSubscribed.value_or(false), needsApproval});
+    m_followed.insert(channelId, {++m_followSeq, channel->isSubscribed.value_or(false), needsApproval});
     // The row shown now, which a refresh meanwhile may have replaced, says what the follow did.
     if (rows)
         for (const std::shared_ptr<Channel> &row : rows->items())
             if (row && row->channelId == channelId) {
-                if (row != channel)
-                    settle(*row);
+                row->isSubscribed = channel->isSubscribed;
+                row->isWaitApprove = channel->isWaitApprove;
                 rows->notifyItem(row);
             }
     if (!needsApproval) {
-        // The broker restarts with the new topic; the followed lists reload once it is back.
+        // The new topic is subscribed (on the live connection when there is one), then the followed
+        // list reloads.
         refreshNewSubscribeWebSocket();
         if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
             notifier->reloadFollowed(channelTypeId);

@@ -212,7 +212,8 @@ QCoro::Task<> CreateChannelController::onPressedNewSubscribe(Channel channel) {
         co_return;
     directory->publicDirectoryPages().refresh();
     directory->internalDirectoryPages().refresh();
-    // The broker restarts with the new topic; the followed lists reload once it is back.
+    // The new topic is subscribed (on the live connection when there is one), then the followed
+    // lists reload.
     directory->refreshNewSubscribeWebSocket();
     if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
         notifier->reloadFollowed();

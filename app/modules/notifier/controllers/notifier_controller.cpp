@@ -11,7 +11,6 @@
 #include "services/stomp/stomp_foreground.h"
 
 #include <QLoggingCategory>
-#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -92,25 +91,23 @@ void NotifierController::onClose() {
 }
 
 void NotifierController::showUnreadInTray() {
-    // Without a search the lists are what is followed; with one, the channels it hides keep the
-    // counts they had when last shown.
-    if (m_searchText.trimmed().isEmpty())
+    // Without a search the lists are what is followed. With one, the channels it hides keep the
+    // counts they had when the search began (or when last shown).
+    const bool filtered = !m_searchText.trimmed().isEmpty();
+    if (!filtered)
         m_unreadByChannel.clear();
     qint64 total = 0;
-    QSet<qint64> shown;
     for (const PagedList<Subscribe> *list : {m_publicChannelPages, m_internalChannelPages})
         for (const auto &item : list->items()) {
             if (!item)
                 continue;
-            total += item->unreadCount.value_or(0);
-            if (item->channelId) {
+            if (filtered && item->channelId)
                 m_unreadByChannel.insert(*item->channelId, item->unreadCount.value_or(0));
-                shown.insert(*item->channelId);
-            }
+            else
+                total += item->unreadCount.value_or(0);
         }
-    for (auto it = m_unreadByChannel.cbegin(); it != m_unreadByChannel.cend(); ++it)
-        if (!shown.contains(it.key()))
-            total += it.value();
+    for (const qint64 count : std::as_const(m_unreadByChannel))
+        total += count;
     TrayService::global().setUnreadCount(int(qMin<qint64>(total, std::numeric_limits<int>::max())));
 }
 
@@ -550,6 +547,14 @@ void NotifierController::showExpandedState() {
 void NotifierController::setSearchText(const QString &text) {
     if (m_searchText == text)
         return;
+    // A search begins: what is followed now is what the tray counts while the search hides some of it.
+    if (m_searchText.trimmed().isEmpty() && !text.trimmed().isEmpty()) {
+        m_unreadByChannel.clear();
+        for (const PagedList<Subscribe> *list : {m_publicChannelPages, m_internalChannelPages})
+            for (const auto &item : list->items())
+                if (item && item->channelId)
+                    m_unreadByChannel.insert(*item->channelId, item->unreadCount.value_or(0));
+    }
     m_searchText = text;
     Q_EMIT searchTextChanged();
 }

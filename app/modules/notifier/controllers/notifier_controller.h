@@ -211,8 +211,8 @@ private:
     bool m_internalExpanded = true;
     QString m_searchText;
     bool m_brokerWasLost = false;
-    // The unread count of every followed channel the lists have shown, so that the tray's total
-    // counts what is followed, not what a search filters in.
+    // While a search filters the lists: the unread count of every followed channel, so that the
+    // tray's total counts what is followed, not what the search shows (empty without a search).
     QHash<qint64, qint64> m_unreadByChannel;
     QHash<qint64, QString> m_drafts;
     bool m_restartPending = false; // the broker restarts with new topics: its return reloads the lists
