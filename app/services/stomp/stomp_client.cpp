@@ -2,40 +2,51 @@
 
 #include "core/logging.h"
 
-#include "web_socket_stream.h"
+#include "stomp_link.h"
 
 #include <QHash>
 #include <QNetworkRequest>
 
 struct StompClient::Connection {
-    std::unique_ptr<WebSocketStream, void (*)(WebSocketStream *)> socket{nullptr, [](WebSocketStream *s) {
-                                                                             // A finished stream calls no
-                                                                             // handler again.
-                                                                             s->disconnect();
-                                                                             s->abort();
-                                                                             s->deleteLater();
-                                                                         }};
-    StompParser parser;
+    quint64 serial = 0;
+    StompLink *link = nullptr; // lives on the broker thread; deleted there
     bool stompConnected = false;
-    bool errorReported = false;
     int nextSubscription = 0;
     QHash<QByteArray, MessageHandler> handlers;
-    QTimer connectTimeout;
-    QTimer heartBeatOut;
-    QTimer heartBeatIn; // re-armed by every received byte
+
+    Connection() = default;
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    ~Connection() {
+        if (link) {
+            // Whatever it still reports is dropped by its serial; it goes on its own thread.
+            link->disconnect();
+            link->deleteLater();
+        }
+    }
 };
 
 StompClient::StompClient(QObject *parent)
     : QObject(parent) {
+    qRegisterMetaType<QList<StompFrame>>();
     m_attemptTimer.setSingleShot(true);
     m_connectDelayTimer.setSingleShot(true);
     connect(&m_attemptTimer, &QTimer::timeout, this, &StompClient::beginAttempt);
     connect(&m_connectDelayTimer, &QTimer::timeout, this, &StompClient::attempt);
+    m_thread.setObjectName(QStringLiteral("STOMP"));
+    m_home = new QObject();
+    m_home->moveToThread(&m_thread);
+    m_thread.start();
 }
 
 StompClient::~StompClient() {
     m_active = false;
     m_connection.reset();
+    // Every link (a connection still saying goodbye too) goes with the broker thread's home object.
+    QMetaObject::invokeMethod(
+        m_home, [home = m_home] { delete home; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
 }
 
 void StompClient::setState(State state) {
@@ -93,84 +104,36 @@ void StompClient::attempt() {
     qCInfo(lcStomp) << "Connecting...";
     setState(State::Connecting);
     m_connection = std::make_unique<Connection>();
-    m_connection->parser = StompParser(m_settings.limits);
     Connection *c = m_connection.get();
-    c->socket.reset(new WebSocketStream());
-    WebSocketStream *socket = c->socket.get();
-
-    connect(socket, &WebSocketStream::connected, this, [this, c] { onSocketConnected(c); });
-    // Text and binary messages alike: the bytes go to the frame parser as they arrive.
-    socket->setPayloadHandler(
-        [this, c](const QByteArray &bytes, qsizetype size) { onBytes(c, bytes, size); });
-    connect(socket, &WebSocketStream::errorOccurred, this,
-            [this, c](QAbstractSocket::SocketError) { reportSocketError(c); });
-    connect(socket, &WebSocketStream::disconnected, this, [this, c] {
-        // A refused connection may report its close before its error: report the error first.
-        if (c->socket->error() != QAbstractSocket::UnknownSocketError)
-            reportSocketError(c);
-        onSocketClosed(c, c->socket->closeReason().isEmpty() ? QStringLiteral("the socket closed")
-                                                             : c->socket->closeReason());
+    c->serial = ++m_serials;
+    c->link = new StompLink(m_settings);
+    c->link->moveToThread(&m_thread);
+    const quint64 serial = c->serial;
+    // Queued: the link reports from the broker thread, and its reports are handled here in order.
+    connect(c->link, &StompLink::received, this,
+            [this, serial](const QList<StompFrame> &frames) { onFrames(serial, frames); });
+    connect(c->link, &StompLink::socketError, this, [this, serial](const QString &text) {
+        if (m_connection && m_connection->serial == serial)
+            Q_EMIT webSocketError(text);
     });
-
-    c->connectTimeout.setSingleShot(true);
-    connect(&c->connectTimeout, &QTimer::timeout, this, [this, c] {
-        qCWarning(lcStomp) << "No CONNECTED within" << m_settings.connectTimeoutMs
-                           << "ms; giving up this attempt";
-        onSocketClosed(c, QStringLiteral("connection time-out"));
+    connect(c->link, &StompLink::closed, this, [this, serial](const QString &reason) {
+        if (m_connection && m_connection->serial == serial)
+            onSocketClosed(reason);
     });
-    c->connectTimeout.start(m_settings.connectTimeoutMs);
 
     QNetworkRequest request(m_settings.url);
     const QByteArray credentials =
         (m_settings.login + QLatin1Char(':') + m_settings.passcode).toUtf8().toBase64();
     request.setRawHeader("Authorization", "Basic " + credentials);
-    socket->open(request);
+    QMetaObject::invokeMethod(
+        c->link, [link = c->link, request, home = m_home] { link->open(request, home); },
+        Qt::QueuedConnection);
 }
 
-void StompClient::reportSocketError(Connection *c) {
-    if (m_connection.get() != c || c->errorReported)
-        return;
-    c->errorReported = true;
-    const QString text = c->socket->errorString();
-    qCWarning(lcStomp).noquote() << QStringLiteral("WebSocket Error: ") + text;
-    Q_EMIT webSocketError(text);
-}
-
-void StompClient::onSocketConnected(Connection *c) {
-    if (m_connection.get() != c)
-        return;
-    StompFrame connectFrame{"CONNECT", {}, {}};
-    connectFrame.addHeader("accept-version", "1.0,1.1,1.2")
-        .addHeader("heart-beat", QByteArray(QByteArray::number(m_settings.heartBeatOutgoingMs) + ',' +
-                                            QByteArray::number(m_settings.heartBeatIncomingMs)))
-        .addHeader("login", m_settings.login.toUtf8())
-        .addHeader("passcode", m_settings.passcode.toUtf8());
-    sendRaw(c, connectFrame.serialize());
-}
-
-void StompClient::onBytes(Connection *c, const QByteArray &bytes, qsizetype size) {
-    if (m_connection.get() != c || m_deferredStart)
+void StompClient::onFrames(quint64 serial, const QList<StompFrame> &frames) {
+    Connection *c = m_connection.get();
+    if (!c || c->serial != serial || m_deferredStart)
         return; // gone, or about to be replaced
-
-    if (c->heartBeatIn.interval() > 0)
-        c->heartBeatIn.start(); // anything received proves the broker alive
-    if (!c->parser.feed(bytes, size)) {
-        qCWarning(lcStomp).noquote() << "Protocol error from the broker:" << c->parser.error();
-        c->socket->close(1002, QStringLiteral("STOMP protocol error"));
-        onSocketClosed(c, QStringLiteral("protocol error: ") + c->parser.error());
-        return;
-    }
-    for (const StompParser::Dropped &dropped : c->parser.takeDropped()) {
-        qCWarning(lcStomp).noquote()
-            << QStringLiteral("A %1 frame of %2 bytes%3 is over the limit of %4 bytes and was dropped")
-                   .arg(QString::fromLatin1(dropped.command))
-                   .arg(dropped.bytes)
-                   .arg(dropped.destination.isEmpty()
-                            ? QString()
-                            : QStringLiteral(" from ") + QString::fromUtf8(dropped.destination))
-                   .arg(m_settings.limits.maxFrameBytes);
-    }
-    const QList<StompFrame> frames = c->parser.takeFrames();
     const bool outer = !std::exchange(m_dispatching, true);
     for (const StompFrame &frame : frames) {
         if (m_connection.get() != c || m_deferredStart)
@@ -181,38 +144,11 @@ void StompClient::onBytes(Connection *c, const QByteArray &bytes, qsizetype size
         m_dispatching = false;
 }
 
-namespace {
-/// "sx,sy" of a heart-beat header; zeros when absent or malformed.
-std::pair<int, int> heartBeatPair(const QByteArray &header) {
-    const QList<QByteArray> parts = header.split(',');
-    if (parts.size() != 2)
-        return {0, 0};
-    bool ok1 = false, ok2 = false;
-    const int x = parts[0].trimmed().toInt(&ok1), y = parts[1].trimmed().toInt(&ok2);
-    return {ok1 && x > 0 ? x : 0, ok2 && y > 0 ? y : 0};
-}
-} // namespace
-
 void StompClient::onFrame(Connection *c, const StompFrame &frame) {
     if (frame.command == "CONNECTED") {
-        c->connectTimeout.stop();
+        if (c->stompConnected)
+            return;
         c->stompConnected = true;
-        const auto [serverSends, serverWants] = heartBeatPair(frame.header("heart-beat"));
-        if (m_settings.heartBeatOutgoingMs > 0 && serverWants > 0) {
-            c->heartBeatOut.setInterval(std::max(m_settings.heartBeatOutgoingMs, serverWants));
-            connect(&c->heartBeatOut, &QTimer::timeout, this, [this, c] { sendRaw(c, "\n"); });
-            c->heartBeatOut.start();
-        }
-        if (m_settings.heartBeatIncomingMs > 0 && serverSends > 0) {
-            c->heartBeatIn.setSingleShot(true);
-            c->heartBeatIn.setInterval(2 * std::max(m_settings.heartBeatIncomingMs, serverSends));
-            connect(&c->heartBeatIn, &QTimer::timeout, this, [this, c] {
-                qCWarning(lcStomp) << "No heart-beat from the broker for" << c->heartBeatIn.interval()
-                                   << "ms";
-                onSocketClosed(c, QStringLiteral("heart-beat lost"));
-            });
-            c->heartBeatIn.start();
-        }
         setState(State::Connected);
         qCInfo(lcStomp) << "Connected to STOMP";
         Q_EMIT connected();
@@ -234,15 +170,13 @@ void StompClient::onFrame(Connection *c, const StompFrame &frame) {
         qCWarning(lcStomp).noquote() << "ERROR from the broker:" << message;
         Q_EMIT stompError(message);
         // The broker may leave the socket open (a refused CONNECT): close it, the reconnect follows.
-        onSocketClosed(c, QStringLiteral("ERROR frame: ") + message);
+        onSocketClosed(QStringLiteral("ERROR frame: ") + message);
         return;
     }
     // RECEIPT and anything else: nothing to do while active.
 }
 
-void StompClient::onSocketClosed(Connection *c, const QString &reason) {
-    if (m_connection.get() != c)
-        return;
+void StompClient::onSocketClosed(const QString &reason) {
     dropConnection();
     if (!m_active)
         return;
@@ -267,45 +201,17 @@ void StompClient::deactivate() {
     m_connectDelayTimer.stop();
     std::unique_ptr<Connection> c = std::move(m_connection);
     setState(State::Inactive);
-    if (!c || !c->socket)
-        return;
-    if (!c->stompConnected || c->socket->state() != QAbstractSocket::ConnectedState)
-        return; // c's deleter aborts the socket at once
+    if (!c || !c->stompConnected)
+        return; // c's link is aborted at once
 
     // Say goodbye: DISCONNECT with a receipt, then close on the receipt, the broker's close or a
-    // short time-out. The old connection lives on by itself until then; a new one may start at once.
+    // short time-out. The old link lives on by itself until then; a new one may start at once.
     const QByteArray receipt = "disconnect-" + QByteArray::number(m_disconnectReceipts++);
-    StompFrame bye{"DISCONNECT", {}, {}};
-    bye.addHeader("receipt", receipt);
-    c->heartBeatOut.stop();
-    c->heartBeatIn.stop();
-    c->connectTimeout.stop();
-    WebSocketStream *socket = c->socket.release();
-    socket->disconnect(this);
-    socket->sendBinaryMessage(bye.serialize());
+    StompLink *link = std::exchange(c->link, nullptr);
+    link->disconnect(this);
+    QMetaObject::invokeMethod(
+        link, [link, receipt] { link->sayGoodbye(receipt); }, Qt::QueuedConnection);
     Q_EMIT disconnectSent(QString::fromLatin1(receipt));
-    auto parser = std::make_shared<StompParser>(m_settings.limits);
-    auto finish = [socket] {
-        socket->disconnect();
-        socket->close();
-        socket->deleteLater();
-    };
-    auto finished = std::make_shared<bool>(false);
-    auto once = [finish, finished] {
-        if (!*finished) {
-            *finished = true;
-            finish();
-        }
-    };
-    socket->setPayloadHandler([parser, receipt, once](const QByteArray &bytes, qsizetype size) {
-        if (parser->feed(bytes, size)) {
-            for (const auto &f : parser->takeFrames())
-                if (f.command == "RECEIPT" && f.header("receipt-id") == receipt)
-                    return once();
-        }
-    });
-    connect(socket, &WebSocketStream::disconnected, socket, once);
-    QTimer::singleShot(m_settings.disconnectTimeoutMs, socket, once);
 }
 
 QString StompClient::subscribe(const QString &destination, MessageHandler handler) {
@@ -344,6 +250,7 @@ bool StompClient::send(const QString &destination, const QByteArray &body, const
 }
 
 void StompClient::sendRaw(Connection *c, const QByteArray &bytes) {
-    if (c && c->socket && c->socket->state() == QAbstractSocket::ConnectedState)
-        c->socket->sendBinaryMessage(bytes);
+    if (c && c->link)
+        QMetaObject::invokeMethod(
+            c->link, [link = c->link, bytes] { link->send(bytes); }, Qt::QueuedConnection);
 }

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -32,6 +33,10 @@ struct APP_EXPORT StompSettings {
 /// ERROR frame, a connection time-out) brings a new attempt after the reconnect delay. deactivate()
 /// stops reconnecting, sends DISCONNECT with a receipt when connected and closes the socket on the
 /// receipt, on the broker's close or after a short time-out, whichever comes first.
+///
+/// The socket, the frame parser and the heart-beats of each connection run on a broker thread of the
+/// client's own (a StompLink): a busy thread here costs no connection. Frames are handed over whole
+/// and in order, and every handler, signal and callback runs on the thread the client lives on.
 class APP_EXPORT StompClient : public QObject {
     Q_OBJECT
 public:
@@ -88,11 +93,9 @@ private:
     void scheduleAttempt(int delayMs);
     void beginAttempt();
     void attempt();
-    void onSocketConnected(Connection *c);
-    void reportSocketError(Connection *c);
-    void onBytes(Connection *c, const QByteArray &bytes, qsizetype size);
+    void onFrames(quint64 serial, const QList<StompFrame> &frames);
     void onFrame(Connection *c, const StompFrame &frame);
-    void onSocketClosed(Connection *c, const QString &reason);
+    void onSocketClosed(const QString &reason);
     void dropConnection();
     /// Keeps the last activate or deactivate asked for while frames are handed out, for later.
     void defer(bool start);
@@ -107,5 +110,8 @@ private:
     QTimer m_attemptTimer;               // the delay before an attempt (0, or the reconnect delay)
     QTimer m_connectDelayTimer;          // the short wait right before connecting
     std::unique_ptr<Connection> m_connection;
+    quint64 m_serials = 0;
     quint64 m_disconnectReceipts = 0;
+    QThread m_thread;          // the broker thread: sockets, frame parsers and heart-beats
+    QObject *m_home = nullptr; // lives on the broker thread; every link is its child
 };

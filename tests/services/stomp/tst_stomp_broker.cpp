@@ -2,17 +2,23 @@
 #include "realtime/realtime.h"
 #include "services/stomp/stomp_client.h"
 #include "services/stomp/stomp_foreground.h"
+#include "services/stomp/stomp_link.h"
 
 #include "../../common/log_capture.h"
 #include "../../common/test_broker.h"
 #include "../../common/test_support.h"
 
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
+
+#include <atomic>
 
 using Subscription = QPair<QString, QString>; // id, destination
 
@@ -370,6 +376,7 @@ private Q_SLOTS:
         StompSettings settings = m_broker.settings();
         client.setSettings(settings);
         const int childrenBefore = int(client.findChildren<QObject *>().size());
+        const int linksBefore = StompLink::liveCount();
         QSignalSpy connected(&client, &StompClient::connected);
         QSignalSpy subscribed(&client, &StompClient::subscribed);
         client.setOnConnect(
@@ -383,6 +390,67 @@ private Q_SLOTS:
         QTest::qWait(1500); // goodbyes finish
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(int(client.findChildren<QObject *>().size()), childrenBefore);
+        QVERIFY(QTest::qWaitFor([&] { return StompLink::liveCount() == linksBefore; }, 3000));
+    }
+
+    // The broker connection does not depend on this thread: while it is busy for 30 s the heart-beats
+    // go on, and every notice and alert sent meanwhile arrives afterwards, in order.
+    void aBusyThreadLosesNothing() {
+        StompClient client;
+        client.setSettings(m_broker.settings());
+        QSignalSpy connected(&client, &StompClient::connected);
+        QSignalSpy lost(&client, &StompClient::connectionLost);
+        QStringList alerts;
+        QStringList notices;
+        client.setOnConnect([&] {
+            client.subscribe(QStringLiteral("/topic/busy-alerts"),
+                             [&](const StompFrame &f) { alerts << QString::fromUtf8(f.body); });
+            client.subscribe(QStringLiteral("/topic/busy-notices"),
+                             [&](const StompFrame &f) { notices << QString::fromUtf8(f.body); });
+        });
+        client.activate();
+        QVERIFY(waitFor(connected, 1, 15000));
+        QTest::qWait(300); // the subscriptions are in place at the broker
+
+        // Another thread publishes, as the backend would, while this one is blocked.
+        constexpr int kEach = 60;
+        const StompSettings settings = m_broker.settings();
+        std::atomic<int> sent{0};
+        std::unique_ptr<QThread> publisher(QThread::create([&] {
+            StompClient other;
+            other.setSettings(settings);
+            QEventLoop loop;
+            QObject::connect(&other, &StompClient::connected, &loop, &QEventLoop::quit);
+            QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+            other.activate();
+            loop.exec();
+            for (int i = 0; i < kEach && other.state() == StompClient::State::Connected; ++i) {
+                other.send(QStringLiteral("/topic/busy-alerts"), "alert " + QByteArray::number(i));
+                other.send(QStringLiteral("/topic/busy-notices"), "notice " + QByteArray::number(i));
+                sent += 2;
+                QThread::msleep(450);
+            }
+            QTimer::singleShot(500, &loop, &QEventLoop::quit);
+            loop.exec(); // the last frames leave
+            other.deactivate();
+        }));
+        publisher->start();
+        QThread::sleep(30); // the busy interface thread: no events handled here
+        QVERIFY(publisher->wait(30000));
+        QCOMPARE(sent.load(), 2 * kEach);
+
+        QStringList wantedAlerts;
+        QStringList wantedNotices;
+        for (int i = 0; i < kEach; ++i) {
+            wantedAlerts << QStringLiteral("alert %1").arg(i);
+            wantedNotices << QStringLiteral("notice %1").arg(i);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return alerts.size() >= kEach && notices.size() >= kEach; }, 10000));
+        QCOMPARE(alerts, wantedAlerts);
+        QCOMPARE(notices, wantedNotices);
+        QCOMPARE(lost.size(), 0);
+        QCOMPARE(connected.size(), 1);
+        client.deactivate();
     }
 };
 
