@@ -6,12 +6,17 @@
 //   bench_ui empty    resident memory of an empty Qt Quick window (the baseline)
 //   bench_ui controls resident memory of a window of a few Qt Quick Controls (what any screen made of
 //                     them starts from, for comparison)
+//   bench_ui inbox    the alert inbox opened on 10,000 stored alerts with their avatar pictures (from
+//                     a stand-in avatar service): time to the first complete screen against reading the
+//                     store, memory against the window before it, rows built, pictures fetched,
+//                     scrolled end to end, and the time to leave it
 //   bench_ui session  stores the session of a person of the reference backend (OVU_TEST_DEVSERVER_URL)
 //                     where the client restores it, with the configuration named by OVU_CONFIG: the
 //                     start benchmark then starts the client signed in
 // BENCH_SCREENS=x|n|f|nf chooses which screens are shown (default nf) to see where the time goes;
 // BENCH_CHANNELS the number of followed channels (default 100), for the growth table.
 // Run through bench/run.sh, which prints the ratios.
+#include "avatar_server.h"
 #include "baseline_windows.h"
 #include "client_session.h"
 #include "core/app_config.h"
@@ -19,6 +24,8 @@
 #include "core/preferences.h"
 #include "core/qml_engine.h"
 #include "core/registry.h"
+#include "modules/alert/bindings/alert_binding.h"
+#include "modules/alert/controllers/alert_controller.h"
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
@@ -42,9 +49,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -319,6 +329,180 @@ int memory(QQmlEngine &engine, const QString &mode) {
     return 0;
 }
 
+/// @p count stored alerts of user 41, the inbox's usual mix: join requests from 400 people, then
+/// invitations, approvals and removals of 300 channels by 50 administrators; a tenth undated.
+void fillInbox(int count) {
+    AlertBox &box = *boxAlerts();
+    const QDateTime start = QDateTime::currentDateTimeUtc().addDays(-60);
+    static const char *const kinds[][2] = {{"REQUEST_JOIN_CHANNEL", "request_join"},
+                                           {"INVITE_JOIN_CHANNEL", "invite"},
+                                           {"APPROVE_JOIN_CHANNEL", "approve_join"},
+                                           {"ADMIN_REMOVE_CHANNEL_MEMBER", "remove_member"},
+                                           {"ADMIN_REMOVE_CHANNEL", "remove_channel"}};
+    for (int i = 0; i < count; ++i) {
+        const auto &kind = kinds[i % 5];
+        AlertBoxHive r;
+        r.alertType = QString::fromLatin1(kind[0]);
+        r.id = alertKey(41, kind[1], i);
+        r.userId = 41;
+        if (i % 10 != 0)
+            r.createdAt = DateTime(start.addSecs(i * 97));
+        const int channel = i % 300;
+        const int person = i % 400;
+        const int admin = i % 50;
+        r.data = QJsonObject{{"channelId", channel},
+                             {"channelName", QStringLiteral("หอผู้ป่วยใน %1").arg(channel)},
+                             {"channelTopic", QStringLiteral("topic/ward-%1").arg(channel)},
+                             {"channelTypeId", 1},
+                             {"userId", 7},
+                             {"inviterNameTH", "กัลยา ศรีสุข"},
+                             {"requesterNameTh", QStringLiteral("สมหญิง ใจดี %1").arg(person)},
+                             {"requesterNameEn", QStringLiteral("Somying Jaidee %1").arg(person)},
+                             {"adminNameTh", QStringLiteral("ผู้ดูแล %1").arg(admin)},
+                             {"adminNameEn", QStringLiteral("Admin %1").arg(admin)}};
+        box.put(r.id, r);
+    }
+}
+
+/// Runs the event loop until @p done holds or @p timeoutMs passed; answers whether it held.
+bool settleUntil(const std::function<bool()> &done, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+int inbox(QQmlEngine &engine) {
+    constexpr int kRecords = 10000;
+    AvatarServer avatars;
+    AppConfig config = AppConfig::global();
+    config.avatarBaseUrl = avatars.url();
+    AppConfig::setGlobal(config);
+    Registry &registry = Registry::global();
+    SignInBinding::dependencies();
+    GoogleUser me;
+    me.googleUserId = 41;
+    registry.find<SignInController>()->setUser(me);
+    fillInbox(kRecords);
+    // The floor: reading every record of the store (the best of three).
+    double readMs = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const auto all = boxAlerts()->readAll();
+        readMs = std::min(readMs, double(t.nsecsElapsed()) / 1e6);
+    }
+
+    QQmlComponent component(&engine);
+    component.setData(
+        "import QtQuick\nimport Ovu\nWindow { width: 1040; height: 800; visible: true\n"
+        "  property alias open: loader.active\n"
+        "  Loader { id: loader; active: false; anchors.fill: parent; sourceComponent: AlertView {} }"
+        " }\n",
+        QUrl(QStringLiteral("qrc:/bench/inbox.qml")));
+    const auto window = std::unique_ptr<QQuickWindow>(qobject_cast<QQuickWindow *>(component.create()));
+    if (!window) {
+        std::fprintf(stderr, "bench_ui: %s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    settle(1500);
+    const long before = residentKiB();
+
+    // Open: the controller reads the store, the list builds its rows, their pictures arrive; done at
+    // the first frame that shows every built row's picture.
+    // The rows the list built (items under its content item, not QObject children).
+    const std::function<void(QQuickItem *, QList<QQuickItem *> &)> walk = [&](QQuickItem *item,
+                                                                              QList<QQuickItem *> &built) {
+        for (QQuickItem *child : item->childItems()) {
+            if (child->objectName().startsWith(QLatin1String("alert:")))
+                built << child;
+            else
+                walk(child, built);
+        }
+    };
+    const auto rows = [&] {
+        QList<QQuickItem *> built;
+        walk(window->contentItem(), built);
+        return built;
+    };
+    const auto picturesShown = [&] {
+        const QList<QQuickItem *> built = rows();
+        if (built.isEmpty())
+            return false;
+        for (QQuickItem *row : built)
+            if (row->isVisible())
+                for (QQuickItem *item : row->findChildren<QQuickItem *>())
+                    if (item->inherits("QQuickImage") && !item->property("source").toUrl().isEmpty() &&
+                        item->property("status").toInt() != 1 /* Ready */)
+                        return false;
+        return true;
+    };
+    bool framed = false;
+    QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&] { framed = true; });
+    QElapsedTimer clock;
+    clock.start();
+    AlertBinding::dependencies();
+    window->setProperty("open", true);
+    const bool opened = settleUntil(picturesShown, 120000);
+    framed = false;
+    settleUntil([&] { return framed; }, 5000);
+    const double openMs = double(clock.nsecsElapsed()) / 1e6;
+    const int rowsBuilt = int(rows().size());
+    const int fetchedOnOpen = avatars.requests();
+    settle(1000);
+    const long opened_kib = residentKiB();
+
+    // Scrolled end to end, as a reader looking for an old alert would.
+    QQuickItem *list = nullptr;
+    const std::function<void(QQuickItem *)> findList = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (child->objectName() == QLatin1String("alertList"))
+                list = child;
+            else if (!list)
+                findList(child);
+        }
+    };
+    findList(window->contentItem());
+    if (!list)
+        std::fprintf(stderr, "bench_ui: no alert list\n");
+    if (list)
+        for (int step = 0; step <= 40; ++step) {
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, kRecords *step / 40),
+                                      Q_ARG(int, 0));
+            settle(40);
+        }
+    settle(1000);
+    const long scrolled = residentKiB();
+    // What of it is garbage not yet collected, and heap kept by the allocator.
+    engine.collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle(500);
+    malloc_trim(0);
+    const long collected = residentKiB();
+
+    clock.restart();
+    window->setProperty("open", false);
+    registry.remove<AlertController>();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    framed = false;
+    settleUntil([&] { return framed; }, 5000);
+    const double leaveMs = double(clock.nsecsElapsed()) / 1e6;
+
+    std::printf("{\"mode\": \"inbox\", \"records\": %d, \"complete\": %s, \"read_ms\": %.1f, "
+                "\"open_ms\": %.1f, \"leave_ms\": %.1f, \"rows_built\": %d, \"fetched_on_open\": %d, "
+                "\"fetched\": %d, \"addresses\": %d, \"rss_before_kib\": %ld, \"rss_open_kib\": %ld, "
+                "\"rss_scrolled_kib\": %ld, \"rss_collected_kib\": %ld}\n",
+                kRecords, opened ? "true" : "false", readMs, openMs, leaveMs, rowsBuilt, fetchedOnOpen,
+                avatars.requests(), avatars.distinctAddresses(), before, opened_kib, scrolled, collected);
+    std::fflush(stdout);
+    Registry::global().clear();
+    return 0;
+}
+
 int storeSession(qint64 userId) {
     QCoreApplication::setOrganizationName(QStringLiteral("OVU"));
     QCoreApplication::setApplicationName(QStringLiteral("ovu_notification_services"));
@@ -363,6 +547,8 @@ int main(int argc, char *argv[]) {
         Preferences::global()->setInt(QStringLiteral("userId"), 41);
         Preferences::global()->setBool(QStringLiteral("notifications_enabled"), false);
     }
+    if (mode == QLatin1String("inbox"))
+        return inbox(engine);
     if (mode == QLatin1String("frames") || mode == QLatin1String("idle"))
         return frames(engine, mode == QLatin1String("frames"));
     return memory(engine, mode);

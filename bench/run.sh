@@ -92,6 +92,35 @@ for n in (10, 100, 1000):
     previous = row
 PY
 rm -f "$screens"
+# The inbox on 10,000 stored alerts with their avatar pictures, on a real scene (offscreen), three
+# runs, each with an empty picture cache (as after a sign-in); its ratios against the store read and
+# the window before it, in the same run.
+inbox="$(mktemp)"
+for i in 1 2 3; do
+    cache="$(mktemp -d)"
+    XDG_CACHE_HOME="$cache" build-bench/bench/bench_ui inbox 2>/dev/null | grep '^{' >>"$inbox" || true
+    rm -rf "$cache"
+done
+python3 - "$inbox" <<'PY' || true
+import json, statistics, sys
+runs = [json.loads(line) for line in open(sys.argv[1])]
+if runs:
+    m = lambda key: statistics.median(r[key] for r in runs)
+    complete = sum(r["complete"] for r in runs)
+    print(f"inbox of {runs[0]['records']:,} alerts with pictures, medians of {len(runs)} runs "
+          f"({complete} complete):")
+    print(f"  opened in {m('open_ms'):.0f} ms to the first frame with every picture shown, "
+          f"{m('open_ms') / m('read_ms'):.1f}x reading the store alone ({m('read_ms'):.0f} ms); "
+          f"left in {m('leave_ms'):.0f} ms")
+    print(f"  {m('rows_built'):.0f} rows built, {m('fetched_on_open'):.0f} pictures fetched on opening; "
+          f"scrolled end to end: {m('fetched'):.0f} pictures fetched for {m('addresses'):.0f} addresses")
+    b = m("rss_before_kib")
+    print(f"  memory: {b / 1024:.0f} MiB before, opened {m('rss_open_kib') / 1024:.0f} MiB "
+          f"({m('rss_open_kib') / b:.2f}x), scrolled end to end {m('rss_scrolled_kib') / 1024:.0f} MiB "
+          f"({m('rss_scrolled_kib') / b:.2f}x; {m('rss_collected_kib') / 1024:.0f} MiB after a garbage "
+          f"collection)")
+PY
+rm -f "$inbox"
 python3 - build-bench/bench.json <<'PY' || true
 import json, sys
 runs = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}

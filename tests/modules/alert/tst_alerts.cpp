@@ -32,6 +32,8 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <functional>
+
 namespace {
 constexpr qint64 kMe = 7;
 constexpr qint64 kOther = 99;
@@ -630,6 +632,94 @@ private Q_SLOTS:
         clickItem(window, findVisibleItem(window, QStringLiteral("chip:คำขอเข้ากลุ่ม")));
         QTRY_COMPARE(c.alertCount(), 7);
         QCOMPARE(c.choiceChips(), QStringLiteral("ทั้งหมด"));
+    }
+
+    // A large inbox builds only the rows in its view and asks for their pictures once per address; a
+    // run of rows that show nothing (new posts all read) builds nothing.
+    void aLargeInboxBuildsOnlyTheRowsInView() {
+        QList<AlertBoxHive> records;
+        const QDateTime newest = QDateTime(QDate(2026, 5, 1), QTime(8, 0), Qt::UTC);
+        int minute = 0;
+        const auto at = [&] { return newest.addSecs(-60 * minute++).toString(Qt::ISODate); };
+        for (int i = 0; i < 400; ++i) {
+            AlertBoxHive read =
+                alert("new_feed", QStringLiteral("NEW_FEED"), 10000 + i, at(), notice(10000 + i));
+            read.unreadCount = 0;
+            records << read;
+        }
+        for (int i = 0; i < 2000; ++i) {
+            AlertBoxHive r =
+                i % 2 ? alert("invite", QStringLiteral("INVITE_JOIN_CHANNEL"), i, at(), invite(i % 20))
+                      : alert("request_join", QStringLiteral("REQUEST_JOIN_CHANNEL"), i, at(),
+                              joinRequest(i % 20));
+            if (!(i % 2))
+                r.data->insert(QStringLiteral("requesterNameEn"), QStringLiteral("Person %1").arg(i % 5));
+            records << r;
+        }
+        AlertController &c = start(records, false);
+        QCOMPARE(c.alertCount(), 2400);
+        AppConfig config = AppConfig::global();
+        config.avatarBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_backend.port()));
+        AppConfig::setGlobal(config);
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root;
+        showInbox(engine, root);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(window);
+        const QString first = alertKey(kMe, "request_join", 0);
+        QTRY_VERIFY(findVisibleItem(window, QStringLiteral("alert:") + first));
+        const auto built = [window] {
+            int n = 0;
+            const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                for (QQuickItem *child : item->childItems()) {
+                    if (child->objectName().startsWith(QLatin1String("alert:")))
+                        ++n;
+                    else
+                        walk(child);
+                }
+            };
+            walk(window->contentItem());
+            return n;
+        };
+        for (const char *style : {"initials", "bottts-neutral"})
+            m_backend.on(
+                QStringLiteral("/9.x/%1/svg").arg(QLatin1String(style)), [](const QHttpServerRequest &) {
+                    return TestBackend::Reply{200,
+                                              "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'>"
+                                              "<circle cx='4' cy='4' r='4' fill='teal'/></svg>",
+                                              "image/svg+xml"};
+                });
+        const auto pictures = [this] {
+            QStringList asked;
+            for (const auto &r : m_backend.requests)
+                if (r.path.startsWith(QLatin1String("/9.x/")))
+                    asked << r.path + QLatin1Char('?') + r.query;
+            return asked;
+        };
+        QTest::qWait(500); // the pictures of the rows in view are asked for
+        const int rowsInView = built();
+        QVERIFY2(rowsInView > 0 && rowsInView <= 40, qPrintable(QString::number(rowsInView)));
+        QStringList asked = pictures();
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(QSet<QString>(asked.cbegin(), asked.cend()).size(), asked.size()); // once per address
+        QVERIFY(asked.size() <= rowsInView);
+
+        // The oldest row at the end of the list; still only the rows in view.
+        QQuickItem *list = findVisibleItem(window, QStringLiteral("alertList"));
+        QVERIFY(list);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY(findVisibleItem(window, QStringLiteral("alert:") + alertKey(kMe, "invite", 1999)));
+        QVERIFY(built() <= 40);
+        asked = pictures();
+        QCOMPARE(QSet<QString>(asked.cbegin(), asked.cend()).size(), asked.size());
+
+        // A read channel gets a new post: its row enters, in its place at the top.
+        AlertBoxHive unread = stored(alertKey(kMe, "new_feed", 10000));
+        unread.unreadCount = 3;
+        put(unread);
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        QTRY_VERIFY(findVisibleItem(window, QStringLiteral("alert:") + unread.id));
+        QCOMPARE(c.alertList().shownCount(), 2001);
     }
 
     // Two people asking to join one channel are two rows, each with its own buttons; an inbox of new

@@ -91,7 +91,8 @@ private:
 
 AlertController::AlertController(QObject *parent)
     : Controller(parent)
-    , m_alerts(new AlertListModel(this)) {
+    , m_alerts(new AlertListModel(this))
+    , m_shown(new ShownAlertsModel(m_alerts, this)) {
     connect(m_alerts, &AlertListModel::countChanged, this, &AlertController::alertsChanged);
     m_alerts->setChannelNames([](qint64 channelId) {
         const NotifierController *notifier = registered<NotifierController>();

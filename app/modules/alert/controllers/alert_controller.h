@@ -24,6 +24,8 @@ class APP_EXPORT AlertController : public Controller {
     QML_ELEMENT
     QML_UNCREATABLE("owned by the service registry")
     Q_PROPERTY(AlertListModel *alerts READ alertsModel CONSTANT)
+    /// The rows of alerts that show something: what the list draws.
+    Q_PROPERTY(ShownAlertsModel *shownAlerts READ shownAlerts CONSTANT)
     Q_PROPERTY(int alertCount READ alertCount NOTIFY alertsChanged)
     Q_PROPERTY(QString choiceChips READ choiceChips WRITE setChoiceChips NOTIFY choiceChipsChanged)
     Q_PROPERTY(QStringList chipOptions READ chipOptions CONSTANT)
@@ -78,6 +80,7 @@ Q_SIGNALS:
 
 private:
     AlertListModel *alertsModel() { return m_alerts; }
+    ShownAlertsModel *shownAlerts() { return m_shown; }
     [[nodiscard]] bool keeps(const AlertBoxHive &record) const;
     /// Shows the records in memory that the chip keeps.
     void refilter();
@@ -91,8 +94,9 @@ private:
     void openChannel(qint64 channelId, qint64 channelTypeId) const;
 
     AlertListModel *m_alerts;
+    ShownAlertsModel *m_shown;
     QString m_choiceChips = kAll;
-    std::optional<qint64> m_userId; // whose records are in memory
-    QHash<QString, AlertBoxHive> m_mine;
-    std::function<void()> m_showFollowedPage; // every record of that user, by key
+    std::optional<qint64> m_userId;      // whose records are in memory
+    QHash<QString, AlertBoxHive> m_mine; // every record of that user, by key
+    std::function<void()> m_showFollowedPage;
 };

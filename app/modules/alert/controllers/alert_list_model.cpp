@@ -298,3 +298,14 @@ void AlertListModel::setBusy(const QString &alertId, bool busy) {
     if (const int i = indexOf(alertId); i >= 0)
         Q_EMIT dataChanged(index(i), index(i), {BusyRole});
 }
+
+ShownAlertsModel::ShownAlertsModel(AlertListModel *rows, QObject *parent)
+    : QSortFilterProxyModel(parent)
+    , m_rows(rows) {
+    setSourceModel(rows);
+}
+
+bool ShownAlertsModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
+    return !sourceParent.isValid() && sourceRow < m_rows->rows().size() &&
+           !m_rows->rows().at(sourceRow).kind.isEmpty();
+}

@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QSet>
+#include <QSortFilterProxyModel>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
@@ -107,4 +108,22 @@ private:
     int m_shown = 0;
     AlertRow::ChannelNames m_channelNames;
     QSet<QString> m_busy;
+};
+
+/// @brief The rows of an AlertListModel that show something, in its order: what the inbox's list draws.
+///
+/// A row that shows nothing would be a row of no height, and a list fills its view by building rows
+/// until their heights cover it: a run of empty rows would be built all at once.
+class APP_EXPORT ShownAlertsModel : public QSortFilterProxyModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the alert controller")
+public:
+    explicit ShownAlertsModel(AlertListModel *rows, QObject *parent = nullptr);
+
+protected:
+    [[nodiscard]] bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    AlertListModel *m_rows;
 };

@@ -1,7 +1,7 @@
 import QtQuick
 import Ovu
 
-// One alert of the inbox: the row of its kind, or nothing (no space) for an alert that shows no row.
+// One alert of the inbox: the row of its kind (the list gets only alerts that show a row).
 Item {
     id: alert
 
@@ -35,7 +35,9 @@ Item {
     Keys.onReturnPressed: activate()
     Keys.onEnterPressed: activate()
     Keys.onSpacePressed: activate()
-    height: visible ? loader.implicitHeight : 0
+    // Not by `visible`, which is false while the list itself is hidden (as it is when it is built): rows
+    // of no height then would make the list build every row to fill its view.
+    height: kind !== "" ? loader.implicitHeight : 0
 
     Loader {
         id: loader

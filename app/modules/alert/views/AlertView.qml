@@ -72,7 +72,7 @@ Item {
         anchors.bottom: panel.bottom
         clip: true
         visible: count > 0
-        model: view.controller ? view.controller.alerts : null
+        model: view.controller ? view.controller.shownAlerts : null
         // No reuse: a reused row kept an answered request's state when the same request came again.
         reuseItems: false
         delegate: AlertItemWidget {
