@@ -1,6 +1,7 @@
 // Channel creation against a small HTTP fixture: topic derivation, the form check, the exact
 // creation body, what follows a creation (and a refused one), and the invite mode's queries.
 
+#include "../../common/overlay_helpers.h"
 #include "../../common/signed_in_fixture.h"
 #include "../../common/test_backend.h"
 #include "../../common/test_support.h"
@@ -23,6 +24,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +42,8 @@ class TestCreateChannel : public QObject {
     int m_run = 0;
     int m_createStatus = 201;
     int m_hospitalStatus = 200;
+    int m_directoryStatus = 200;
+    QJsonArray m_directory; // what the channel directory lists
     const QString m_channels = QStringLiteral("/api/v1/channels");
 
     CreateChannelController &create() { return *Registry::global().find<CreateChannelController>(); }
@@ -68,6 +72,14 @@ private Q_SLOTS:
                 R"({"data":{"channelId":77,"channelName":"Ward 5 News","channelTopic":"topic/ward-5-news","channelTypeId":2}})",
                 m_createStatus);
         });
+        m_backend.on(QStringLiteral("/api/v1/subscribed-unsubscribed-channels"),
+                     [this](const QHttpServerRequest &) {
+                         return TestBackend::json(
+                             QJsonDocument(QJsonObject{{QStringLiteral("data"), m_directory},
+                                                       {QStringLiteral("total"), m_directory.size()}})
+                                 .toJson(QJsonDocument::Compact),
+                             m_directoryStatus);
+                     });
         m_backend.on(QStringLiteral("/api/v1/subscribes"),
                      [](const QHttpServerRequest &) { return TestBackend::json("{\"data\":{}}", 201); });
         m_backend.on(QStringLiteral("/api/v1/channels-invite-new-user/5"), [](const QHttpServerRequest &) {
@@ -79,6 +91,8 @@ private Q_SLOTS:
         m_backend.releaseAll();
         m_createStatus = 201;
         m_hospitalStatus = 200;
+        m_directoryStatus = 200;
+        m_directory = {};
         const QString dir = m_dir.filePath(QString::number(++m_run));
         GoogleUser me;
         me.googleUserId = kMe;
@@ -254,6 +268,67 @@ private Q_SLOTS:
         m_backend.releaseAll();
         QTRY_VERIFY(first->has_value());
         QCOMPARE(m_backend.seen(m_channels).size(), 1);
+    }
+
+    // A creation whose answer does not come in time may have made the channel all the same: the
+    // directory tells, before the user is offered to create it again. No error dialog either way.
+    void anAnswerThatDoesNotComeInTime_data() {
+        QTest::addColumn<QString>("directory"); // "made", "not there", "unreadable"
+        QTest::addColumn<QString>("told");
+        QTest::newRow("made all the same") << "made"
+                                           << "สร้างกลุ่มแล้ว";
+        QTest::newRow("not there") << "not there"
+                                   << "ยังไม่ทราบผลการสร้างกลุ่ม";
+        QTest::newRow("directory unreadable") << "unreadable"
+                                              << "ยังไม่ทราบผลการสร้างกลุ่ม";
+    }
+    void anAnswerThatDoesNotComeInTime() {
+        QFETCH(QString, directory);
+        QFETCH(QString, told);
+        const bool made = directory == QLatin1String("made");
+        fillForm(true);
+        create().onPageChanged(1);
+        // Another channel whose name holds the same words is not the one made.
+        m_directory.append(
+            QJsonObject{{QStringLiteral("channelId"), 12},
+                        {QStringLiteral("channelName"), QStringLiteral("Ward 5 News 2")},
+                        {QStringLiteral("channelTopic"), QStringLiteral("topic/ward-5-news-2")},
+                        {QStringLiteral("channelTypeId"), 1}});
+        if (made)
+            m_directory.append(
+                QJsonObject{{QStringLiteral("channelId"), 77},
+                            {QStringLiteral("channelName"), QStringLiteral("Ward 5 News")},
+                            {QStringLiteral("channelTopic"), QStringLiteral("topic/ward-5-news")},
+                            {QStringLiteral("channelTypeId"), 1},
+                            {QStringLiteral("isSubscribed"), false}});
+        if (directory == QLatin1String("unreadable"))
+            m_directoryStatus = 503;
+        m_backend.hold(m_channels); // the backend makes it, but its answer never comes
+        const auto givenUp = qScopeGuard([this] { m_backend.forget(m_channels); });
+        QSignalSpy finished(&create(), &CreateChannelController::finished);
+        const auto done = startTask(this, [this]() -> QCoro::Task<bool> {
+            co_await create().onPressedNextButton();
+            co_return true;
+        }());
+        if (directory == QLatin1String("unreadable")) {
+            QTRY_VERIFY_WITH_TIMEOUT(OverlayService::global().dialogOpen(),
+                                     BaseServiceApi::kTimeoutMs + 8000);
+            OverlayService::global().closeTopmost(); // the directory's own error
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(done->has_value(), BaseServiceApi::kTimeoutMs + 8000);
+        QCOMPARE(snackbarTexts().filter(told + QStringLiteral(": ")).size(), 1);
+        QCOMPARE(m_backend.seen(m_channels).size(), 1);
+        QCOMPARE(finished.count(), made ? 1 : 0);
+        // The channel found is followed as a created one is; otherwise the form stays to try again.
+        QCOMPARE(m_backend.seen(QStringLiteral("/api/v1/subscribes")).size(), made ? 1 : 0);
+        QVERIFY(!create().isCreating());
+        if (!made) {
+            QCOMPARE(create().activeStep(), 2);
+            QCOMPARE(create().nameText(), QStringLiteral("Ward 5 News"));
+        }
+        for (const QVariantMap &e : OverlayService::global().entries())
+            QVERIFY2(e.value(QStringLiteral("name")) != QStringLiteral("ApiErrorDialog"), "an error dialog");
+        closeAllOverlays();
     }
 
     void userQueries_data() {

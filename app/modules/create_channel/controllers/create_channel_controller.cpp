@@ -3,9 +3,11 @@
 #include "core/registry.h"
 #include "data/channel_type.h"
 #include "modules/channel/controllers/channel_controller.h"
+#include "modules/channel/providers/channel_provider.h"
 #include "modules/create_channel/providers/create_channel_provider.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
+#include "services/overlay/overlay_service.h"
 #include "services/stomp/topic_enum.h"
 
 #include <QLoggingCategory>
@@ -184,9 +186,26 @@ QCoro::Task<std::optional<Channel>> CreateChannelController::onPressedCreateChan
         if (!chosen.isEmpty())
             codes = chosen;
     }
+    const QString name = m_nameText;
+    const qint64 typeId = m_public ? ChannelType::Public : ChannelType::Internal;
     auto request =
-        channels->createNewChannel(m_nameText, m_descText, m_public, m_reqApprove, receivers, *userId, codes);
-    std::optional<Channel> channel = co_await std::move(request);
+        channels->createNewChannel(name, m_descText, m_public, m_reqApprove, receivers, *userId, codes);
+    const ChannelCreation created = co_await std::move(request);
+    std::optional<Channel> channel = created.channel;
+    if (created.unknown) {
+        // No answer in time: the channel lists tell whether it was made, before another is offered.
+        auto check = findCreatedChannel(*userId, typeId, name);
+        const std::optional<std::optional<Channel>> found = co_await std::move(check);
+        const bool made = found && *found;
+        if (made)
+            channel = **found;
+        OverlayService::global().snackbar(
+            made ? QStringLiteral("สร้างกลุ่มแล้ว") : QStringLiteral("ยังไม่ทราบผลการสร้างกลุ่ม"),
+            made    ? QStringLiteral("ระบบตอบช้า แต่พบกลุ่มนี้ในรายการกลุ่มแล้ว")
+            : found ? QStringLiteral("ระบบตอบไม่ทันเวลาและยังไม่พบกลุ่มนี้ ข้อมูลยังอยู่ สร้างอีกครั้งได้")
+                    : QStringLiteral("ระบบตอบไม่ทันเวลาและตรวจสอบไม่ได้ ข้อมูลยังอยู่ โปรดดูรายการกลุ่มก่อนสร้างอีกครั้ง"),
+            made ? SnackbarStyle::success() : SnackbarStyle::failure(), 8000);
+    }
     if (!self)
         co_return std::nullopt;
     setIsCreating(false);
@@ -195,6 +214,24 @@ QCoro::Task<std::optional<Channel>> CreateChannelController::onPressedCreateChan
     qCInfo(lcCreateChannel).noquote()
         << QStringLiteral("Create channel successed [ID:%1]").arg(*channel->channelId);
     co_return channel;
+}
+
+QCoro::Task<std::optional<std::optional<Channel>>>
+CreateChannelController::findCreatedChannel(qint64 userId, qint64 channelTypeId, QString name) {
+    ChannelProvider *directory = Registry::global().findIfRegistered<ChannelProvider>();
+    if (!directory)
+        co_return std::nullopt;
+    // The directory lists the channels a user can see, followed or not; its search finds the name.
+    auto page = directory->getUnsubscribeAndSubscribeChannelsData(userId, channelTypeId, 1, name);
+    const Fetched<Channel> channels = co_await std::move(page);
+    if (!channels.ok())
+        co_return std::nullopt;
+    const QString topic = channelTopicOf(name);
+    for (const auto &channel : channels.value)
+        if (channel && channel->channelId && channel->channelName == name &&
+            channel->channelTopic.value_or(topic) == topic)
+            co_return std::optional<Channel>(*channel);
+    co_return std::optional<std::optional<Channel>>(std::optional<Channel>());
 }
 
 QCoro::Task<> CreateChannelController::onPressedNewSubscribe(Channel channel) {

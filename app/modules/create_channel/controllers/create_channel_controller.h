@@ -80,6 +80,8 @@ public:
     QCoro::Task<> onPressedNextButton();
     Q_INVOKABLE QCoro::QmlTask pressNext() { return onPressedNextButton(); }
     /// Creates the channel from the form; nothing when the form is not valid or the backend refused.
+    /// Without an answer in time the channel lists tell whether it was made (the user is told what is
+    /// known); a channel found there is the one created.
     QCoro::Task<std::optional<Channel>> onPressedCreateChannelButton();
     /// Makes the creator a follower of the created @p channel.
     QCoro::Task<> onPressedNewSubscribe(Channel channel);
@@ -159,6 +161,10 @@ Q_SIGNALS:
 
 private:
     void setIsCreating(bool creating);
+    /// The channel @p name of type @p channelTypeId as the directory lists it for @p userId: the
+    /// channel, none (not there), or nothing (the directory could not be read).
+    static QCoro::Task<std::optional<std::optional<Channel>>>
+    findCreatedChannel(qint64 userId, qint64 channelTypeId, QString name);
     PagedListModel *invitePagesModel() { return m_invitePages; }
     [[nodiscard]] QVariant hospitalListValue() const;
     [[nodiscard]] QVariantList selectedUsersValue() const;

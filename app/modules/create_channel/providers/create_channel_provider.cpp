@@ -122,7 +122,7 @@ CreateChannelProvider::getUserHospitalsToInvite(std::optional<qint64> channelId,
     co_return Fetched<GoogleUser>::read(response.data());
 }
 
-QCoro::Task<std::optional<Channel>>
+QCoro::Task<ChannelCreation>
 CreateChannelProvider::createNewChannel(QString name, QString description, bool isPublic, bool isReqApprove,
                                         QList<qint64> receivers, qint64 googleUserId,
                                         std::optional<QStringList> hospcodes) const {
@@ -142,9 +142,17 @@ CreateChannelProvider::createNewChannel(QString name, QString description, bool 
     body.insert(QStringLiteral("isReqApprove"), isReqApprove);
     qCInfo(lcCreateChannelProvider).noquote() << QStringLiteral("Payload create new channel: ") +
                                                      logFile::personal(QString::fromUtf8(body.toJsonText()));
-    auto request = call([body] { return ApiRequest::post(QStringLiteral("/channels"), body); });
+    auto request = call([body] {
+        ApiRequest post = ApiRequest::post(QStringLiteral("/channels"), body);
+        post.createsSomething = true;
+        return post;
+    });
     const ApiResponse response = co_await std::move(request);
-    co_return channelOf(response, 201);
+    if (response.timedOut) {
+        qCWarning(lcCreateChannelProvider) << "No answer in time: whether the channel was made is not known";
+        co_return ChannelCreation{std::nullopt, true};
+    }
+    co_return ChannelCreation{channelOf(response, 201), false};
 }
 
 QCoro::Task<std::optional<Channel>>

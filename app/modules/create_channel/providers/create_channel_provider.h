@@ -8,6 +8,13 @@
 
 #include <optional>
 
+/// @brief What a creation request came to: the channel made; nothing (refused, logged); or not known
+/// (no answer in time, and the channel may have been made all the same).
+struct ChannelCreation {
+    std::optional<Channel> channel;
+    bool unknown = false;
+};
+
 /// @brief Channel creation's backend calls: the creator's facilities, the users who can be invited,
 /// creating a channel and inviting users into one. Each goes through the shared response handler
 /// (renewal, error dialog) and is repeated while that handler asks for it.
@@ -27,11 +34,12 @@ public:
                                                                             QString hospcodes, QString search,
                                                                             int page) const;
     /// POST "/channels" with the keys in their order (explicit nulls for no facilities and no
-    /// receivers); the created channel on 201 only.
-    [[nodiscard]] QCoro::Task<std::optional<Channel>>
-    createNewChannel(QString name, QString description, bool isPublic, bool isReqApprove,
-                     QList<qint64> receivers, qint64 googleUserId,
-                     std::optional<QStringList> hospcodes) const;
+    /// receivers); the created channel on 201 only. An answer that does not come in time is not a failure:
+    /// the outcome is unknown, and no error dialog is shown for it.
+    [[nodiscard]] QCoro::Task<ChannelCreation> createNewChannel(QString name, QString description,
+                                                                bool isPublic, bool isReqApprove,
+                                                                QList<qint64> receivers, qint64 googleUserId,
+                                                                std::optional<QStringList> hospcodes) const;
     /// PATCH "/channels-invite-new-user/<channelId>" {"InviterID", "addNewReceivers"}; the channel on 200.
     [[nodiscard]] QCoro::Task<std::optional<Channel>>
     patchChannelAddNewInviteUser(qint64 channelId, qint64 inviterId, QList<qint64> userIds) const;
