@@ -51,9 +51,10 @@ AlertBox *openStore() {
     return box;
 }
 
+/// Keeps an alert that arrived: in the store, or (a full disk) in memory until the store takes it.
 bool store(const QString &key, const AlertBoxHive &record) {
     AlertBox *box = openStore();
-    return box && box->put(key, record);
+    return box && box->keep(key, record);
 }
 
 void refreshDirectory() {

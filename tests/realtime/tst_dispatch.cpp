@@ -7,9 +7,12 @@
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "realtime/stomp_dispatch.h"
 #include "services/alert_store/alert_box.h"
+#include "services/desktop/tray_service.h"
 #include "services/stomp/stomp_foreground.h"
 
+#include "../common/full_disk.h"
 #include "../common/log_capture.h"
+#include "../common/overlay_helpers.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -161,6 +164,52 @@ private Q_SLOTS:
         QCOMPARE(stored->alertType, QStringLiteral("INVITE_JOIN_CHANNEL"));
         QCOMPARE(stored->createdAt->toIsoString(), QStringLiteral("2024-05-01T08:30:00.000Z"));
         QVERIFY(!stored->isAccepted);
+    }
+
+    // A disk that takes nothing more: notices still raise their channel's count, alerts still reach
+    // the inbox, the user is told once (snackbar and tray tooltip), and everything that arrived is
+    // stored once there is space; nothing stored before is touched.
+    void aFullDiskLosesNothingThatArrives() {
+        QVERIFY(!registry().find<HomeController>()->isHasNewAlert()); // the shell follows the store
+        AlertBoxHive before;
+        before.id = QStringLiteral("41_key_approve_join_3");
+        before.alertType = QStringLiteral("APPROVE_JOIN_CHANNEL");
+        before.userId = kMe;
+        before.isRead = true;
+        before.data = QJsonObject{{"channelId", 3}, {"channelName", "ข"}};
+        QVERIFY(box().put(before.id, before));
+        closeAllOverlays();
+        FullDisk disk;
+        QVERIFY(disk.isOn());
+        realtime::handleStompMessage(
+            frame(notice(6, QStringLiteral("m-9"), QStringLiteral("2024-05-01T10:00:00Z"))),
+            QStringLiteral("topic/ch-6"));
+        realtime::handleStompMessage(
+            frame(alert(QStringLiteral("INVITE_JOIN_CHANNEL"),
+                        {{"channelId", 7}, {"channelName", "ก"}, {"receivers", QJsonArray{99, kMe}}})),
+            kAlertTopic);
+        realtime::handleStompMessage(
+            frame(notice(6, QStringLiteral("m-10"), QStringLiteral("2024-05-01T10:01:00Z"))),
+            QStringLiteral("topic/ch-6"));
+        QTRY_VERIFY(!box().keepsNewAlerts());
+        QCOMPARE(notifier().publicChannelPages().items().at(0)->unreadCount, 4);
+        QTRY_COMPARE(record(QStringLiteral("41_key_new_feed_6"))->unreadCount, 4);
+        QVERIFY(record(QStringLiteral("41_key_invite_7")));
+        QVERIFY(registry().find<HomeController>()->isHasNewAlert());
+        QCOMPARE(snackbarTexts().filter(QStringLiteral("เก็บการแจ้งเตือนใหม่ไม่ได้")).size(), 1);
+        QVERIFY(TrayService::global().toolTip().contains(QStringLiteral("เก็บการแจ้งเตือนใหม่ลงเครื่องไม่ได้")));
+
+        disk.end();
+        QTRY_VERIFY_WITH_TIMEOUT(box().keepsNewAlerts(), AlertBox::kRetryMs + 3000);
+        QCOMPARE(snackbarTexts().filter(QStringLiteral("เก็บการแจ้งเตือนได้แล้ว")).size(), 1);
+        QVERIFY(!TrayService::global().toolTip().contains(QStringLiteral("เก็บการแจ้งเตือนใหม่ลงเครื่องไม่ได้")));
+        // What a new start reads from the file.
+        closeBoxAlerts();
+        QVERIFY(ensureBoxAlertInitialized(m_dir.filePath(QString::number(m_run))));
+        QCOMPARE(record(QStringLiteral("41_key_new_feed_6"))->unreadCount, 4);
+        QVERIFY(record(QStringLiteral("41_key_invite_7")));
+        QCOMPARE(*record(before.id), before);
+        closeAllOverlays();
     }
 
     void approvalMarksTheInvitationAndFollows_data() {

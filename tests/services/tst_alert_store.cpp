@@ -3,6 +3,7 @@
 #include "data/alert_invite_join_channel_model.h"
 #include "services/alert_store/alert_box.h"
 
+#include "../common/full_disk.h"
 #include "../common/log_capture.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -42,7 +45,83 @@ class TestAlertStore : public QObject {
         return m_dir.filePath(QStringLiteral("store%1").arg(++n));
     }
 
+    /// The keys in the file at @p path, read by a connection of its own (what a new start would find).
+    static QStringList keysInFile(const QString &path) {
+        QStringList out;
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *s = nullptr;
+            sqlite3_prepare_v2(db, "SELECT key FROM alertBox ORDER BY key", -1, &s, nullptr);
+            while (s && sqlite3_step(s) == SQLITE_ROW)
+                out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)));
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        return out;
+    }
+
 private Q_SLOTS:
+    // A disk that takes nothing more: new alerts are held in memory (reads and watchers see them), the
+    // store says so once, what the file held stays intact, and once there is space everything held
+    // reaches the file. A write whose caller handles the failure itself is not held.
+    void aFullDiskLosesNoAlert() {
+        const QString dir = freshDir();
+        auto box = AlertBox::open(dir);
+        QVERIFY(box);
+        QStringList before;
+        for (int i = 0; i < 20; ++i) {
+            AlertBoxHive r = full();
+            r.id = QStringLiteral("41_key_invite_%1").arg(100 + i);
+            QVERIFY(box->put(r.id, r));
+            before << r.id;
+        }
+        QSignalSpy keeps(box.get(), &AlertBox::keepsNewAlertsChanged);
+        QSignalSpy stored(box.get(), &AlertBox::stored);
+        QSignalSpy unread(box.get(), &AlertBox::unreadCountChanged);
+        const int unreadBefore = box->unreadCount();
+        FullDisk disk;
+        QVERIFY(disk.isOn());
+        LogCapture log;
+        QStringList arrived;
+        for (int i = 0; i < 5; ++i) {
+            AlertBoxHive r = full();
+            r.id = QStringLiteral("41_key_new_feed_%1").arg(i);
+            r.isRead = false;
+            if (i < 3)
+                box->putSoon(r.id, r);
+            else
+                QVERIFY(!box->keep(r.id, r)); // not in the file, but held
+            arrived << r.id;
+        }
+        AlertBoxHive answer = full();
+        answer.id = QStringLiteral("41_key_invite_100");
+        answer.isAccepted = true;
+        QVERIFY(!box->put(answer.id, answer)); // its caller says so; nothing is held for it
+        QCOMPARE(keeps.size(), 1);
+        QCOMPARE(keeps[0][0].toBool(), false);
+        QVERIFY(!box->keepsNewAlerts());
+        QCOMPARE(box->unkeptCount(), 5);
+        QCOMPARE(log.count(QStringLiteral("cannot take new alerts")), 1);
+        QCOMPARE(stored.size(), 5);
+        QCOMPARE(box->unreadCount(), unreadBefore + 5);
+        QVERIFY(!unread.isEmpty());
+        QCOMPARE(box->get(arrived[0])->unreadCount, full().unreadCount);
+        QCOMPARE(box->count(), 25);
+        QCOMPARE(box->readAll().size(), 25);
+        QCOMPARE(box->get(QStringLiteral("41_key_invite_100"))->isAccepted, false);
+        QCOMPARE(keysInFile(box->filePath()), before); // the file as it was
+
+        disk.end(); // space again: the retry stores what was held, once
+        QVERIFY(QTest::qWaitFor([&] { return keeps.size() == 2; }, AlertBox::kRetryMs + 3000));
+        QCOMPARE(keeps[1][0].toBool(), true);
+        QCOMPARE(box->unkeptCount(), 0);
+        QStringList all = before + arrived;
+        std::sort(all.begin(), all.end());
+        QCOMPARE(keysInFile(box->filePath()), all);
+        QCOMPARE(box->unreadCount(), unreadBefore + 5);
+        QCOMPARE(stored.size(), 5);
+    }
+
     void recordsReadBackAsWritten_data() {
         QTest::addColumn<AlertBoxHive>("record");
         AlertBoxHive minimal;

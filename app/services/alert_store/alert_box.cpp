@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimerEvent>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -177,9 +179,12 @@ void AlertBox::awaitCheckpoint() {
 }
 
 void AlertBox::timerEvent(QTimerEvent *event) {
-    if (event->timerId() != m_soonTimer)
-        return QObject::timerEvent(event);
-    commitSoon();
+    if (event->timerId() == m_soonTimer)
+        commitSoon();
+    else if (event->timerId() == m_retryTimer)
+        commit({}, true); // the writes held in memory, again
+    else
+        QObject::timerEvent(event);
 }
 
 std::unique_ptr<AlertBox> AlertBox::open(const QString &directory, int busyTimeoutMs) {
@@ -235,45 +240,83 @@ void AlertBox::putSoon(const QString &key, const AlertBoxHive &record) {
 }
 
 bool AlertBox::commitSoon() const {
-    auto *self = const_cast<AlertBox *>(this);
     if (m_soonTimer) {
-        self->killTimer(m_soonTimer);
+        const_cast<AlertBox *>(this)->killTimer(m_soonTimer);
         m_soonTimer = 0;
     }
     if (m_soon.isEmpty())
         return true;
-    const QList<QPair<QString, AlertBoxHive>> writes = std::exchange(m_soon, {});
-    // The unread count moves by what the writes change: each record it replaces, and itself.
+    return commit(std::exchange(m_soon, {}), true);
+}
+
+bool AlertBox::commit(const QList<QPair<QString, AlertBoxHive>> &writes, bool holdOnFailure) const {
+    auto *self = const_cast<AlertBox *>(this);
+    // The unread count moves by what the new writes change: each record it replaces (one held in
+    // memory counts already), and itself.
     int delta = 0;
+    if (m_unread) {
+        QHash<QString, bool> unreadBefore;
+        for (const auto &[key, record] : writes) {
+            if (!unreadBefore.contains(key)) {
+                const std::optional<AlertBoxHive> old = load(key);
+                unreadBefore.insert(key, old && !old->isRead);
+            }
+            delta += (record.isRead ? 0 : 1) - (unreadBefore.value(key) ? 1 : 0);
+            unreadBefore.insert(key, !record.isRead);
+        }
+    }
+    const int held = int(m_unkept.size());
     bool ok = exec("BEGIN IMMEDIATE");
+    for (auto it = m_unkept.cbegin(); ok && it != m_unkept.cend(); ++it)
+        ok = self->write(it.key(), it.value());
     for (const auto &[key, record] : writes) {
         if (!ok)
             break;
-        if (m_unread) {
-            const std::optional<AlertBoxHive> old = load(key);
-            delta += (record.isRead ? 0 : 1) - (old && !old->isRead ? 1 : 0);
-        }
         ok = self->write(key, record);
     }
-    if (!ok || !exec("COMMIT")) {
-        exec("ROLLBACK");
-        qCCritical(lcAlertStore) << "The store could not keep" << writes.size() << "alerts";
-        return false;
+    ok = ok && exec("COMMIT");
+    if (!ok) {
+        if (!sqlite3_get_autocommit(m_db)) // a failed commit may have ended the transaction itself
+            exec("ROLLBACK");
+        if (!holdOnFailure) {
+            qCCritical(lcAlertStore) << "The store could not keep" << writes.size() << "alerts";
+            return false;
+        }
+        for (const auto &[key, record] : writes)
+            m_unkept.insert(key, record);
+        if (!m_retryTimer)
+            m_retryTimer = self->startTimer(kRetryMs, Qt::CoarseTimer);
+        if (held == 0)
+            qCCritical(lcAlertStore)
+                << "The store cannot take new alerts (a full or read-only disk?): they are "
+                   "held in memory and stored once it can";
+    } else if (held > 0) {
+        m_unkept.clear();
+        self->killTimer(std::exchange(m_retryTimer, 0));
+        qCInfo(lcAlertStore) << "The store takes alerts again:" << held << "held in memory are stored now";
     }
     for (const auto &[key, record] : writes)
         Q_EMIT self->stored(key, record);
     if (m_unread)
         m_unread = *m_unread + delta;
-    Q_EMIT self->changed();
+    if (!writes.isEmpty())
+        Q_EMIT self->changed();
     if (m_unread && delta != 0)
         Q_EMIT self->unreadCountChanged(*m_unread);
-    return true;
+    if ((held == 0) != m_unkept.isEmpty())
+        Q_EMIT self->keepsNewAlertsChanged(m_unkept.isEmpty());
+    return ok;
+}
+
+bool AlertBox::keep(const QString &key, const AlertBoxHive &record) {
+    commitSoon();
+    return commit({{key, record}}, true);
 }
 
 bool AlertBox::put(const QString &key, const AlertBoxHive &record) {
-    // The same path as putSoon()'s writes, committed now (with any that wait).
-    m_soon.append({key, record});
-    return commitSoon();
+    // Stored now, after any writes that wait; a write that fails here is the caller's to handle.
+    commitSoon();
+    return commit({{key, record}}, false);
 }
 
 bool AlertBox::write(const QString &key, const AlertBoxHive &record) {
@@ -332,8 +375,17 @@ bool AlertBox::markAllAsRead() {
             }
         }
     }
-    if (unread.isEmpty())
+    // Writes held in memory are marked there; they reach the file with the others.
+    bool heldChanged = false;
+    for (AlertBoxHive &held : m_unkept)
+        heldChanged = !std::exchange(held.isRead, true) || heldChanged;
+    if (unread.isEmpty()) {
+        if (heldChanged) {
+            Q_EMIT markedAllRead();
+            afterWrite();
+        }
         return true;
+    }
     if (!exec("BEGIN IMMEDIATE"))
         return false;
     bool ok = true;
@@ -382,6 +434,8 @@ std::optional<AlertBoxHive> AlertBox::get(const QString &key) const {
 }
 
 std::optional<AlertBoxHive> AlertBox::load(const QString &key) const {
+    if (const auto held = m_unkept.constFind(key); held != m_unkept.cend())
+        return *held;
     sqlite3_stmt *select = cached(m_select, "SELECT value FROM alertBox WHERE key = ?1");
     if (!select)
         return std::nullopt;
@@ -407,18 +461,27 @@ QList<AlertBoxHive> AlertBox::readAll() const {
     Statement s(m_db, "SELECT key, value FROM alertBox ORDER BY key");
     if (!s)
         return out;
+    // Writes held in memory take their keys' places, in key order.
+    auto held = m_unkept.cbegin();
     while (sqlite3_step(s.stmt) == SQLITE_ROW) {
+        const QString key = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 0)));
+        for (; held != m_unkept.cend() && held.key() < key; ++held)
+            out.append(held.value());
+        if (held != m_unkept.cend() && held.key() == key) {
+            out.append((held++).value());
+            continue;
+        }
         const auto *bytes = static_cast<const char *>(sqlite3_column_blob(s.stmt, 1));
         const int size = sqlite3_column_bytes(s.stmt, 1);
         try {
             out.append(AlertBoxHive::decode(QByteArrayView(bytes, size)));
         } catch (const AlertRecordError &e) {
-            const auto *key = reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 0));
-            qCWarning(lcAlertStore).noquote()
-                << QStringLiteral("Skipping the unreadable alert %1: %2")
-                       .arg(QString::fromUtf8(key), QString::fromUtf8(e.what()));
+            qCWarning(lcAlertStore).noquote() << QStringLiteral("Skipping the unreadable alert %1: %2")
+                                                     .arg(key, QString::fromUtf8(e.what()));
         }
     }
+    for (; held != m_unkept.cend(); ++held)
+        out.append(held.value());
     return out;
 }
 
@@ -428,17 +491,35 @@ QStringList AlertBox::keys() const {
     Statement s(m_db, "SELECT key FROM alertBox ORDER BY key");
     while (s && sqlite3_step(s.stmt) == SQLITE_ROW)
         out << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.stmt, 0)));
+    if (!m_unkept.isEmpty()) { // with the keys of the writes held in memory, in key order
+        out += m_unkept.keys();
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
     return out;
 }
 
 int AlertBox::count() const {
+    if (!m_unkept.isEmpty())
+        return int(keys().size());
     commitSoon();
     Statement s(m_db, "SELECT COUNT(*) FROM alertBox");
     return s && sqlite3_step(s.stmt) == SQLITE_ROW ? sqlite3_column_int(s.stmt, 0) : 0;
 }
 
+void AlertBox::dropUnkept() {
+    if (m_unkept.isEmpty())
+        return;
+    qCWarning(lcAlertStore) << m_unkept.size()
+                            << "alerts held in memory are dropped with the store's records";
+    m_unkept.clear();
+    killTimer(std::exchange(m_retryTimer, 0));
+    Q_EMIT keepsNewAlertsChanged(true);
+}
+
 bool AlertBox::clear() {
     commitSoon();
+    dropUnkept();
     if (!exec("DELETE FROM alertBox"))
         return false;
     Q_EMIT cleared();
@@ -448,6 +529,7 @@ bool AlertBox::clear() {
 
 bool AlertBox::wipe() {
     commitSoon();
+    dropUnkept();
     awaitCheckpoint();
     // Deleted cells and pages are zeroed; VACUUM leaves no free page holding old records; the
     // truncating checkpoint moves all of it into the file and empties the journal.

@@ -76,7 +76,17 @@ QString TrayService::toolTip() const {
         text += QStringLiteral("\nขาดการเชื่อมต่อกับระบบแจ้งเตือน กำลังเชื่อมต่อใหม่");
     if (m_unread > 0)
         text += QStringLiteral("\nข่าวสารที่ยังไม่ได้อ่าน %1 รายการ").arg(m_unread);
+    if (!m_alertsKept)
+        text += QStringLiteral("\nเก็บการแจ้งเตือนใหม่ลงเครื่องไม่ได้ (พื้นที่เต็มหรือเขียนไม่ได้)");
     return text;
+}
+
+void TrayService::setAlertsKept(bool kept) {
+    if (kept == m_alertsKept)
+        return;
+    m_alertsKept = kept;
+    if (m_icon)
+        m_icon->setToolTip(toolTip());
 }
 
 void TrayService::setUnreadCount(int count) {

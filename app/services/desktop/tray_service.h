@@ -27,6 +27,8 @@ public:
     void setUnreadCount(int count);
     /// Whether the notice server is reachable; while it is not, the icon is grey and says so.
     void setConnected(bool connected);
+    /// Whether new alerts are kept on this computer; while they are not, the tooltip says so.
+    void setAlertsKept(bool kept);
     [[nodiscard]] int unreadCount() const { return m_unread; }
     [[nodiscard]] bool isConnected() const { return m_connected; }
     [[nodiscard]] QString toolTip() const;
@@ -59,6 +61,7 @@ private:
     QPointer<QSystemTrayIcon> m_icon;
     int m_unread = 0;
     bool m_connected = true;
+    bool m_alertsKept = true;
     bool m_redrawPending = false;
     QString m_drawn; // what the drawn icon shows: state and badge text
     QPointer<QMenu> m_menu;

@@ -4,6 +4,7 @@
 #include "core/registry.h"
 #include "services/alert_store/alert_box.h"
 #include "services/desktop/tray_service.h"
+#include "services/overlay/overlay_service.h"
 #include "services/stomp/stomp_foreground.h"
 #include "services/updater/updater_controller.h"
 
@@ -15,9 +16,28 @@ HomeController::HomeController(QObject *parent)
 void HomeController::onInit() {
     // Stops with this controller (the connection ends when it is destroyed).
     connect(&TrayService::global(), &TrayService::windowClose, this, &HomeController::onWindowClose);
-    if (AlertBox *box = boxAlerts())
+    if (AlertBox *box = boxAlerts()) {
         connect(box, &AlertBox::unreadCountChanged, this, [this](int count) { setIsHasNewAlert(count > 0); });
+        // A full or read-only disk: said once when it starts and once when it ends; toasts and counts
+        // go on meanwhile, and the alerts held in memory are stored once the disk takes them.
+        connect(box, &AlertBox::keepsNewAlertsChanged, this, &HomeController::onAlertsKept);
+        if (!box->keepsNewAlerts())
+            onAlertsKept(false);
+    }
     setIsHasNewAlert(countUnreadAlerts() > 0);
+}
+
+void HomeController::onAlertsKept(bool kept) {
+    TrayService::global().setAlertsKept(kept);
+    if (kept)
+        OverlayService::global().snackbar(QStringLiteral("เก็บการแจ้งเตือนได้แล้ว"),
+                                          QStringLiteral("การแจ้งเตือนที่มาระหว่างนั้นบันทึกลงเครื่องครบแล้ว"),
+                                          SnackbarStyle::success());
+    else
+        OverlayService::global().snackbar(
+            QStringLiteral("เก็บการแจ้งเตือนใหม่ไม่ได้"),
+            QStringLiteral("พื้นที่ในเครื่องเต็มหรือเขียนไม่ได้ การแจ้งเตือนยังแสดงตามปกติ และจะบันทึกเมื่อเครื่องพร้อม"),
+            SnackbarStyle::failure(), 10000);
 }
 
 int HomeController::countUnreadAlerts() {
@@ -40,6 +60,7 @@ void HomeController::onReady() {
 
 void HomeController::onClose() {
     disconnect(&TrayService::global(), nullptr, this, nullptr);
+    TrayService::global().setAlertsKept(true); // the next session says it again if it must
     stompWebSocketDeactivateForeground();
 }
 

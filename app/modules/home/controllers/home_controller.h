@@ -47,6 +47,8 @@ Q_SIGNALS:
     void navBottomSelectedIndexChanged();
 
 private:
+    /// Tells the user (tray tooltip, snackbar) that new alerts are (not) kept on this computer.
+    void onAlertsKept(bool kept);
     void setIsHasNewAlert(bool value);
 
     bool m_isHasNewAlert = false;
