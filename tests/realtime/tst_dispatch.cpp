@@ -212,6 +212,18 @@ private Q_SLOTS:
         closeAllOverlays();
     }
 
+    // A store that could not be opened at all (a data folder that cannot be written) is said at once.
+    void noStoreIsSaid() {
+        closeBoxAlerts();
+        closeAllOverlays();
+        registry().find<HomeController>();
+        QCOMPARE(snackbarTexts().filter(QStringLiteral("เก็บการแจ้งเตือนใหม่ไม่ได้")).size(), 1);
+        QVERIFY(TrayService::global().toolTip().contains(QStringLiteral("เก็บการแจ้งเตือนใหม่ลงเครื่องไม่ได้")));
+        registry().clear(); // signed out: the next session says it again if it must
+        QVERIFY(!TrayService::global().toolTip().contains(QStringLiteral("เก็บการแจ้งเตือนใหม่ลงเครื่องไม่ได้")));
+        closeAllOverlays();
+    }
+
     void approvalMarksTheInvitationAndFollows_data() {
         QTest::addColumn<bool>("invited");
         QTest::newRow("with an invitation") << true;

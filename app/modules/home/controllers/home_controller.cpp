@@ -23,6 +23,8 @@ void HomeController::onInit() {
         connect(box, &AlertBox::keepsNewAlertsChanged, this, &HomeController::onAlertsKept);
         if (!box->keepsNewAlerts())
             onAlertsKept(false);
+    } else {
+        onAlertsKept(false); // no store at all (a folder that cannot be written): toasts and counts only
     }
     setIsHasNewAlert(countUnreadAlerts() > 0);
 }
