@@ -147,12 +147,17 @@ QCoro::Task<> _handleNotificationMessage(Message message) {
     // The author's own notice is kept and listed, never toasted back to him.
     const std::optional<qint64> me = storedUserId();
     const bool mine = me && message.sender == me;
-    if (message.title && message.content && !mine) {
-        showNotification(*message.title, *message.content,
-                         message.contentType.value_or(QStringLiteral("TEXT")), message.channelId,
-                         message.channelTypeId,
-                         message.imagePath.isString() ? std::optional<QString>(message.imagePath.toString())
-                                                      : std::nullopt);
+    if (message.title && message.content) {
+        ToastContent toast;
+        toast.title = *message.title;
+        toast.body = *message.content;
+        toast.contentType = message.contentType.value_or(QStringLiteral("TEXT"));
+        toast.channelId = message.channelId;
+        toast.channelTypeId = message.channelTypeId;
+        if (message.imagePath.isString())
+            toast.imagePath = message.imagePath.toString();
+        toast.ownNotice = mine;
+        showNotification(std::move(toast));
     }
     qCInfo(lcStomp).noquote() << QStringLiteral("ChannelID: ") + text(message.channelId);
     qCInfo(lcStomp).noquote() << QStringLiteral("Title: ") +
@@ -242,7 +247,13 @@ QCoro::Task<> _handleAlertNotification(QJsonObject envelope, bool isBackgroundSe
     auto keep = [&](const AlertBoxHive &record) { store(record.id, record); };
     auto notify = [](const QString &title, const QString &body, std::optional<qint64> channelId,
                      std::optional<qint64> typeId) {
-        showNotification(title, body, QStringLiteral("TEXT"), channelId, typeId, std::nullopt, true);
+        ToastContent toast;
+        toast.title = title;
+        toast.body = body;
+        toast.channelId = channelId;
+        toast.channelTypeId = typeId;
+        toast.isAlert = true;
+        showNotification(std::move(toast));
     };
 
     try {

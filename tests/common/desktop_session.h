@@ -9,8 +9,8 @@
 
 /// A private desktop for notification tests: Xvfb, a session D-Bus and the dunst notification
 /// server, all started by the test and stopped with it. Every toast dunst shows is written by a
-/// dunst script to log() as "app<TAB>summary<TAB>body<TAB>icon<TAB>urgency<TAB>desktop entry", one
-/// record per toast.
+/// dunst script to log() as "app<TAB>summary<TAB>body<TAB>icon<TAB>urgency<TAB>desktop entry<TAB>timeout"
+/// (the timeout dunst keeps the toast for, 0 for none), one record per toast.
 class DesktopSession {
 public:
     bool start() {
@@ -44,9 +44,10 @@ public:
         QFile s(script);
         s.open(QIODevice::WriteOnly);
         // One record per toast, ended by a record separator: a body keeps its line breaks.
-        s.write("#!/bin/sh\nprintf '%s\\t%s\\t%s\\t%s\\t%s\\t%s\\036' \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" "
-                "\"$DUNST_DESKTOP_ENTRY\" >> \"" +
-                log().toUtf8() + "\"\n");
+        s.write(
+            "#!/bin/sh\nprintf '%s\\t%s\\t%s\\t%s\\t%s\\t%s\\t%s\\036' \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" "
+            "\"$DUNST_DESKTOP_ENTRY\" \"$DUNST_TIMEOUT\" >> \"" +
+            log().toUtf8() + "\"\n");
         s.close();
         s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile config(m_dir.filePath(QStringLiteral("dunstrc")));

@@ -177,12 +177,13 @@ private Q_SLOTS:
         HeldToasts &held = HeldToasts::global();
         storePeriod(true, "22:00", "06:00");
         at("12:00");
-        QVERIFY(!held.holdIfQuiet(QStringLiteral("Ward A"), QStringLiteral("text"), 1, 2, false));
+        QVERIFY(!held.isQuietNow());
         at("23:00");
-        QVERIFY(held.holdIfQuiet(QStringLiteral("Ward A"), QStringLiteral("one"), 1, 2, false));
-        QVERIFY(held.holdIfQuiet(QStringLiteral("Ward A"), QStringLiteral("two"), 1, 2, false));
-        QVERIFY(held.holdIfQuiet(QStringLiteral("ICU"), QStringLiteral("three"), 5, 1, false));
-        QVERIFY(held.holdIfQuiet(QStringLiteral("Invitation"), QStringLiteral("join us"), 5, 1, true));
+        QVERIFY(held.isQuietNow());
+        held.hold(QStringLiteral("Ward A"), QStringLiteral("one"), 1, 2, false);
+        held.hold(QStringLiteral("Ward A"), QStringLiteral("two"), 1, 2, false);
+        held.hold(QStringLiteral("ICU"), QStringLiteral("three"), 5, 1, false);
+        held.hold(QStringLiteral("Invitation"), QStringLiteral("join us"), 5, 1, true);
         QCOMPARE(held.heldCount(), 4);
         QCOMPARE(held.held().size(), 3);
         QCOMPARE(held.held().at(0).count, 2);
@@ -201,7 +202,7 @@ private Q_SLOTS:
         // Switched off while quiet: nothing is held.
         at("23:30");
         storePeriod(false, "22:00", "06:00");
-        QVERIFY(!held.holdIfQuiet(QStringLiteral("Ward A"), QStringLiteral("x"), 1, 2, false));
+        QVERIFY(!held.isQuietNow());
     }
 
     void summaries_data() {

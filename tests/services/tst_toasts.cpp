@@ -4,6 +4,7 @@
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "realtime/realtime.h"
 #include "services/notifications/desktop_notifications.h"
+#include "services/notifications/quiet_hours.h"
 #include "services/notifications/show_notification.h"
 
 #include "core/app_config.h"
@@ -14,6 +15,7 @@
 #include "../common/test_support.h"
 
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,7 +27,13 @@ class TestToasts : public QObject {
 
     void show(const QString &title, const QString &body, std::optional<qint64> channel,
               std::optional<qint64> type, bool isAlert = false) {
-        showNotification(title, body, QStringLiteral("TEXT"), channel, type, std::nullopt, isAlert);
+        ToastContent toast;
+        toast.title = title;
+        toast.body = body;
+        toast.channelId = channel;
+        toast.channelTypeId = type;
+        toast.isAlert = isAlert;
+        showNotification(std::move(toast));
     }
 
     QByteArray displayed() const {
@@ -104,8 +112,14 @@ private Q_SLOTS:
         Registry::global().put(new Endpoint());
 
         const qsizetype before = m_session->toasts().size();
-        showNotification(QStringLiteral("แผนผัง"), QStringLiteral("รูป"), QStringLiteral("IMAGE"), 11, 1,
-                         QStringLiteral("ward-3/plan.png"));
+        ToastContent toast;
+        toast.title = QStringLiteral("แผนผัง");
+        toast.body = QStringLiteral("รูป");
+        toast.contentType = QStringLiteral("IMAGE");
+        toast.channelId = 11;
+        toast.channelTypeId = 1;
+        toast.imagePath = QStringLiteral("ward-3/plan.png");
+        showNotification(std::move(toast));
         QTRY_COMPARE_WITH_TIMEOUT(m_session->toasts().size(), before + 1, 5000);
         // dunst shows the picture in place of the icon: the file it got holds the served bytes.
         const QString shown = m_session->toasts().last().split(QLatin1Char('\t')).value(3);
@@ -203,6 +217,45 @@ private Q_SLOTS:
 
     // A burst of notices far faster than the server answers: the client stays up, queues at most one
     // toast per channel and ends with the newest notice of each channel on screen.
+    // The gate's loudness as the server receives it: in quiet hours an urgent channel's toast comes
+    // at once, critical and with no expiry; a channel of every notice waits for the end; a muted one
+    // never comes.
+    void levelsAsTheServerSeesThem() {
+        const QTime now = QTime::currentTime();
+        QuietHours quiet;
+        quiet.enabled = true;
+        quiet.startMinute =
+            (now.hour() * 60 + now.minute() + QuietHours::kMinutesPerDay - 60) % QuietHours::kMinutesPerDay;
+        quiet.endMinute = (now.hour() * 60 + now.minute() + 60) % QuietHours::kMinutesPerDay;
+        QVERIFY(quiet.write(*Preferences::global()));
+        const auto restore = qScopeGuard([] {
+            QuietHours off;
+            off.write(*Preferences::global());
+            HeldToasts::global().clear();
+            setToastContext({});
+        });
+        ToastContext context;
+        context.levelOf = [](qint64 channel) {
+            return channel == 21   ? ChannelLevel::Urgent
+                   : channel == 23 ? ChannelLevel::Muted
+                                   : ChannelLevel::All;
+        };
+        setToastContext(context);
+        const qsizetype before = m_session->toasts().size();
+        show(QStringLiteral("ICU"), QStringLiteral("ผู้ป่วยวิกฤต เตียง 4"), 21, 1);
+        show(QStringLiteral("ข่าวทั่วไป"), QStringLiteral("ประชุมพรุ่งนี้"), 22, 1);
+        show(QStringLiteral("โรงอาหาร"), QStringLiteral("เมนูวันนี้"), 23, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->toasts().size(), before + 1, 5000);
+        QTest::qWait(700);
+        QCOMPARE(m_session->toasts().size(), before + 1);
+        const QStringList fields = m_session->toasts().last().split(QLatin1Char('\t'));
+        QCOMPARE(fields.value(1), QStringLiteral("ICU"));
+        QCOMPARE(fields.value(4), QStringLiteral("CRITICAL"));
+        QCOMPARE(fields.value(6), QStringLiteral("0")); // stays until the user acts
+        QCOMPARE(HeldToasts::global().heldCount(), 1);  // the ordinary channel waits; the muted one is gone
+        QCOMPARE(HeldToasts::global().held().at(0).channelId, 22);
+    }
+
     void aBurstEndsWithTheNewestToastOfEachChannel() {
         constexpr int kChannels = 12, kNotices = 3000;
         const qint64 shownBefore = DesktopNotifications::global().shownCount();

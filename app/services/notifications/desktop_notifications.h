@@ -30,10 +30,12 @@ public:
     struct Toast {
         QString group; ///< tag and group: the channel id as text
         QString title;
-        QString body;         ///< plain text
-        QString iconPath;     ///< the application's icon, shown as the toast's logo
-        QString imagePath;    ///< a picture shown inside the toast; empty for none
-        EventHandler onEvent; ///< this toast's own clicks and dismissals
+        QString body;          ///< plain text
+        QString iconPath;      ///< the application's icon, shown as the toast's logo
+        QString imagePath;     ///< a picture shown inside the toast; empty for none
+        bool critical = false; ///< stays on screen until the user acts on it
+        bool sound = false;    ///< the desktop's new-message sound comes with it
+        EventHandler onEvent;  ///< this toast's own clicks and dismissals
     };
 
     static DesktopNotifications &global();

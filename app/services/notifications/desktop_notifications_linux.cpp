@@ -51,6 +51,10 @@ QCoro::Task<bool> DesktopNotifications::notify(const Toast &toast) {
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("com.ovu.NotificationServices"));
     if (!toast.imagePath.isEmpty())
         hints.insert(QStringLiteral("image-path"), toast.imagePath);
+    // Critical: the server keeps it until the user acts (the specification's urgency 2).
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(toast.critical ? 2 : 1)));
+    if (toast.sound) // the sound theme's new-message event, played by servers that play sounds
+        hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     QStringList actions;
     if (caps.contains(QStringLiteral("actions")))
         actions << QStringLiteral("default") << QStringLiteral("Open");
@@ -59,7 +63,7 @@ QCoro::Task<bool> DesktopNotifications::notify(const Toast &toast) {
     const quint64 generation = m_generation;
     const QDBusPendingReply<uint> reply = iface.asyncCall(
         QStringLiteral("Notify"), QString::fromLatin1(kApplicationName), m_groups.value(toast.group, 0u),
-        toast.iconPath, toast.title, body, actions, hints, -1);
+        toast.iconPath, toast.title, body, actions, hints, toast.critical ? 0 : -1);
     co_await reply;
     if (!reply.isValid()) {
         qCWarning(lcDesktop).noquote() << "The toast could not be shown:" << reply.error().message();

@@ -85,12 +85,15 @@ int HeldToasts::heldCount() const {
     return n;
 }
 
-bool HeldToasts::holdIfQuiet(const QString &title, const QString &body, std::optional<qint64> channelId,
-                             std::optional<qint64> channelTypeId, bool isAlert) {
-    if (!quietNow()) {
-        check(); // a period that ended between two checks is summed up before this toast shows
-        return false;
-    }
+bool HeldToasts::isQuietNow() {
+    if (quietNow())
+        return true;
+    check(); // a period that ended between two checks is summed up before this toast shows
+    return false;
+}
+
+void HeldToasts::hold(const QString &title, const QString &body, std::optional<qint64> channelId,
+                      std::optional<qint64> channelTypeId, bool isAlert) {
     auto it = std::find_if(m_held.begin(), m_held.end(),
                            [&](const Held &h) { return h.channelId == channelId && h.isAlert == isAlert; });
     if (it == m_held.end())
@@ -103,7 +106,6 @@ bool HeldToasts::holdIfQuiet(const QString &title, const QString &body, std::opt
     if (!m_timer.isActive())
         m_timer.start();
     Q_EMIT heldChanged();
-    return true;
 }
 
 QString HeldToasts::summaryText(const Held &held, const QString &name) {
@@ -131,8 +133,13 @@ void HeldToasts::check() {
         if (m_names && h.channelId && !h.isAlert)
             name = m_names(*h.channelId);
         const QString label = name.value_or(h.title);
-        showNotification(h.isAlert || !name ? h.title : label, summaryText(h, label), QStringLiteral("TEXT"),
-                         h.channelId, h.channelTypeId, std::nullopt, h.isAlert);
+        ToastContent summary;
+        summary.title = h.isAlert || !name ? h.title : label;
+        summary.body = summaryText(h, label);
+        summary.channelId = h.channelId;
+        summary.channelTypeId = h.channelTypeId;
+        summary.isAlert = h.isAlert;
+        showNotification(std::move(summary));
     }
 }
 

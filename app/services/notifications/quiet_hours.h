@@ -73,9 +73,12 @@ public:
 
     static constexpr int kCheckIntervalMs = 15000;
 
-    /// Holds the toast when quiet hours are on and now is inside them; answers whether it was held.
-    bool holdIfQuiet(const QString &title, const QString &body, std::optional<qint64> channelId,
-                     std::optional<qint64> channelTypeId, bool isAlert);
+    /// Whether now is quiet (quiet hours on and now inside them). A period found over first sums up
+    /// what it held, before the toast that asked is shown.
+    [[nodiscard]] bool isQuietNow();
+    /// Holds the toast until the period ends, counted under its channel.
+    void hold(const QString &title, const QString &body, std::optional<qint64> channelId,
+              std::optional<qint64> channelTypeId, bool isAlert);
     /// Shows the summaries when the period is over (or quiet hours were switched off).
     void check();
     /// Forgets what was held (sign-out).

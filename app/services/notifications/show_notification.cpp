@@ -24,6 +24,11 @@ namespace {
 
 constexpr qsizetype kToastSourceChars = 2000;
 
+ToastContext &toastContext() {
+    static ToastContext context;
+    return context;
+}
+
 ToastActivationHandler &activationHandler() {
     static ToastActivationHandler handler;
     return handler;
@@ -97,21 +102,47 @@ void removeNotificationGroup(const QString &group) {
     DesktopNotifications::global().removeGroup(group);
 }
 
-QCoro::Task<> showNotification(QString title, QString body, QString contentType,
-                               std::optional<qint64> channelId, std::optional<qint64> channelTypeId,
-                               std::optional<QString> imagePath, bool isAlert) {
+void setToastContext(ToastContext context) {
+    toastContext() = std::move(context);
+}
+
+QCoro::Task<> showNotification(ToastContent content) {
     qCInfo(lcToast) << "Showing notificaiton...";
     const Preferences *preferences = Preferences::global();
-    const bool enabled =
+    const ToastContext &context = toastContext();
+    ToastRequest request;
+    request.isAlert = content.isAlert;
+    request.ownNotice = content.ownNotice;
+    request.notificationsOn =
         preferences ? preferences->getBool(QLatin1String(Preferences::kNotificationsEnabled)).value_or(true)
                     : true;
-    qCInfo(lcToast).noquote() << QStringLiteral("Is enabel notification: ") +
-                                     (enabled ? QStringLiteral("true") : QStringLiteral("false"));
-    if (!enabled)
+    qCInfo(lcToast).noquote() << QStringLiteral("Is enabel notification: ") + (request.notificationsOn
+                                                                                   ? QStringLiteral("true")
+                                                                                   : QStringLiteral("false"));
+    if (content.channelId && context.levelOf)
+        request.level = context.levelOf(*content.channelId);
+    if (content.channelId && context.channelOnScreen)
+        request.windowShowsChannel = context.channelOnScreen(*content.channelId);
+    request.soundsOn = context.soundsOn && context.soundsOn();
+    request.quietNow = request.notificationsOn && HeldToasts::global().isQuietNow();
+    const ToastDecision decision = decideToast(request);
+    if (decision.action == ToastDecision::Action::Drop) {
+        qCInfo(lcToast) << "No toast:" << decision.reason;
         co_return;
+    }
     // In quiet hours the toast waits for the period's end, summed up with the others of its channel.
-    if (HeldToasts::global().holdIfQuiet(title, body, channelId, channelTypeId, isAlert))
+    if (decision.action == ToastDecision::Action::Hold) {
+        HeldToasts::global().hold(content.title, content.body, content.channelId, content.channelTypeId,
+                                  content.isAlert);
         co_return;
+    }
+    const QString &title = content.title;
+    const QString &body = content.body;
+    const QString &contentType = content.contentType;
+    const std::optional<qint64> channelId = content.channelId;
+    const std::optional<qint64> channelTypeId = content.channelTypeId;
+    const std::optional<QString> &imagePath = content.imagePath;
+    const bool isAlert = content.isAlert;
 
     DesktopNotifications::Toast toast;
     toast.group = channelId ? QString::number(*channelId) : QStringLiteral("null");
@@ -119,6 +150,8 @@ QCoro::Task<> showNotification(QString title, QString body, QString contentType,
     // A toast shows a few lines: a long notice is cut before its marks are cleaned.
     toast.body = cleanMarkdown(body.left(kToastSourceChars));
     toast.iconPath = getAssetImagePath();
+    toast.critical = decision.critical;
+    toast.sound = decision.sound;
     qCInfo(lcToast).noquote() << QStringLiteral("Image path windows:") + toast.iconPath;
     if (contentType == QLatin1String("IMAGE") && imagePath) {
         Registry &registry = Registry::global();

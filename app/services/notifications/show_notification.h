@@ -2,6 +2,7 @@
 
 #include "core/export.h"
 #include "core/markdown_text.h"
+#include "notification_gate.h"
 
 #include <QString>
 
@@ -20,13 +21,31 @@ struct ToastTarget {
 using ToastActivationHandler = std::function<void(const ToastTarget &target)>;
 APP_EXPORT void setToastActivationHandler(ToastActivationHandler handler);
 
-/// Shows a desktop toast for a channel notice or an alert unless notifications are switched off;
-/// one toast per channel (a newer one replaces the older). A click brings the window up and opens
-/// the alert page (@p isAlert) or the channel. Not waited for by callers.
-APP_EXPORT QCoro::Task<> showNotification(QString title, QString body, QString contentType,
-                                          std::optional<qint64> channelId,
-                                          std::optional<qint64> channelTypeId,
-                                          std::optional<QString> imagePath, bool isAlert = false);
+/// @brief A toast asked for: a channel notice or an alert.
+struct APP_EXPORT ToastContent {
+    QString title;
+    QString body; ///< Markdown for a notice (cleaned for the toast), plain text for an alert
+    QString contentType = QStringLiteral("TEXT"); ///< "IMAGE": the notice's picture goes into the toast
+    std::optional<qint64> channelId;
+    std::optional<qint64> channelTypeId;
+    std::optional<QString> imagePath; ///< the notice's picture, relative to the image address
+    bool isAlert = false;
+    bool ownNotice = false; ///< the user's own notice, back from the broker
+};
+
+/// What the gate needs to know of the screens and the user's choices, set by the layer above the
+/// features (each may be left unset: every channel "all", nothing on screen, sounds off).
+struct APP_EXPORT ToastContext {
+    std::function<ChannelLevel(qint64 channelId)> levelOf;
+    std::function<bool(qint64 channelId)> channelOnScreen;
+    std::function<bool()> soundsOn;
+};
+APP_EXPORT void setToastContext(ToastContext context);
+
+/// Shows, holds for the end of quiet hours, or drops a toast as the notification gate decides; one
+/// toast per channel (a newer one replaces the older). A click brings the window up and opens the
+/// alert page (an alert) or the channel. Not waited for by callers.
+APP_EXPORT QCoro::Task<> showNotification(ToastContent content);
 
 /// Downloads @p url into a picture file of the application-support folder; answers its path.
 APP_EXPORT QCoro::Task<QString> getImageBytes(QString url);
