@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <limits>
+
 namespace {
 uint onScreen = 0; // the id of the message the tray shows now (0: none)
 } // namespace
@@ -44,7 +46,10 @@ QCoro::Task<bool> DesktopNotifications::notify(const Toast &toast) {
     }
     // Windows shows one message at a time: a newer toast takes the place of the one on screen.
     const QIcon icon(toast.imagePath.isEmpty() ? toast.iconPath : toast.imagePath);
-    tray->showMessage(toast.title, toast.body, icon);
+    // A critical toast stays in the action centre until acted on: the longest time the tray allows
+    // on screen (the system keeps it afterwards); its sound is the system's message sound.
+    tray->showMessage(toast.title, toast.body, icon,
+                      toast.critical ? std::numeric_limits<int>::max() : 10000);
     static uint messages = 0; // the tray's messages have no ids: number them
     onScreen = ++messages;
     m_groups.insert(toast.group, onScreen);
