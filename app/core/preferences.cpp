@@ -1,5 +1,7 @@
 #include "preferences.h"
 
+#include <atomic>
+
 #include "json_fields.h"
 #include "logging.h"
 #include "private_files.h"
@@ -28,8 +30,14 @@ void Preferences::setGlobal(std::unique_ptr<Preferences> preferences) {
     globalPreferences() = std::move(preferences);
 }
 
+namespace {
+/// Revisions count across every store of the process: a store made anew never repeats one.
+std::atomic<quint64> g_revisions{0};
+} // namespace
+
 Preferences::Preferences(QString filePath)
-    : m_path(std::move(filePath)) {
+    : m_path(std::move(filePath))
+    , m_revision(++g_revisions) {
     load();
 }
 
@@ -91,6 +99,7 @@ bool Preferences::write(const QJsonObject &values) {
         return false;
     }
     m_values = values;
+    m_revision = ++g_revisions;
     return true;
 }
 

@@ -54,6 +54,9 @@ public:
     bool removeTopic(const QString &topic);
 
     [[nodiscard]] QString filePath() const { return m_path; }
+    /// Changes with every write of this store (a clear included) and differs between stores: what a
+    /// reader caches from a store is current while its revision is unchanged.
+    [[nodiscard]] quint64 revision() const { return m_revision; }
 
     /// The store the running client uses (set at start-up); null before.
     [[nodiscard]] static Preferences *global();
@@ -65,4 +68,5 @@ private:
 
     QString m_path;
     QJsonObject m_values;
+    quint64 m_revision = 0;
 };

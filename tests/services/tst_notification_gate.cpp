@@ -1,9 +1,16 @@
 // The notification gate: for a notice or an alert, from its channel's level, the user's switch and
 // sound setting, quiet hours and what the window shows, whether a toast shows now, waits for the end
-// of quiet hours or never comes, and how loud it is.
+// of quiet hours or never comes, and how loud it is. And the settings it reads: kept over a restart,
+// gone with the rest of the user's preferences at sign-out.
 
+#include "core/preferences.h"
 #include "services/notifications/notification_gate.h"
+#include "services/notifications/notification_settings.h"
 
+#include "../common/log_capture.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ChannelLevel)
@@ -84,7 +91,57 @@ private Q_SLOTS:
         QVERIFY2(decided == expected, decided.reason);
         QVERIFY(*decided.reason != '\0'); // every decision says why in the log
     }
+
+    void settingsSurviveARestartAndGoAtSignOut() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("prefs.json"));
+        Preferences::setGlobal(std::make_unique<Preferences>(file));
+        NotificationSettings &settings = NotificationSettings::global();
+        QCOMPARE(settings.channelLevel(5), ChannelLevel::All); // the defaults
+        QVERIFY(!settings.soundsOn());
+        QVERIFY(settings.notificationsOn());
+        QSignalSpy levels(&settings, &NotificationSettings::channelLevelChanged);
+        QSignalSpy sounds(&settings, &NotificationSettings::soundsOnChanged);
+        QVERIFY(settings.setChannelLevel(5, ChannelLevel::Urgent));
+        QVERIFY(settings.setChannelLevel(12, ChannelLevel::Muted));
+        QVERIFY(settings.setChannelLevel(12, ChannelLevel::Muted)); // no change: no signal
+        QVERIFY(settings.setSoundsOn(true));
+        QVERIFY(settings.setNotificationsOn(false));
+        QCOMPARE(levels.size(), 2);
+        QCOMPARE(sounds.size(), 1);
+        QCOMPARE(Preferences::global()->getStringList(QStringLiteral("channel_levels")),
+                 QStringList({QStringLiteral("5:urgent"), QStringLiteral("12:muted")}));
+        // The switch keeps its key and format.
+        QCOMPARE(Preferences::global()->getBool(QStringLiteral("notifications_enabled")), false);
+
+        // A restart reads them back.
+        Preferences::setGlobal(std::make_unique<Preferences>(file));
+        QCOMPARE(settings.channelLevel(5), ChannelLevel::Urgent);
+        QCOMPARE(settings.channelLevel(12), ChannelLevel::Muted);
+        QCOMPARE(settings.channelLevel(6), ChannelLevel::All);
+        QVERIFY(settings.soundsOn());
+        QVERIFY(!settings.notificationsOn());
+        QVERIFY(settings.setChannelLevel(5, ChannelLevel::All)); // back to the default: not stored
+        QCOMPARE(Preferences::global()->getStringList(QStringLiteral("channel_levels")),
+                 QStringList({QStringLiteral("12:muted")}));
+
+        // Entries this version does not understand are logged and left out; the rest hold.
+        QVERIFY(Preferences::global()->setStringList(
+            QStringLiteral("channel_levels"),
+            {QStringLiteral("12:muted"), QStringLiteral("x:urgent"), QStringLiteral("7:loud")}));
+        LogCapture log;
+        QCOMPARE(settings.channelLevel(12), ChannelLevel::Muted);
+        QCOMPARE(settings.channelLevel(7), ChannelLevel::All);
+        QCOMPARE(log.count(QStringLiteral("not understood")), 2);
+
+        // Sign-out empties the preferences: nothing of the user's choices is left.
+        QVERIFY(Preferences::global()->clear());
+        QCOMPARE(settings.channelLevel(12), ChannelLevel::All);
+        QVERIFY(!settings.soundsOn());
+        QVERIFY(settings.notificationsOn());
+        Preferences::setGlobal(nullptr);
+    }
 };
 
-QTEST_APPLESS_MAIN(TestNotificationGate)
+QTEST_GUILESS_MAIN(TestNotificationGate)
 #include "tst_notification_gate.moc"

@@ -4,6 +4,7 @@
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "realtime/realtime.h"
 #include "services/notifications/desktop_notifications.h"
+#include "services/notifications/notification_settings.h"
 #include "services/notifications/quiet_hours.h"
 #include "services/notifications/show_notification.h"
 
@@ -232,15 +233,11 @@ private Q_SLOTS:
             QuietHours off;
             off.write(*Preferences::global());
             HeldToasts::global().clear();
-            setToastContext({});
+            NotificationSettings::global().setChannelLevel(21, ChannelLevel::All);
+            NotificationSettings::global().setChannelLevel(23, ChannelLevel::All);
         });
-        ToastContext context;
-        context.levelOf = [](qint64 channel) {
-            return channel == 21   ? ChannelLevel::Urgent
-                   : channel == 23 ? ChannelLevel::Muted
-                                   : ChannelLevel::All;
-        };
-        setToastContext(context);
+        QVERIFY(NotificationSettings::global().setChannelLevel(21, ChannelLevel::Urgent));
+        QVERIFY(NotificationSettings::global().setChannelLevel(23, ChannelLevel::Muted));
         const qsizetype before = m_session->toasts().size();
         show(QStringLiteral("ICU"), QStringLiteral("ผู้ป่วยวิกฤต เตียง 4"), 21, 1);
         show(QStringLiteral("ข่าวทั่วไป"), QStringLiteral("ประชุมพรุ่งนี้"), 22, 1);

@@ -1,5 +1,7 @@
 #include "quiet_hours.h"
 
+#include "notification_settings.h"
+
 #include "core/logging.h"
 #include "core/preferences.h"
 #include "show_notification.h"
@@ -75,7 +77,7 @@ QDateTime HeldToasts::now() const {
 }
 
 bool HeldToasts::quietNow() const {
-    return QuietHours::read(Preferences::global()).isQuietAt(now());
+    return NotificationSettings::global().quietHours().isQuietAt(now());
 }
 
 int HeldToasts::heldCount() const {

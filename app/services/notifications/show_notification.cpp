@@ -4,6 +4,7 @@
 #include "core/preferences.h"
 #include "core/registry.h"
 #include "desktop_notifications.h"
+#include "notification_settings.h"
 #include "quiet_hours.h"
 #include "services/http/endpoint.h"
 #include "services/http/http_client.h"
@@ -108,22 +109,20 @@ void setToastContext(ToastContext context) {
 
 QCoro::Task<> showNotification(ToastContent content) {
     qCInfo(lcToast) << "Showing notificaiton...";
-    const Preferences *preferences = Preferences::global();
+    const NotificationSettings &settings = NotificationSettings::global();
     const ToastContext &context = toastContext();
     ToastRequest request;
     request.isAlert = content.isAlert;
     request.ownNotice = content.ownNotice;
-    request.notificationsOn =
-        preferences ? preferences->getBool(QLatin1String(Preferences::kNotificationsEnabled)).value_or(true)
-                    : true;
+    request.notificationsOn = settings.notificationsOn();
     qCInfo(lcToast).noquote() << QStringLiteral("Is enabel notification: ") + (request.notificationsOn
                                                                                    ? QStringLiteral("true")
                                                                                    : QStringLiteral("false"));
-    if (content.channelId && context.levelOf)
-        request.level = context.levelOf(*content.channelId);
+    if (content.channelId)
+        request.level = settings.channelLevel(*content.channelId);
     if (content.channelId && context.channelOnScreen)
         request.windowShowsChannel = context.channelOnScreen(*content.channelId);
-    request.soundsOn = context.soundsOn && context.soundsOn();
+    request.soundsOn = settings.soundsOn();
     request.quietNow = request.notificationsOn && HeldToasts::global().isQuietNow();
     const ToastDecision decision = decideToast(request);
     if (decision.action == ToastDecision::Action::Drop) {

@@ -33,12 +33,10 @@ struct APP_EXPORT ToastContent {
     bool ownNotice = false; ///< the user's own notice, back from the broker
 };
 
-/// What the gate needs to know of the screens and the user's choices, set by the layer above the
-/// features (each may be left unset: every channel "all", nothing on screen, sounds off).
+/// What the gate needs to know of the screens, set by the layer above the features (unset: no
+/// channel on screen). The user's choices come from NotificationSettings.
 struct APP_EXPORT ToastContext {
-    std::function<ChannelLevel(qint64 channelId)> levelOf;
     std::function<bool(qint64 channelId)> channelOnScreen;
-    std::function<bool()> soundsOn;
 };
 APP_EXPORT void setToastContext(ToastContext context);
 

@@ -6,6 +6,7 @@
 #include "core/preferences.h"
 #include "core/registry.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
+#include "services/notifications/notification_settings.h"
 #include "services/notifications/quiet_hours.h"
 #include "services/overlay/overlay_service.h"
 #include "services/updater/updater_controller.h"
@@ -30,10 +31,7 @@ void SettingController::setIsEnableNotification(bool enabled) {
 }
 
 bool SettingController::checkIsNotificationEnabled() {
-    const Preferences *preferences = Preferences::global();
-    const bool enabled =
-        preferences ? preferences->getBool(QLatin1String(Preferences::kNotificationsEnabled)).value_or(true)
-                    : true;
+    const bool enabled = NotificationSettings::global().notificationsOn();
     setIsEnableNotification(enabled);
     return enabled;
 }
@@ -41,8 +39,7 @@ bool SettingController::checkIsNotificationEnabled() {
 bool SettingController::setNotificationEnabled(bool enabled) {
     qCDebug(lcMain).noquote() << QStringLiteral("Setting notification enable: ") +
                                      (enabled ? QStringLiteral("true") : QStringLiteral("false"));
-    Preferences *preferences = Preferences::global();
-    if (!preferences || !preferences->setBool(QLatin1String(Preferences::kNotificationsEnabled), enabled))
+    if (!NotificationSettings::global().setNotificationsOn(enabled))
         return false;
     // Switched off, what quiet hours held is dropped; switched on, it waits for the period's end.
     HeldToasts::global().check();
@@ -60,7 +57,7 @@ void SettingController::switchNotification(bool enabled) {
 }
 
 void SettingController::readQuietHours() {
-    const QuietHours hours = QuietHours::read(Preferences::global());
+    const QuietHours hours = NotificationSettings::global().quietHours();
     m_quietEnabled = hours.enabled;
     m_quietStart = QuietHours::timeText(hours.startMinute);
     m_quietEnd = QuietHours::timeText(hours.endMinute);
@@ -70,7 +67,6 @@ void SettingController::readQuietHours() {
 bool SettingController::setQuietHours(bool enabled, const QString &start, const QString &end) {
     const std::optional<int> from = QuietHours::parseTime(start);
     const std::optional<int> to = QuietHours::parseTime(end);
-    Preferences *preferences = Preferences::global();
     if (!from || !to) {
         readQuietHours();
         m_quietError = QStringLiteral("กรุณาระบุเวลาในรูปแบบ ชั่วโมง:นาที เช่น 22:00");
@@ -81,7 +77,7 @@ bool SettingController::setQuietHours(bool enabled, const QString &start, const 
     hours.enabled = enabled;
     hours.startMinute = *from;
     hours.endMinute = *to;
-    const bool stored = preferences && hours.write(*preferences);
+    const bool stored = NotificationSettings::global().setQuietHours(hours);
     readQuietHours();
     m_quietError = stored ? QString() : QStringLiteral("บันทึกการตั้งค่าไม่สำเร็จ");
     Q_EMIT quietHoursChanged();
