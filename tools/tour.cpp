@@ -242,11 +242,16 @@ int main(int argc, char *argv[]) {
                 QMetaObject::invokeMethod(popup, "close");
         });
         tour.add(0, [] {
-            // The second internal channel on the screen.
+            // The second internal channel on the screen, made urgent; the first one muted: rows of
+            // each level show.
             NotifierController *notifier = Registry::global().find<NotifierController>();
             const auto &items = notifier->internalChannelPages().items();
-            if (items.size() > 1 && items.at(1)->channelId)
+            if (!items.isEmpty() && items.at(0)->channelId)
+                notifier->setChannelLevel(*items.at(0)->channelId, QStringLiteral("muted"));
+            if (items.size() > 1 && items.at(1)->channelId) {
+                notifier->setChannelLevel(*items.at(1)->channelId, QStringLiteral("urgent"));
                 notifier->tapChannel(*items.at(1)->channelId);
+            }
         });
         tour.shot(QStringLiteral("07-feed"));
         tour.add(0, [] { Registry::global().find<FeedController>()->setIsShowSearchBox(true); });

@@ -365,6 +365,40 @@ private Q_SLOTS:
         QCOMPARE(TrayService::global().unreadCount(), 0); // without a search the lists are the truth
     }
 
+    // A muted channel counts in its row only: the tray's total leaves it out (and takes it back when
+    // it is heard again), the next-unread key passes it by; its level survives the lists' reloads.
+    void mutedChannelsCountInTheirRowsOnly() {
+        notifier().internalChannelPages().setItemList(
+            {entry(1, 2, 2, "2025-01-03T00:00:00Z"), entry(2, 2, 3, "2025-01-02T00:00:00Z")});
+        notifier().publicChannelPages().setItemList({entry(3, 1, 1, "2025-01-01T00:00:00Z")});
+        QCOMPARE(TrayService::global().unreadCount(), 6);
+        QSignalSpy levels(&notifier(), &NotifierController::channelLevelsChanged);
+        QVERIFY(notifier().setChannelLevel(2, QStringLiteral("muted")));
+        QVERIFY(!notifier().setChannelLevel(1, QStringLiteral("loud"))); // not a level: nothing changes
+        QCOMPARE(levels.size(), 1);
+        QCOMPARE(notifier().channelLevel(2), QStringLiteral("muted"));
+        QCOMPARE(notifier().channelLevel(1), QStringLiteral("all"));
+        QCOMPARE(TrayService::global().unreadCount(), 3);
+        (void)awaitTask(this, notifier().updateUnreadCount(notice(2, 2, "n9", "2025-01-04T00:00:00Z")));
+        QCOMPARE(notifier().internalChannelPages().items().first()->unreadCount, std::optional<qint64>(4));
+        QCOMPARE(TrayService::global().unreadCount(), 3);
+        // The next unread channel is 1, then 3: never the muted 2, however many it holds.
+        QVERIFY(notifier().openNextUnreadChannel());
+        QCOMPARE(notifier().activeChannelID(), std::optional<qint64>(1));
+        QVERIFY(notifier().openNextUnreadChannel());
+        QCOMPARE(notifier().activeChannelID(), std::optional<qint64>(3));
+        QVERIFY(!notifier().openNextUnreadChannel() || notifier().activeChannelID() != 2);
+        // Heard again (urgent): its count is back in the total, which is every row's count.
+        QVERIFY(notifier().setChannelLevel(2, QStringLiteral("urgent")));
+        qint64 rows = 0;
+        for (const auto *list : {&notifier().internalChannelPages(), &notifier().publicChannelPages()})
+            for (const auto &item : list->items())
+                rows += item->unreadCount.value_or(0);
+        QVERIFY(rows >= 4);
+        QCOMPARE(TrayService::global().unreadCount(), rows);
+        QVERIFY(notifier().setChannelLevel(2, QStringLiteral("all")));
+    }
+
     // The author of a notice has read it: it becomes his channel's preview, not an unread one.
     void ownNoticeIsNotUnread() {
         auto channel = entry(1, 2, 2, "2025-01-03T00:00:00Z");

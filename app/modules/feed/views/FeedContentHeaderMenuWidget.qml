@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Ovu
 
-// The open channel's menu: four entries for a member, six for its creator.
+// The open channel's menu: four entries for a member, six for its creator, and the channel's three
+// notification levels with the current one checked.
 Popup {
     id: menu
 
@@ -53,6 +54,8 @@ Popup {
         objectName: "menuItem:" + label
         text: label
         Accessible.role: Accessible.MenuItem
+        Accessible.checkable: checkable
+        Accessible.checked: checked
         width: 200
         height: 40
         hoverEnabled: true
@@ -75,9 +78,33 @@ Popup {
             }
             ThemedText {
                 anchors.verticalCenter: parent.verticalCenter
+                width: 200 - 10 - 20 - 10 - (entry.checkable ? 30 : 0)
                 text: entry.label
                 textStyle: Theme.bodyMedium
+                elide: Text.ElideRight
             }
+            AppIcon {
+                objectName: "checkMark"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: entry.checked
+                symbol: "check"
+                size: 18
+                color: Theme.primary
+            }
+        }
+    }
+    /// One of the channel's levels: checked when it is the channel's, chosen on a click.
+    component LevelEntry: MenuEntry {
+        id: levelEntry
+        property string level
+        readonly property var channelId: menu.notifier ? menu.notifier.activeChannelID : undefined
+        checkable: true
+        checked: channelId !== undefined && channelId !== null && menu.notifier.levelRevision >= 0
+                 && menu.notifier.channelLevel(channelId) === level
+        onClicked: {
+            if (channelId !== undefined && channelId !== null)
+                menu.notifier.setChannelLevel(channelId, level)
+            menu.close()
         }
     }
 
@@ -115,6 +142,23 @@ Popup {
                 menu.feed.copyGroupTokenFromView()
             }
         }
+        Rectangle { width: 200; height: 1; color: "#E5E7EB" }
+        LevelEntry {
+            symbol: "notifications_active"
+            label: "แจ้งเตือน: ทั้งหมด"
+            level: "all"
+        }
+        LevelEntry {
+            symbol: "notifications_off"
+            label: "แจ้งเตือน: ปิดเสียง"
+            level: "muted"
+        }
+        LevelEntry {
+            symbol: "notification_important"
+            label: "แจ้งเตือน: ด่วน"
+            level: "urgent"
+        }
+        Rectangle { width: 200; height: 1; color: "#E5E7EB" }
         MenuEntry {
             symbol: "group_remove"
             label: "เลิกติดตามกลุ่มนี้"

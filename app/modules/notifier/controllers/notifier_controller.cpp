@@ -6,7 +6,9 @@
 #include "modules/notifier/providers/notifier_provider.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
 #include "services/desktop/tray_service.h"
+#include "services/notifications/notification_settings.h"
 #include "services/notifications/show_notification.h"
+#include "services/overlay/overlay_service.h"
 #include "services/stomp/stomp_client.h"
 #include "services/stomp/stomp_foreground.h"
 
@@ -30,8 +32,8 @@ NotifierController::NotifierController(QObject *parent)
     , m_publicChannelPages(new PagedList<Subscribe>(this))
     , m_internalChannelPages(new PagedList<Subscribe>(this))
     , m_sections(new SectionedListModel(this))
-    , m_stillness(new QTimer(this))
-    , m_restartWait(new QTimer(this)) {
+    , m_restartWait(new QTimer(this))
+    , m_stillness(new QTimer(this)) {
     m_restartWait->setSingleShot(true);
     m_restartWait->setInterval(kRestartWaitMs);
     connect(m_restartWait, &QTimer::timeout, this, [this] {
@@ -60,6 +62,11 @@ NotifierController::NotifierController(QObject *parent)
     connect(m_publicChannelPages, &PagedListModel::itemsChanged, this, &NotifierController::showUnreadInTray);
     connect(m_internalChannelPages, &PagedListModel::itemsChanged, this,
             &NotifierController::showUnreadInTray);
+    connect(&NotificationSettings::global(), &NotificationSettings::channelLevelChanged, this, [this] {
+        ++m_levelRevision;
+        Q_EMIT channelLevelsChanged();
+        showUnreadInTray(); // a muted channel's count leaves the total, an unmuted one's comes back
+    });
 }
 
 NotifierController::~NotifierController() {
@@ -97,14 +104,20 @@ void NotifierController::showUnreadInTray() {
     if (!filtered)
         m_unreadByChannel.clear();
     qint64 total = 0;
+    const NotificationSettings &settings = NotificationSettings::global();
     for (const PagedList<Subscribe> *list : {m_publicChannelPages, m_internalChannelPages})
         for (const auto &item : list->items()) {
             if (!item)
                 continue;
+            // Muted channels count in their rows, not in the tray.
+            const qint64 unread =
+                item->channelId && settings.channelLevel(*item->channelId) == ChannelLevel::Muted
+                    ? 0
+                    : item->unreadCount.value_or(0);
             if (filtered && item->channelId)
-                m_unreadByChannel.insert(*item->channelId, item->unreadCount.value_or(0));
+                m_unreadByChannel.insert(*item->channelId, unread);
             else
-                total += item->unreadCount.value_or(0);
+                total += unread;
         }
     for (const qint64 count : std::as_const(m_unreadByChannel))
         total += count;
@@ -353,11 +366,28 @@ bool NotifierController::openNextUnreadChannel() {
             start = i + 1;
     for (int step = 0; step < order.size(); ++step) {
         const auto &[item, index] = order[(start + step) % order.size()];
-        if (item && item->unreadCount.value_or(0) > 0 && item->channelId != m_activeChannelID) {
+        if (item && item->unreadCount.value_or(0) > 0 && item->channelId != m_activeChannelID &&
+            !(item->channelId &&
+              NotificationSettings::global().channelLevel(*item->channelId) == ChannelLevel::Muted)) {
             onTapNotifierChannel(item, index);
             return true;
         }
     }
+    return false;
+}
+
+QString NotifierController::channelLevel(qint64 channelId) const {
+    return NotificationSettings::levelName(NotificationSettings::global().channelLevel(channelId));
+}
+
+bool NotifierController::setChannelLevel(qint64 channelId, const QString &level) {
+    const ChannelLevel chosen = NotificationSettings::levelNamed(level);
+    if (NotificationSettings::levelName(chosen) != level)
+        return false; // not a level
+    if (NotificationSettings::global().setChannelLevel(channelId, chosen))
+        return true;
+    OverlayService::global().snackbar(QStringLiteral("Error"), QStringLiteral("บันทึกการตั้งค่าไม่สำเร็จ"),
+                                      SnackbarStyle::failure());
     return false;
 }
 

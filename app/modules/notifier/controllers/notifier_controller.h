@@ -42,6 +42,8 @@ class APP_EXPORT NotifierController : public Controller {
     Q_PROPERTY(bool internalSectionExpanded READ internalSectionExpanded WRITE setInternalSectionExpanded
                    NOTIFY expandedChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    /// Changes whenever a channel's level changes: bindings that show levels read it to follow them.
+    Q_PROPERTY(int levelRevision READ levelRevision NOTIFY channelLevelsChanged FINAL)
 public:
     static constexpr int kPageSize = 10;
     static constexpr int kSearchDebounceMs = 500;
@@ -80,6 +82,12 @@ public:
     /// Opens the next channel, in screen order after the open one, that has unread notices; answers
     /// whether there was one.
     Q_INVOKABLE bool openNextUnreadChannel();
+    /// How loud channel @p channelId is: "all", "muted" or "urgent".
+    Q_INVOKABLE QString channelLevel(qint64 channelId) const;
+    /// Sets it (one of those words); answers whether it was stored. A muted channel's count leaves
+    /// the tray's total and the next-unread key passes it by.
+    Q_INVOKABLE bool setChannelLevel(qint64 channelId, const QString &level);
+    [[nodiscard]] int levelRevision() const { return m_levelRevision; }
 
     /// Tells the backend that the active channel is read up to @p message and clears the entry's
     /// unread state at once (whatever the backend answers; its answer changes nothing, so a newer
@@ -157,6 +165,7 @@ public:
     void setFeedPages(PagedList<Message> *pages) { m_feedPages = pages; }
 
 Q_SIGNALS:
+    void channelLevelsChanged();
     void activeChannelChanged();
     void itemNotifierActiveChanged();
     /// A channel was opened: its feed loads from the first page.
@@ -168,6 +177,7 @@ Q_SIGNALS:
     void searchTextChanged();
 
 private:
+    int m_levelRevision = 0;
     QCoro::Task<PageResult<Subscribe>> fetchPage(qint64 channelTypeId, int pageKey);
     static std::shared_ptr<Subscribe> findEntry(const PagedList<Subscribe> &list,
                                                 std::optional<qint64> channelId);

@@ -25,6 +25,9 @@ T.AbstractButton {
     readonly property bool active: controller !== null && controller.activeChannelID !== undefined
                                    && controller.activeChannelID === channelId
     readonly property int unread: unreadCount ? unreadCount : 0
+    /// How loud the channel is ("all", "muted", "urgent"), followed as it changes.
+    readonly property string level: controller !== null && channelId !== null && channelId !== undefined
+                                    && controller.levelRevision >= 0 ? controller.channelLevel(channelId) : "all"
     readonly property string previewText: preview !== null && preview !== undefined ? preview : ""
     // False while the row waits in the list's pool: when it comes back for another channel, its
     // numbers are that channel's at once, not rolled from the last one's.
@@ -43,7 +46,8 @@ T.AbstractButton {
     // What a screen reader announces for the row: the channel, then what is new in it.
     text: channelName
     Accessible.role: Accessible.ListItem
-    Accessible.description: (unread > 0 ? "ยังไม่ได้อ่าน " + unread + " ข่าวสาร " : "") + row.previewText
+    Accessible.description: (level === "muted" ? "ปิดเสียง " : level === "urgent" ? "ด่วน " : "")
+                            + (unread > 0 ? "ยังไม่ได้อ่าน " + unread + " ข่าวสาร " : "") + row.previewText
     Accessible.selected: active
     implicitHeight: content.implicitHeight + topPadding + bottomPadding
     padding: 14
@@ -94,7 +98,8 @@ T.AbstractButton {
                 ThemedText {
                     id: name
                     objectName: "channelName"
-                    width: Math.min(implicitWidth, parent.width - countText.implicitWidth)
+                    width: Math.min(implicitWidth, parent.width - countText.implicitWidth
+                                    - (levelMark.visible ? levelMark.width + 4 : 0))
                     text: row.channelName.length > 0 ? row.channelName : "[channelName]"
                     textStyle: Theme.titleSmall
                     elide: Text.ElideRight
@@ -108,6 +113,16 @@ T.AbstractButton {
                     prefix: " ("
                     suffix: ")"
                     textStyle: Theme.labelMedium
+                }
+                Item { width: 4; height: 1; visible: levelMark.visible }
+                AppIcon {
+                    id: levelMark
+                    objectName: "levelMark:" + row.level
+                    visible: row.level !== "all"
+                    anchors.verticalCenter: name.verticalCenter
+                    symbol: row.level === "urgent" ? "notification_important" : "notifications_off"
+                    size: 16
+                    color: row.level === "urgent" ? Theme.error : Theme.secondaryText
                 }
             }
             Repeater {
@@ -164,7 +179,8 @@ T.AbstractButton {
             width: Math.max(height, badgeText.implicitWidth + 16)
             height: 26
             radius: height / 2
-            color: Theme.success
+            // Urgent channels stand out; muted ones count quietly.
+            color: row.level === "urgent" ? Theme.error : row.level === "muted" ? "#9AA3AE" : Theme.success
             RollingNumber {
                 id: badgeText
                 objectName: "unreadCount"
