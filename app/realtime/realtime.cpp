@@ -13,6 +13,7 @@
 #include "stomp_dispatch.h"
 
 #include <QLoggingCategory>
+#include <QQuickWindow>
 
 Q_LOGGING_CATEGORY(lcToastClick, "NOTIFICATION")
 
@@ -28,6 +29,15 @@ void realtime::install() {
         OverlayService::global().snackbar(QStringLiteral("เซสชันสิ้นสุดแล้ว"), QStringLiteral("กรุณาเข้าสู่ระบบอีกครั้ง"),
                                           SnackbarStyle::failure(), 8000);
     });
+    // The gate knows which channel the user is looking at: the open one, while the window shows.
+    ToastContext toasts;
+    toasts.channelOnScreen = [](qint64 channelId) {
+        const QQuickWindow *window = Registry::global().frameWindow();
+        const NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
+        return window && window->isVisible() && window->visibility() != QWindow::Minimized && notifier &&
+               notifier->activeChannelID() == channelId;
+    };
+    setToastContext(std::move(toasts));
     // Quiet hours sum up held notices under the channel's name as the followed lists show it.
     HeldToasts::global().setChannelNames([](qint64 channelId) -> std::optional<QString> {
         const NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();

@@ -233,7 +233,7 @@ private Q_SLOTS:
             QuietHours off;
             off.write(*Preferences::global());
             HeldToasts::global().clear();
-            NotificationSettings::global().setChannelLevel(21, ChannelLevel::All);
+            NotificationSettings::global().setChannelLevel(21, ChannelLevel::All); // its reminders end
             NotificationSettings::global().setChannelLevel(23, ChannelLevel::All);
         });
         QVERIFY(NotificationSettings::global().setChannelLevel(21, ChannelLevel::Urgent));
@@ -251,6 +251,38 @@ private Q_SLOTS:
         QCOMPARE(fields.value(6), QStringLiteral("0")); // stays until the user acts
         QCOMPARE(HeldToasts::global().heldCount(), 1);  // the ordinary channel waits; the muted one is gone
         QCOMPARE(HeldToasts::global().held().at(0).channelId, 22);
+        QCOMPARE(UrgentReminders::global().channels(), QList<qint64>{21});
+    }
+
+    // An urgent channel's toast comes again until the channel is opened (at most six times); then
+    // the reminders end. A channel of every notice is never reminded of.
+    void urgentChannelsAreRemindedUntilOpened() {
+        NotifierController *notifier = notifierWith({31, 32});
+        UrgentReminders &reminders = UrgentReminders::global();
+        reminders.setIntervalMs(300);
+        const auto restore = qScopeGuard([&reminders] {
+            reminders.setIntervalMs(UrgentReminders::kIntervalMs);
+            reminders.stopAll();
+            NotificationSettings::global().setChannelLevel(31, ChannelLevel::All);
+        });
+        QVERIFY(NotificationSettings::global().setChannelLevel(31, ChannelLevel::Urgent));
+        const qsizetype before = m_session->toasts().size();
+        show(QStringLiteral("ICU"), QStringLiteral("ผู้ป่วยวิกฤต เตียง 4"), 31, 1);
+        show(QStringLiteral("ข่าวทั่วไป"), QStringLiteral("ประชุมพรุ่งนี้"), 32, 1);
+        QCOMPARE(reminders.channels(), QList<qint64>{31});
+        QTRY_VERIFY_WITH_TIMEOUT(reminders.shown(31) >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_session->toasts().size() >= before + 3,
+                                 5000); // the toast and two reminders
+        for (const QString &toast : m_session->toasts().mid(before)) {
+            const QStringList fields = toast.split(QLatin1Char('\t'));
+            if (fields.value(1) == QLatin1String("ICU"))
+                QCOMPARE(fields.value(4), QStringLiteral("CRITICAL"));
+        }
+        notifier->tapChannel(31); // opened: no more
+        QVERIFY(reminders.channels().isEmpty());
+        const qsizetype after = m_session->toasts().size();
+        QTest::qWait(1000);
+        QCOMPARE(m_session->toasts().size(), after);
     }
 
     void aBurstEndsWithTheNewestToastOfEachChannel() {

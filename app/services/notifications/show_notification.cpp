@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSvgRenderer>
+#include <QTimerEvent>
 
 Q_LOGGING_CATEGORY(lcToast, "NOTIFICATION")
 
@@ -125,6 +126,11 @@ QCoro::Task<> showNotification(ToastContent content) {
     request.soundsOn = settings.soundsOn();
     request.quietNow = request.notificationsOn && HeldToasts::global().isQuietNow();
     const ToastDecision decision = decideToast(request);
+    if (content.reminder && !decision.remind) {
+        if (content.channelId) // switched off, no longer urgent, or looked at: the reminders end
+            UrgentReminders::global().stop(*content.channelId);
+        co_return;
+    }
     if (decision.action == ToastDecision::Action::Drop) {
         qCInfo(lcToast) << "No toast:" << decision.reason;
         co_return;
@@ -142,6 +148,8 @@ QCoro::Task<> showNotification(ToastContent content) {
     const std::optional<qint64> channelTypeId = content.channelTypeId;
     const std::optional<QString> &imagePath = content.imagePath;
     const bool isAlert = content.isAlert;
+    if (decision.remind && channelId && !content.reminder)
+        UrgentReminders::global().remind(content);
 
     DesktopNotifications::Toast toast;
     toast.group = channelId ? QString::number(*channelId) : QStringLiteral("null");
@@ -167,8 +175,71 @@ QCoro::Task<> showNotification(ToastContent content) {
         qCInfo(lcToast).noquote() << QStringLiteral("Notificaiton windows event type: %1 ").arg(eventType);
         if (eventType != QLatin1String("activated"))
             return;
+        if (target.channelId)
+            UrgentReminders::global().stop(*target.channelId); // acted on
         if (const ToastActivationHandler &handler = activationHandler())
             handler(target);
     };
     DesktopNotifications::global().show(std::move(toast));
+}
+
+UrgentReminders &UrgentReminders::global() {
+    static UrgentReminders reminders;
+    return reminders;
+}
+
+UrgentReminders::UrgentReminders() {
+    // A channel no longer urgent is reminded of no more.
+    connect(&NotificationSettings::global(), &NotificationSettings::channelLevelChanged, this,
+            [this](qint64 channelId, ChannelLevel level) {
+                if (level != ChannelLevel::Urgent)
+                    stop(channelId);
+            });
+}
+
+void UrgentReminders::remind(const ToastContent &content) {
+    if (!content.channelId)
+        return;
+    Entry &entry = m_entries[*content.channelId];
+    if (entry.timer)
+        killTimer(entry.timer);
+    entry.content = content;
+    entry.content.reminder = true;
+    entry.shown = 0;
+    entry.timer = startTimer(m_intervalMs);
+}
+
+void UrgentReminders::stop(qint64 channelId) {
+    const auto it = m_entries.find(channelId);
+    if (it == m_entries.end())
+        return;
+    killTimer(it->timer);
+    m_entries.erase(it);
+    qCInfo(lcToast) << "The reminders of an urgent channel end";
+}
+
+void UrgentReminders::stopAll() {
+    for (const Entry &entry : std::as_const(m_entries))
+        killTimer(entry.timer);
+    m_entries.clear();
+}
+
+int UrgentReminders::shown(qint64 channelId) const {
+    return m_entries.value(channelId).shown;
+}
+
+void UrgentReminders::timerEvent(QTimerEvent *event) {
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->timer != event->timerId())
+            continue;
+        ++it->shown;
+        const ToastContent content = it->content;
+        if (it->shown >= kMaxReminders) {
+            killTimer(it->timer);
+            m_entries.erase(it);
+        }
+        qCInfo(lcToast) << "An urgent channel is reminded of";
+        showNotification(content); // the gate may end it (stop) before it shows
+        return;
+    }
 }

@@ -4,6 +4,8 @@
 #include "core/markdown_text.h"
 #include "notification_gate.h"
 
+#include <QHash>
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -31,6 +33,7 @@ struct APP_EXPORT ToastContent {
     std::optional<QString> imagePath; ///< the notice's picture, relative to the image address
     bool isAlert = false;
     bool ownNotice = false; ///< the user's own notice, back from the broker
+    bool reminder = false;  ///< a reminder of an urgent notice shown before
 };
 
 /// What the gate needs to know of the screens, set by the layer above the features (unset: no
@@ -55,3 +58,41 @@ APP_EXPORT bool removeDownloadedToastPictures();
 
 /// Removes the toasts of a group (a channel id as decimal text).
 APP_EXPORT void removeNotificationGroup(const QString &group);
+
+/// @brief The reminders of urgent channels: a toast shown again (with its sound) every kIntervalMs
+/// until the channel is opened or its toast clicked, at most kMaxReminders times. Each reminder goes
+/// through the gate again: notifications switched off, the channel no longer urgent or now on screen
+/// ends it.
+class APP_EXPORT UrgentReminders : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kIntervalMs = 5 * 60 * 1000;
+    static constexpr int kMaxReminders = 6;
+
+    static UrgentReminders &global();
+
+    /// Reminds of @p content from now on (a newer notice of its channel starts the count again).
+    void remind(const ToastContent &content);
+    /// Ends the reminders of channel @p channelId (opened, clicked, no longer urgent).
+    void stop(qint64 channelId);
+    /// Ends every reminder (sign-out).
+    void stopAll();
+    /// The channels being reminded of.
+    [[nodiscard]] QList<qint64> channels() const { return m_entries.keys(); }
+    /// The reminders shown so far for @p channelId.
+    [[nodiscard]] int shown(qint64 channelId) const;
+    /// The interval (tests shorten it).
+    void setIntervalMs(int ms) { m_intervalMs = ms; }
+
+private:
+    struct Entry {
+        ToastContent content;
+        int shown = 0;
+        int timer = 0;
+    };
+    UrgentReminders();
+    void timerEvent(QTimerEvent *event) override;
+
+    QHash<qint64, Entry> m_entries;
+    int m_intervalMs = kIntervalMs;
+};

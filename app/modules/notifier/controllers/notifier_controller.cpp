@@ -62,6 +62,11 @@ NotifierController::NotifierController(QObject *parent)
     connect(m_publicChannelPages, &PagedListModel::itemsChanged, this, &NotifierController::showUnreadInTray);
     connect(m_internalChannelPages, &PagedListModel::itemsChanged, this,
             &NotifierController::showUnreadInTray);
+    // An urgent channel opened: its reminders end.
+    connect(this, &NotifierController::activeChannelChanged, this, [this] {
+        if (m_activeChannelID)
+            UrgentReminders::global().stop(*m_activeChannelID);
+    });
     connect(&NotificationSettings::global(), &NotificationSettings::channelLevelChanged, this, [this] {
         ++m_levelRevision;
         Q_EMIT channelLevelsChanged();

@@ -140,6 +140,7 @@ void SignInController::signOut() {
     stompWebSocketDeactivateForeground();
     HeldToasts::global().clear();
     DesktopNotifications::global().closeAll();
+    UrgentReminders::global().stopAll();
     // The home screens and whatever they opened close before anything is cleared; answers still on
     // their way belong to an ended session and act on nothing (a renewed token is not stored).
     OverlayService &overlays = OverlayService::global();
