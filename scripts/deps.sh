@@ -16,7 +16,7 @@ PACKAGES=(
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins
   xvfb xauth dbus dbus-x11 dunst trayer procps fontconfig fonts-thai-tlwg
   rabbitmq-server erlang-base
-  librlottie-dev libmd4c-dev
+  librlottie-dev libmd4c-dev libcanberra-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   dpkg-dev file lintian desktop-file-utils appstream
 )

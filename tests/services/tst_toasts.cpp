@@ -7,11 +7,14 @@
 #include "services/notifications/notification_settings.h"
 #include "services/notifications/quiet_hours.h"
 #include "services/notifications/show_notification.h"
+#include "services/notifications/sound_player.h"
+#include "services/overlay/overlay_service.h"
 
 #include "core/app_config.h"
 #include "services/http/endpoint.h"
 
 #include "../common/desktop_session.h"
+#include "../common/log_capture.h"
 #include "../common/test_backend.h"
 #include "../common/test_support.h"
 
@@ -283,6 +286,58 @@ private Q_SLOTS:
         const qsizetype after = m_session->toasts().size();
         QTest::qWait(1000);
         QCOMPARE(m_session->toasts().size(), after);
+    }
+
+    // Which sound comes with which toast, heard through the player's interface (no speakers needed):
+    // the new-message event for an urgent channel always, for a channel of every notice only with
+    // sounds on, never for a muted one. The server here (dunst) plays no sounds: the client does.
+    void soundsAsTheLevelsAndSettingSay_data() {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<bool>("soundsOn");
+        QTest::addColumn<int>("played");
+        QTest::newRow("all, sounds off") << "all" << false << 0;
+        QTest::newRow("all, sounds on") << "all" << true << 1;
+        QTest::newRow("urgent, sounds off") << "urgent" << false << 1;
+        QTest::newRow("muted, sounds on") << "muted" << true << 0;
+    }
+    void soundsAsTheLevelsAndSettingSay() {
+        QFETCH(QString, level);
+        QFETCH(bool, soundsOn);
+        QFETCH(int, played);
+        struct Recording final : SoundPlayer {
+            QStringList events;
+            bool play(const QString &eventId) override {
+                events << eventId;
+                return true;
+            }
+        } recording;
+        SoundPlayer::setGlobal(&recording);
+        NotificationSettings &settings = NotificationSettings::global();
+        const auto restore = qScopeGuard([&settings] {
+            SoundPlayer::setGlobal(nullptr);
+            settings.setSoundsOn(false);
+            settings.setChannelLevel(41, ChannelLevel::All);
+            UrgentReminders::global().stopAll();
+        });
+        QVERIFY(settings.setSoundsOn(soundsOn));
+        QVERIFY(settings.setChannelLevel(41, NotificationSettings::levelNamed(level)));
+        const qsizetype before = m_session->toasts().size();
+        show(QStringLiteral("หอผู้ป่วย 4"), QStringLiteral("แจ้งย้ายเตียง"), 41, 1);
+        if (level != QLatin1String("muted"))
+            QTRY_COMPARE_WITH_TIMEOUT(m_session->toasts().size(), before + 1, 5000);
+        QTest::qWait(300);
+        QCOMPARE(recording.events, QStringList(played, QString::fromLatin1(SoundPlayer::kNewMessage)));
+    }
+
+    // The real player on a machine without an audio device or sound theme: one log line for the run,
+    // nothing the user sees.
+    void noAudioDeviceCostsOneLogLine() {
+        LogCapture log;
+        const int overlays = OverlayService::global().count();
+        SoundPlayer::global().play(QString::fromLatin1(SoundPlayer::kNewMessage));
+        SoundPlayer::global().play(QString::fromLatin1(SoundPlayer::kNewMessage));
+        QVERIFY(log.count(QStringLiteral("No sound can be played")) <= 1);
+        QCOMPARE(OverlayService::global().count(), overlays);
     }
 
     void aBurstEndsWithTheNewestToastOfEachChannel() {

@@ -1,4 +1,5 @@
 #include "desktop_notifications.h"
+#include "sound_player.h"
 
 #include "core/logging.h"
 
@@ -53,8 +54,12 @@ QCoro::Task<bool> DesktopNotifications::notify(const Toast &toast) {
         hints.insert(QStringLiteral("image-path"), toast.imagePath);
     // Critical: the server keeps it until the user acts (the specification's urgency 2).
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(toast.critical ? 2 : 1)));
-    if (toast.sound) // the sound theme's new-message event, played by servers that play sounds
-        hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
+    // The sound theme's new-message event: a server that plays sounds (GNOME Shell, Plasma) gets it as
+    // a hint; for the others (dunst, xfce4-notifyd, mako) it is played here.
+    if (toast.sound && caps.contains(QStringLiteral("sound")))
+        hints.insert(QStringLiteral("sound-name"), QString::fromLatin1(SoundPlayer::kNewMessage));
+    else if (toast.sound)
+        SoundPlayer::global().play(QString::fromLatin1(SoundPlayer::kNewMessage));
     QStringList actions;
     if (caps.contains(QStringLiteral("actions")))
         actions << QStringLiteral("default") << QStringLiteral("Open");
