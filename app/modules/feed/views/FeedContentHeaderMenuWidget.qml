@@ -51,11 +51,14 @@ Popup {
         property string symbol
         property url picture
         property string label
+        /// One of a set of choices (the levels), and whether it is the one chosen.
+        property bool choice: false
+        property bool current: false
         objectName: "menuItem:" + label
         text: label
         Accessible.role: Accessible.MenuItem
-        Accessible.checkable: checkable
-        Accessible.checked: checked
+        Accessible.checkable: choice
+        Accessible.checked: current
         width: 200
         height: 40
         hoverEnabled: true
@@ -78,7 +81,7 @@ Popup {
             }
             ThemedText {
                 anchors.verticalCenter: parent.verticalCenter
-                width: 200 - 10 - 20 - 10 - (entry.checkable ? 30 : 0)
+                width: 200 - 10 - 20 - 10 - (entry.choice ? 30 : 0)
                 text: entry.label
                 textStyle: Theme.bodyMedium
                 elide: Text.ElideRight
@@ -86,26 +89,28 @@ Popup {
             AppIcon {
                 objectName: "checkMark"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: entry.checked
+                visible: entry.current
                 symbol: "check"
                 size: 18
                 color: Theme.primary
             }
         }
     }
-    /// One of the channel's levels: checked when it is the channel's, chosen on a click.
+    /// One of the channel's levels: checked when it is the open channel's.
     component LevelEntry: MenuEntry {
-        id: levelEntry
+        property NotifierController notifier
         property string level
-        readonly property var channelId: menu.notifier ? menu.notifier.activeChannelID : undefined
-        checkable: true
-        checked: channelId !== undefined && channelId !== null && menu.notifier.levelRevision >= 0
-                 && menu.notifier.channelLevel(channelId) === level
-        onClicked: {
-            if (channelId !== undefined && channelId !== null)
-                menu.notifier.setChannelLevel(channelId, level)
-            menu.close()
-        }
+        readonly property var channelId: notifier ? notifier.activeChannelID : undefined
+        choice: true
+        current: notifier !== null && channelId !== undefined && channelId !== null
+                 && notifier.levelRevision >= 0 && notifier.channelLevel(channelId) === level
+    }
+    /// Sets the open channel's level to @p level and closes the menu.
+    function chooseLevel(level) {
+        const channelId = notifier ? notifier.activeChannelID : undefined
+        if (channelId !== undefined && channelId !== null)
+            notifier.setChannelLevel(channelId, level)
+        close()
     }
 
     contentItem: Column {
@@ -147,16 +152,22 @@ Popup {
             symbol: "notifications_active"
             label: "แจ้งเตือน: ทั้งหมด"
             level: "all"
+            notifier: menu.notifier
+            onClicked: menu.chooseLevel(level)
         }
         LevelEntry {
             symbol: "notifications_off"
             label: "แจ้งเตือน: ปิดเสียง"
             level: "muted"
+            notifier: menu.notifier
+            onClicked: menu.chooseLevel(level)
         }
         LevelEntry {
             symbol: "notification_important"
             label: "แจ้งเตือน: ด่วน"
             level: "urgent"
+            notifier: menu.notifier
+            onClicked: menu.chooseLevel(level)
         }
         Rectangle { width: 200; height: 1; color: "#E5E7EB" }
         MenuEntry {
