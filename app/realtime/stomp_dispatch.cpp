@@ -247,13 +247,8 @@ QCoro::Task<> _handleAlertNotification(QJsonObject envelope, bool isBackgroundSe
     auto keep = [&](const AlertBoxHive &record) { store(record.id, record); };
     auto notify = [](const QString &title, const QString &body, std::optional<qint64> channelId,
                      std::optional<qint64> typeId) {
-        ToastContent toast;
-        toast.title = title;
-        toast.body = body;
-        toast.channelId = channelId;
-        toast.channelTypeId = typeId;
-        toast.isAlert = true;
-        showNotification(std::move(toast));
+        showNotification(
+            {.title = title, .body = body, .channelId = channelId, .channelTypeId = typeId, .isAlert = true});
     };
 
     try {

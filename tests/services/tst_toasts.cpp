@@ -31,13 +31,8 @@ class TestToasts : public QObject {
 
     void show(const QString &title, const QString &body, std::optional<qint64> channel,
               std::optional<qint64> type, bool isAlert = false) {
-        ToastContent toast;
-        toast.title = title;
-        toast.body = body;
-        toast.channelId = channel;
-        toast.channelTypeId = type;
-        toast.isAlert = isAlert;
-        showNotification(std::move(toast));
+        showNotification(
+            {.title = title, .body = body, .channelId = channel, .channelTypeId = type, .isAlert = isAlert});
     }
 
     QByteArray displayed() const {

@@ -25,12 +25,12 @@ APP_EXPORT void setToastActivationHandler(ToastActivationHandler handler);
 
 /// @brief A toast asked for: a channel notice or an alert.
 struct APP_EXPORT ToastContent {
-    QString title;
-    QString body; ///< Markdown for a notice (cleaned for the toast), plain text for an alert
+    QString title{};
+    QString body{}; ///< Markdown for a notice (cleaned for the toast), plain text for an alert
     QString contentType = QStringLiteral("TEXT"); ///< "IMAGE": the notice's picture goes into the toast
-    std::optional<qint64> channelId;
-    std::optional<qint64> channelTypeId;
-    std::optional<QString> imagePath; ///< the notice's picture, relative to the image address
+    std::optional<qint64> channelId{};
+    std::optional<qint64> channelTypeId{};
+    std::optional<QString> imagePath{}; ///< the notice's picture, relative to the image address
     bool isAlert = false;
     bool ownNotice = false; ///< the user's own notice, back from the broker
     bool reminder = false;  ///< a reminder of an urgent notice shown before

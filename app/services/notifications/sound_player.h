@@ -21,3 +21,6 @@ public:
     /// Replaces it (null: the platform's again); the caller keeps ownership.
     static void setGlobal(SoundPlayer *player);
 };
+
+/// The platform's own player (defined per platform).
+SoundPlayer &platformSoundPlayer();

@@ -49,18 +49,9 @@ private:
     bool m_failed = false;
 };
 
-SoundPlayer *&replaced() {
-    static SoundPlayer *player = nullptr;
-    return player;
-}
-
 } // namespace
 
-SoundPlayer &SoundPlayer::global() {
+SoundPlayer &platformSoundPlayer() {
     static CanberraPlayer platform;
-    return replaced() ? *replaced() : platform;
-}
-
-void SoundPlayer::setGlobal(SoundPlayer *player) {
-    replaced() = player;
+    return platform;
 }

@@ -8,18 +8,9 @@ public:
     bool play(const QString &) override { return true; }
 };
 
-SoundPlayer *&replaced() {
-    static SoundPlayer *player = nullptr;
-    return player;
-}
-
 } // namespace
 
-SoundPlayer &SoundPlayer::global() {
+SoundPlayer &platformSoundPlayer() {
     static ToastSound platform;
-    return replaced() ? *replaced() : platform;
-}
-
-void SoundPlayer::setGlobal(SoundPlayer *player) {
-    replaced() = player;
+    return platform;
 }

@@ -631,9 +631,9 @@ private Q_SLOTS:
         publisher.publish(QStringLiteral("topic/alert-notification"),
                           envelope("ADMIN_REMOVE_CHANNEL_MEMBER", probe));
         QTRY_VERIFY_WITH_TIMEOUT(!stompWebSocketTopics().contains(probeTopic), 10000);
-        QTest::qWait(300);
+        // At least 40 probes in all: the changes may take less than the second that 40 take.
+        QTRY_VERIFY(sent >= 40);
         every25ms.stop();
-        QVERIFY(sent >= 40);
 
         const auto kept = [&] {
             int n = 0;

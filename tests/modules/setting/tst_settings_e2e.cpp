@@ -145,8 +145,11 @@ private Q_SLOTS:
     }
 
     // Switched off: a notice raises its count but gives no toast; the switch stays off in the next
-    // run.
+    // run, as do the sound switch and a channel's level.
     void notificationsOff() {
+        tap(item(QStringLiteral("settingSoundSwitch")));
+        QTRY_VERIFY(setting().soundsOn());
+        QVERIFY(notifier().setChannelLevel(kInternal, QStringLiteral("urgent")));
         tap(item(QStringLiteral("settingNotificationSwitch")));
         QTRY_VERIFY(!setting().isEnableNotification());
         QCOMPARE(Preferences::global()->getBool(QLatin1String(Preferences::kNotificationsEnabled)), false);
@@ -163,12 +166,18 @@ private Q_SLOTS:
         showSettings();
         QTRY_VERIFY(!item(QStringLiteral("settingNotificationSwitch"))->property("checked").toBool());
         QVERIFY(!setting().isEnableNotification());
+        QVERIFY(item(QStringLiteral("settingSoundSwitch"))->property("checked").toBool());
+        QCOMPARE(notifier().channelLevel(kInternal), QStringLiteral("urgent"));
 
         tap(item(QStringLiteral("settingNotificationSwitch")));
         QTRY_VERIFY(setting().isEnableNotification());
         const qsizetype again = m_e2e.desktop->toasts().size();
         QCOMPARE(m_e2e.post(kInternal, QStringLiteral("เปิดระบบแล้ว")), 201);
         QTRY_VERIFY_WITH_TIMEOUT(m_e2e.toastSince(QStringLiteral("เปิดระบบแล้ว"), again), 10000);
+        // Back to the defaults for the tests that follow.
+        QVERIFY(notifier().setChannelLevel(kInternal, QStringLiteral("all")));
+        tap(item(QStringLiteral("settingSoundSwitch")));
+        QTRY_VERIFY(!setting().soundsOn());
     }
 
     // Quiet hours set on the page: notices during the period give no toast but raise their counts;
@@ -272,6 +281,10 @@ private Q_SLOTS:
                                       {QStringLiteral("status"), 503}})
                      .status,
                  200);
+        // The user's own choices: they go with the rest.
+        tap(item(QStringLiteral("settingSoundSwitch")));
+        QTRY_VERIFY(setting().soundsOn());
+        QVERIFY(notifier().setChannelLevel(kInternal, QStringLiteral("muted")));
         tap(item(QStringLiteral("settingSignOutCard")));
         QTRY_VERIFY(signOutDialogOpen());
         QTRY_COMPARE(item(QStringLiteral("signOutAnimation"))->property("loadedSource").toUrl(),
@@ -312,12 +325,15 @@ private Q_SLOTS:
                                  15000);
         QVERIFY(!log.text().contains(QStringLiteral("API Error")));
 
-        // Signing in again: notifications on, quiet hours off, an empty inbox.
+        // Signing in again: notifications on, quiet hours off, sounds off, every channel at its
+        // default level, an empty inbox.
         QVERIFY(m_e2e.restartClient(kMe));
         QCOMPARE(boxAlerts()->count(), 0);
         QCOMPARE(Registry::global().find<AlertController>()->alerts().size(), 0);
         showSettings();
         QTRY_VERIFY(item(QStringLiteral("settingNotificationSwitch"))->property("checked").toBool());
+        QVERIFY(!item(QStringLiteral("settingSoundSwitch"))->property("checked").toBool());
+        QCOMPARE(notifier().channelLevel(kInternal), QStringLiteral("all"));
         QVERIFY(!setting().quietHoursEnabled());
     }
 

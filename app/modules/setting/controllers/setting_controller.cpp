@@ -56,6 +56,19 @@ void SettingController::switchNotification(bool enabled) {
                                       SnackbarStyle::failure());
 }
 
+bool SettingController::soundsOn() const {
+    return NotificationSettings::global().soundsOn();
+}
+
+void SettingController::switchSounds(bool on) {
+    if (!NotificationSettings::global().setSoundsOn(on)) {
+        qCWarning(lcMain) << "The sound setting could not be stored; the switch shows the stored value";
+        OverlayService::global().snackbar(QStringLiteral("Error"), QStringLiteral("บันทึกการตั้งค่าไม่สำเร็จ"),
+                                          SnackbarStyle::failure());
+    }
+    Q_EMIT soundsOnChanged(); // the switch shows what is stored
+}
+
 void SettingController::readQuietHours() {
     const QuietHours hours = NotificationSettings::global().quietHours();
     m_quietEnabled = hours.enabled;

@@ -21,6 +21,8 @@ class APP_EXPORT SettingController : public Controller {
     Q_PROPERTY(QString quietHoursStart READ quietHoursStart NOTIFY quietHoursChanged)
     Q_PROPERTY(QString quietHoursEnd READ quietHoursEnd NOTIFY quietHoursChanged)
     Q_PROPERTY(QString quietHoursError READ quietHoursError NOTIFY quietHoursChanged)
+    /// The desktop's sound with every notice (urgent channels sound regardless).
+    Q_PROPERTY(bool soundsOn READ soundsOn NOTIFY soundsOnChanged)
 public:
     explicit SettingController(QObject *parent = nullptr);
 
@@ -43,6 +45,8 @@ public:
     Q_INVOKABLE void checkForUpdate();
     /// The log card: the folder of the client's log files in the file manager (to send them to IT).
     Q_INVOKABLE bool openLogFolder();
+    /// The sound switch: stores it; a failure says so and the switch shows the stored value.
+    Q_INVOKABLE void switchSounds(bool on);
     /// The sign-out card: asks, and signs out only on a strict yes.
     Q_INVOKABLE QCoro::QmlTask pressSignOut() { return signOutAfterConfirm(); }
     QCoro::Task<bool> signOutAfterConfirm();
@@ -52,10 +56,12 @@ public:
     [[nodiscard]] QString quietHoursStart() const { return m_quietStart; }
     [[nodiscard]] QString quietHoursEnd() const { return m_quietEnd; }
     [[nodiscard]] QString quietHoursError() const { return m_quietError; }
+    [[nodiscard]] bool soundsOn() const;
 
 Q_SIGNALS:
     void isEnableNotificationChanged();
     void quietHoursChanged();
+    void soundsOnChanged();
 
 private:
     void setIsEnableNotification(bool enabled);

@@ -154,6 +154,23 @@ Item {
             }
 
             SettingCard {
+                objectName: "settingSoundCard"
+                symbol: "volume_up"
+                label: "เสียงแจ้งเตือน"
+                Switch {
+                    objectName: "settingSoundSwitch"
+                    checked: view.controller ? view.controller.soundsOn : false
+                    Accessible.name: "เสียงแจ้งเตือน"
+                    onToggled: {
+                        if (view.controller)
+                            view.controller.switchSounds(checked)
+                        // What is stored shows again, whatever the tap did to the switch.
+                        checked = Qt.binding(() => view.controller ? view.controller.soundsOn : false)
+                    }
+                }
+            }
+
+            SettingCard {
                 id: quietCard
                 objectName: "settingQuietHoursCard"
                 symbol: "bedtime"
