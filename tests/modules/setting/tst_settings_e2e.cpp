@@ -15,7 +15,9 @@
 #include "modules/setting/controllers/setting_controller.h"
 #include "modules/sign_in/controllers/sign_out.h"
 #include "services/alert_store/alert_box.h"
+#include "services/notifications/notification_settings.h"
 #include "services/notifications/quiet_hours.h"
+#include "services/notifications/show_notification.h"
 #include "services/overlay/overlay_service.h"
 #include "services/stomp/stomp_client.h"
 #include "services/stomp/stomp_foreground.h"
@@ -24,6 +26,7 @@
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -230,6 +233,53 @@ private Q_SLOTS:
         m_clock = QDateTime();
         tap(item(QStringLiteral("settingQuietHoursSwitch")));
         QTRY_VERIFY(!setting().quietHoursEnabled());
+    }
+
+    // Levels end to end: a muted channel's notice raises its count but gives no toast; an urgent
+    // channel's notice comes through quiet hours as a critical toast with no expiry, and comes again
+    // until the channel is opened.
+    void channelLevels() {
+        QVERIFY(notifier().activeChannelID() != kInternal); // not the channel on screen
+        UrgentReminders &reminders = UrgentReminders::global();
+        const auto restore = qScopeGuard([this, &reminders] {
+            reminders.setIntervalMs(UrgentReminders::kIntervalMs);
+            reminders.stopAll();
+            notifier().setChannelLevel(kInternal, QStringLiteral("all"));
+            QuietHours off = NotificationSettings::global().quietHours();
+            off.enabled = false;
+            NotificationSettings::global().setQuietHours(off);
+            m_clock = QDateTime();
+        });
+        const qsizetype toasts = m_e2e.desktop->toasts().size();
+        QVERIFY(notifier().setChannelLevel(kInternal, QStringLiteral("muted")));
+        const qint64 before = unread(kInternal);
+        QCOMPARE(m_e2e.post(kInternal, QStringLiteral("ปิดเสียงทดสอบ")), 201);
+        QTRY_VERIFY_WITH_TIMEOUT(unread(kInternal) > before, 10000);
+        QTest::qWait(1500); // time for a toast that should not come
+        QVERIFY(!m_e2e.toastSince(QStringLiteral("ปิดเสียงทดสอบ"), toasts));
+
+        QVERIFY(notifier().setChannelLevel(kInternal, QStringLiteral("urgent")));
+        reminders.setIntervalMs(700);
+        QuietHours night;
+        night.enabled = true;
+        night.startMinute = 22 * 60;
+        night.endMinute = 6 * 60;
+        QVERIFY(NotificationSettings::global().setQuietHours(night));
+        m_clock = QDateTime(QDate::currentDate(), QTime(23, 30));
+        QVERIFY(HeldToasts::global().isQuietNow());
+        const qsizetype urgentFrom = m_e2e.desktop->toasts().size();
+        QCOMPARE(m_e2e.post(kInternal, QStringLiteral("ด่วนทดสอบ")), 201);
+        QTRY_VERIFY_WITH_TIMEOUT(m_e2e.toastSince(QStringLiteral("ด่วนทดสอบ"), urgentFrom), 10000);
+        const QStringList shown = m_e2e.desktop->toasts().mid(urgentFrom);
+        const auto urgent = std::find_if(shown.cbegin(), shown.cend(), [](const QString &t) {
+            return t.contains(QStringLiteral("ด่วนทดสอบ"));
+        });
+        const QStringList fields = urgent->split(QLatin1Char('\t'));
+        QCOMPARE(fields.value(4), QStringLiteral("CRITICAL"));
+        QCOMPARE(fields.value(6), QStringLiteral("0")); // stays until the user acts
+        QTRY_VERIFY_WITH_TIMEOUT(reminders.shown(kInternal) >= 1, 5000);
+        notifier().setActiveChannelID(kInternal, 2); // opened: no more reminders
+        QVERIFY(reminders.channels().isEmpty());
     }
 
     // Cancelling the confirmation, or tapping outside it, changes nothing.
