@@ -52,7 +52,7 @@ QCoro::Task<bool> DesktopNotifications::notify(const Toast &toast) {
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("com.ovu.NotificationServices"));
     if (!toast.imagePath.isEmpty())
         hints.insert(QStringLiteral("image-path"), toast.imagePath);
-    // Critical: the server keeps it until the user acts (the specification's urgency 2).
+    // Critical (urgency 2): the server keeps it on screen until the user acts on it.
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(toast.critical ? 2 : 1)));
     // The sound theme's new-message event: a server that plays sounds (GNOME Shell, Plasma) gets it as
     // a hint; for the others (dunst, xfce4-notifyd, mako) it is played here.

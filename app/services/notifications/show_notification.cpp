@@ -141,36 +141,29 @@ QCoro::Task<> showNotification(ToastContent content) {
                                   content.isAlert);
         co_return;
     }
-    const QString &title = content.title;
-    const QString &body = content.body;
-    const QString &contentType = content.contentType;
-    const std::optional<qint64> channelId = content.channelId;
-    const std::optional<qint64> channelTypeId = content.channelTypeId;
-    const std::optional<QString> &imagePath = content.imagePath;
-    const bool isAlert = content.isAlert;
-    if (decision.remind && channelId && !content.reminder)
+    if (decision.remind && content.channelId && !content.reminder)
         UrgentReminders::global().remind(content);
 
     DesktopNotifications::Toast toast;
-    toast.group = channelId ? QString::number(*channelId) : QStringLiteral("null");
-    toast.title = title;
+    toast.group = content.channelId ? QString::number(*content.channelId) : QStringLiteral("null");
+    toast.title = content.title;
     // A toast shows a few lines: a long notice is cut before its marks are cleaned.
-    toast.body = cleanMarkdown(body.left(kToastSourceChars));
+    toast.body = cleanMarkdown(content.body.left(kToastSourceChars));
     toast.iconPath = getAssetImagePath();
     toast.critical = decision.critical;
     toast.sound = decision.sound;
     qCInfo(lcToast).noquote() << QStringLiteral("Image path windows:") + toast.iconPath;
-    if (contentType == QLatin1String("IMAGE") && imagePath) {
+    if (content.contentType == QLatin1String("IMAGE") && content.imagePath) {
         Registry &registry = Registry::global();
         const QString base =
             registry.isRegistered<Endpoint>() ? registry.find<Endpoint>()->IMAGE_URL() : QString();
-        toast.imagePath = co_await getImageBytes(base + QLatin1Char('/') + *imagePath);
+        toast.imagePath = co_await getImageBytes(base + QLatin1Char('/') + *content.imagePath);
         if (toast.imagePath.isEmpty())
             co_return; // the picture could not be fetched or written
     }
 
     // Each toast acts on its own channel and kind when clicked, however many toasts came after it.
-    const ToastTarget target{channelId, channelTypeId, isAlert};
+    const ToastTarget target{content.channelId, content.channelTypeId, content.isAlert};
     toast.onEvent = [target](const QString &eventType) {
         qCInfo(lcToast).noquote() << QStringLiteral("Notificaiton windows event type: %1 ").arg(eventType);
         if (eventType != QLatin1String("activated"))
