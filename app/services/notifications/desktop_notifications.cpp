@@ -54,3 +54,15 @@ void DesktopNotifications::remember(uint id, EventHandler handler) {
         m_handlerOrder.pop_front();
     }
 }
+
+namespace {
+ToastSink *g_sink = nullptr;
+} // namespace
+
+ToastSink &ToastSink::global() {
+    return g_sink ? *g_sink : DesktopNotifications::global();
+}
+
+void ToastSink::setGlobal(ToastSink *sink) {
+    g_sink = sink;
+}

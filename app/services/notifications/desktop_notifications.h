@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/export.h"
+#include "toast_sink.h"
 
 #include <QHash>
 #include <QList>
@@ -21,22 +22,10 @@
 /// know the id of its group's previous toast to replace it. While the server is busy, a newer toast
 /// of a group takes the place of the older one still waiting, so a burst of notices queues at most
 /// one toast per group and the screen ends with the newest of each.
-class APP_EXPORT DesktopNotifications : public QObject {
+class APP_EXPORT DesktopNotifications : public QObject, public ToastSink {
     Q_OBJECT
 public:
-    /// "activated" for a click on the toast, "dismissed" when it was closed otherwise.
-    using EventHandler = std::function<void(const QString &eventType)>;
-
-    struct Toast {
-        QString group; ///< tag and group: the channel id as text
-        QString title;
-        QString body;          ///< plain text
-        QString iconPath;      ///< the application's icon, shown as the toast's logo
-        QString imagePath;     ///< a picture shown inside the toast; empty for none
-        bool critical = false; ///< stays on screen until the user acts on it
-        bool sound = false;    ///< the desktop's new-message sound comes with it
-        EventHandler onEvent;  ///< this toast's own clicks and dismissals
-    };
+    using EventHandler = Toast::EventHandler;
 
     static DesktopNotifications &global();
 
@@ -46,10 +35,10 @@ public:
     static constexpr int kRememberedToasts = 256;
 
     /// Queues @p toast; it is shown once the toasts before it were handed over.
-    void show(Toast toast);
-    void removeGroup(const QString &group);
+    void show(Toast toast) override;
+    void removeGroup(const QString &group) override;
     /// Drops the toasts still waiting and closes every toast of this run on screen (sign-out).
-    void closeAll();
+    void closeAll() override;
     /// The server's capabilities (asked once).
     QCoro::Task<QStringList> capabilities();
 

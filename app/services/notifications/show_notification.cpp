@@ -3,11 +3,11 @@
 #include "core/logging.h"
 #include "core/preferences.h"
 #include "core/registry.h"
-#include "desktop_notifications.h"
 #include "notification_settings.h"
 #include "quiet_hours.h"
 #include "services/http/endpoint.h"
 #include "services/http/http_client.h"
+#include "toast_sink.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -101,7 +101,7 @@ void setToastActivationHandler(ToastActivationHandler handler) {
 }
 
 void removeNotificationGroup(const QString &group) {
-    DesktopNotifications::global().removeGroup(group);
+    ToastSink::global().removeGroup(group);
 }
 
 void setToastContext(ToastContext context) {
@@ -144,7 +144,7 @@ QCoro::Task<> showNotification(ToastContent content) {
     if (decision.remind && content.channelId && !content.reminder)
         UrgentReminders::global().remind(content);
 
-    DesktopNotifications::Toast toast;
+    Toast toast;
     toast.group = content.channelId ? QString::number(*content.channelId) : QStringLiteral("null");
     toast.title = content.title;
     // A toast shows a few lines: a long notice is cut before its marks are cleaned.
@@ -173,7 +173,7 @@ QCoro::Task<> showNotification(ToastContent content) {
         if (const ToastActivationHandler &handler = activationHandler())
             handler(target);
     };
-    DesktopNotifications::global().show(std::move(toast));
+    ToastSink::global().show(std::move(toast));
 }
 
 UrgentReminders &UrgentReminders::global() {

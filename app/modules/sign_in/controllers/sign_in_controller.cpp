@@ -13,9 +13,9 @@
 #include "services/alert_store/alert_box.h"
 #include "services/desktop/tray_service.h"
 #include "services/http/endpoint.h"
-#include "services/notifications/desktop_notifications.h"
 #include "services/notifications/quiet_hours.h"
 #include "services/notifications/show_notification.h"
+#include "services/notifications/toast_sink.h"
 #include "services/overlay/overlay_service.h"
 #include "services/stomp/stomp_foreground.h"
 #include "services/updater/updater_controller.h"
@@ -139,7 +139,7 @@ void SignInController::signOut() {
     // No notice may arrive and be stored or shown for a user who is leaving.
     stompWebSocketDeactivateForeground();
     HeldToasts::global().clear();
-    DesktopNotifications::global().closeAll();
+    ToastSink::global().closeAll();
     UrgentReminders::global().stopAll();
     // The home screens and whatever they opened close before anything is cleared; answers still on
     // their way belong to an ended session and act on nothing (a renewed token is not stored).
