@@ -3,6 +3,7 @@
 //   ovu-tour --config FILE --devserver URL --out DIR [--user ID] [--signed-out]
 
 #include "../tests/common/client_session.h"
+#include "../tests/common/notifier_access.h"
 
 #include "modules/channel/controllers/channel_controller.h"
 #include "modules/create_channel/controllers/create_channel_controller.h"
@@ -267,8 +268,8 @@ int main(int argc, char *argv[]) {
             // A channel of the signed-in user's own, so the creator's controls show.
             NotifierController *notifier = Registry::global().find<NotifierController>();
             const std::optional<qint64> me = SignInController::signedInUserId();
-            for (PagedList<Subscribe> *list :
-                 {&notifier->internalChannelPages(), &notifier->publicChannelPages()})
+            for (const PagedList<Subscribe> *list : {&NotifierControllerTestAccess::internalList(*notifier),
+                                                     &NotifierControllerTestAccess::publicList(*notifier)})
                 for (const auto &s : list->items())
                     if (s->creater == me && s->channelId) {
                         notifier->tapChannel(*s->channelId);
@@ -309,7 +310,8 @@ int main(int argc, char *argv[]) {
         tour.shot(QStringLiteral("13-push-notify-own"));
         tour.add(0, [] {
             OverlayService::global().closeSheet(pushNotifyView());
-            Registry::global().find<NotifierController>()->updateActiveChannelID(std::nullopt);
+            NotifierControllerTestAccess::setActiveChannelId(*Registry::global().find<NotifierController>(),
+                                                             std::nullopt);
         });
         tour.add(500, [] { Sheets::global().openPushNotify(); });
         tour.add(1500, [] {});

@@ -41,7 +41,8 @@ void realtime::install() {
     // Quiet hours sum up held notices under the channel's name as the followed lists show it.
     HeldToasts::global().setChannelNames([](qint64 channelId) -> std::optional<QString> {
         const NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
-        const std::shared_ptr<Subscribe> channel = notifier ? notifier->followedChannel(channelId) : nullptr;
+        const std::shared_ptr<const Subscribe> channel =
+            notifier ? notifier->followedChannel(channelId) : nullptr;
         return channel ? channel->channelName : std::nullopt;
     });
 }

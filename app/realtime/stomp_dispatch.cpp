@@ -81,18 +81,7 @@ void leaveChannel(std::optional<qint64> channelId, std::optional<qint64> channel
     activateWithStoredTopics();
     refreshDirectory();
     if (NotifierController *notifier = registered<NotifierController>()) {
-        // Only the channel the user lost closes, when it is the open one: another open channel
-        // stays, and no read report goes out for a channel the user no longer belongs to.
-        if (notifier->activeChannelID() && notifier->activeChannelID() == channelId)
-            notifier->updateActiveChannelID(std::nullopt);
-        if (channelTypeId == ChannelType::Public) {
-            notifier->publicChannelPages().refresh();
-        } else if (channelTypeId == ChannelType::Internal) {
-            notifier->internalChannelPages().refresh();
-        } else {
-            notifier->publicChannelPages().refresh();
-            notifier->internalChannelPages().refresh();
-        }
+        notifier->loseChannel(channelId, channelTypeId);
         qCInfo(lcAlert) << "Refreshing notifier paging controller";
     }
 }
@@ -125,21 +114,9 @@ void _handleSubscribeCount(qint64 channelId, qint64 count) {
     NotifierController *notifier = registered<NotifierController>();
     if (!notifier)
         return;
-    for (PagedList<Subscribe> *list : {&notifier->publicChannelPages(), &notifier->internalChannelPages()}) {
-        for (const auto &subscribe : list->items()) {
-            if (subscribe && subscribe->channelId == channelId) {
-                subscribe->subscribeCount = count;
-                list->notifyItem(subscribe, PagedList<Subscribe>::rolesOf({"subscribeCount"}));
-                break;
-            }
-        }
-    }
-    if (notifier->activeChannelID() == channelId) {
-        if (notifier->itemNotifierActive())
-            notifier->itemNotifierActive()->subscribeCount = count;
-        notifier->rxRefreshItemActive();
+    notifier->applySubscriberCount(channelId, count);
+    if (notifier->activeChannelID() == channelId)
         qCInfo(lcSubscribeCount).noquote() << QStringLiteral("Refreshing count: %1").arg(count);
-    }
     qCInfo(lcSubscribeCount) << "Refresh notifier paging controller";
 }
 
@@ -285,8 +262,7 @@ QCoro::Task<> _handleAlertNotification(QJsonObject envelope, bool isBackgroundSe
                 preferences->addTopic(*p.channelTopic);
             activateWithStoredTopics();
             if (NotifierController *notifier = registered<NotifierController>()) {
-                notifier->publicChannelPages().refresh();
-                notifier->internalChannelPages().refresh();
+                notifier->refreshBoth();
                 qCInfo(lcAlert) << "Refreshing notifier paging controller";
             }
             refreshDirectory();

@@ -6,6 +6,7 @@
 //   state              what the client holds now     -> "PEER state {json}" (see PeerClient::state)
 // Usage: e2e_peer_client <home folder> <backend url> <user id>   (the configuration: home/client.json)
 #include "client_session.h"
+#include "notifier_access.h"
 
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "services/stomp/stomp_client.h"
@@ -32,7 +33,7 @@ NotifierController *notifier() {
 QJsonArray followedIds() {
     QJsonArray ids;
     if (NotifierController *n = notifier())
-        for (PagedList<Subscribe> *list : {&n->publicChannelPages(), &n->internalChannelPages()})
+        for (const PagedList<Subscribe> *list : {&n->publicChannelPages(), &n->internalChannelPages()})
             for (const auto &s : list->items())
                 if (s->channelId)
                     ids.append(*s->channelId);
@@ -43,7 +44,7 @@ QJsonArray followedIds() {
 QJsonObject unreadCounts() {
     QJsonObject counts;
     if (NotifierController *n = notifier())
-        for (PagedList<Subscribe> *list : {&n->publicChannelPages(), &n->internalChannelPages()})
+        for (const PagedList<Subscribe> *list : {&n->publicChannelPages(), &n->internalChannelPages()})
             for (const auto &s : list->items())
                 if (s->channelId)
                     counts.insert(QString::number(*s->channelId), s->unreadCount.value_or(0));

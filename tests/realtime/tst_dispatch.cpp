@@ -12,6 +12,7 @@
 
 #include "../common/full_disk.h"
 #include "../common/log_capture.h"
+#include "../common/notifier_access.h"
 #include "../common/overlay_helpers.h"
 
 #include <QJsonDocument>
@@ -90,9 +91,9 @@ private Q_SLOTS:
         registry().lazyPut<NotifierController>();
         registry().lazyPut<FeedController>();
         registry().lazyPut<HomeController>();
-        notifier().publicChannelPages().setItemList(
-            {subscription(5, 0, QStringLiteral("2024-05-01T08:00:00Z")),
-             subscription(6, 2, QStringLiteral("2024-05-01T07:00:00Z"))});
+        NotifierControllerTestAccess::publicList(notifier())
+            .setItemList({subscription(5, 0, QStringLiteral("2024-05-01T08:00:00Z")),
+                          subscription(6, 2, QStringLiteral("2024-05-01T07:00:00Z"))});
     }
     void cleanupTestCase() {
         stompWebSocketDeactivateForeground();

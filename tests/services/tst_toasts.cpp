@@ -15,6 +15,7 @@
 
 #include "../common/desktop_session.h"
 #include "../common/log_capture.h"
+#include "../common/notifier_access.h"
 #include "../common/test_backend.h"
 #include "../common/test_support.h"
 
@@ -66,7 +67,7 @@ class TestToasts : public QObject {
             entry->unreadCount = 3;
             entries << entry;
         }
-        registry.find<NotifierController>()->publicChannelPages().setItemList(entries);
+        NotifierControllerTestAccess::publicList(*registry.find<NotifierController>()).setItemList(entries);
         return registry.find<NotifierController>();
     }
 

@@ -213,7 +213,7 @@ private Q_SLOTS:
         QTRY_COMPARE(notifier.activeChannelID(), std::optional<qint64>(channel));
         // Its notices arrive as toasts (the channel is open, so another one is posted elsewhere too).
         const qsizetype toasts = m_e2e.desktop->toasts().size();
-        notifier.updateActiveChannelID(std::nullopt);
+        notifier.closeOpenChannel();
         // The subscription to the new channel is sent, not yet held by the broker: send until one
         // notice arrives.
         QVERIFY(m_e2e.postUntil(channel, QStringLiteral("เปลว่างที่ตึกอุบัติเหตุ %1"),

@@ -3,6 +3,7 @@
 // stored changes, presses while an action runs, payloads of the wrong shape, and the rows on screen.
 
 #include "../../common/log_capture.h"
+#include "../../common/notifier_access.h"
 #include "../../common/overlay_helpers.h"
 #include "../../common/quick_helpers.h"
 #include "../../common/signed_in_fixture.h"
@@ -754,7 +755,8 @@ private Q_SLOTS:
         auto followed = std::make_shared<Subscribe>();
         followed->channelId = 7;
         followed->channelName = QStringLiteral("ICU สายธารา");
-        Registry::global().find<NotifierController>()->publicChannelPages().setItemList({followed});
+        NotifierControllerTestAccess::publicList(*Registry::global().find<NotifierController>())
+            .setItemList({followed});
         c.alertList().apply(read, true);
         QCOMPARE(c.alertList().row(read.id)->avatarSeed, QStringLiteral("ICU สายธารา"));
 

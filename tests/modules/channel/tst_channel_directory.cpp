@@ -1,6 +1,7 @@
 // The channel directory against a small HTTP fixture: page keys and the query, each tab's search
 // pause, the follow button in its states, and following and leaving with the stored topics.
 
+#include "../../common/notifier_access.h"
 #include "../../common/signed_in_fixture.h"
 #include "../../common/test_backend.h"
 #include "../../common/test_support.h"
@@ -238,7 +239,7 @@ private Q_SLOTS:
             return n;
         };
         NotifierController &notifier = *Registry::global().find<NotifierController>();
-        notifier.publicChannelPages().loadNextPage(); // the followed list on screen
+        NotifierControllerTestAccess::publicList(notifier).loadNextPage(); // the followed list on screen
         QTRY_VERIFY(notifier.publicChannelPages().hasItemList());
         controller().publicDirectoryPages().loadNextPage();
         QTRY_COMPARE(controller().publicDirectoryPages().rowCount(), 10);

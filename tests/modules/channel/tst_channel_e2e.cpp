@@ -331,7 +331,7 @@ private Q_SLOTS:
         qint64 id = 0;
         const bool followed = QTest::qWaitFor(
             [&] {
-                for (PagedList<Subscribe> *list :
+                for (const PagedList<Subscribe> *list :
                      {&notifier().publicChannelPages(), &notifier().internalChannelPages()})
                     for (const auto &s : list->items())
                         if (s->channelName == name && s->channelId)
@@ -346,7 +346,7 @@ private Q_SLOTS:
     }
     /// The followed-list record of channel @p id, or null.
     std::shared_ptr<Subscribe> followed(qint64 id) {
-        for (PagedList<Subscribe> *list :
+        for (const PagedList<Subscribe> *list :
              {&notifier().publicChannelPages(), &notifier().internalChannelPages()})
             for (const auto &s : list->items())
                 if (s->channelId == id)

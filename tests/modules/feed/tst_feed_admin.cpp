@@ -3,6 +3,7 @@
 // the user would (confirm, cancel, or dismiss), and a channel that goes away while the question is
 // open gets nothing sent for it.
 
+#include "../../common/notifier_access.h"
 #include "../../common/signed_in_fixture.h"
 #include "../../common/test_backend.h"
 #include "../../common/test_support.h"
@@ -78,7 +79,7 @@ class TestFeedAdmin : public QObject {
 
     /// Opens followed channel @p channelId (loaded in the public list).
     void open(qint64 channelId) {
-        PagedList<Subscribe> &list = notifier().publicChannelPages();
+        PagedList<Subscribe> &list = NotifierControllerTestAccess::publicList(notifier());
         list.loadNextPage();
         QTRY_VERIFY(list.rowCount() == 3);
         notifier().tapChannel(channelId);
@@ -265,7 +266,8 @@ private Q_SLOTS:
         QTRY_COMPARE(members->memberPages().rowCount(), 3);
         members->removeMember({{QStringLiteral("googleUserId"), kMember}});
         QTRY_COMPARE(OverlayService::global().count(), 1);
-        notifier().updateActiveChannelID(std::nullopt); // removed from it by an alert, say
+        NotifierControllerTestAccess::setActiveChannelId(notifier(),
+                                                         std::nullopt); // removed from it by an alert, say
         answer(QStringLiteral("ConfirmRemoveChannelMemberWidget"), true);
         QTest::qWait(300);
         QCOMPARE(count(m_remove), 0);
@@ -301,7 +303,7 @@ private Q_SLOTS:
         QTRY_COMPARE(OverlayService::global().count(), 1);
         QVERIFY(invite ? Registry::global().isRegistered<CreateChannelController>()
                        : Registry::global().isRegistered<FeedGroupMemberController>());
-        notifier().updateActiveChannelID(std::nullopt);
+        NotifierControllerTestAccess::setActiveChannelId(notifier(), std::nullopt);
         QTRY_VERIFY(ended);
         QCOMPARE(OverlayService::global().count(), 0); // no success dialog either
         QVERIFY(!Registry::global().isRegistered<CreateChannelController>());

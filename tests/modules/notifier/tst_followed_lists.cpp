@@ -3,6 +3,7 @@
 // the reset request, and what an incoming notice does to the lists.
 
 #include "../../common/log_capture.h"
+#include "../../common/notifier_access.h"
 #include "../../common/test_backend.h"
 #include "../../common/test_support.h"
 
@@ -190,7 +191,7 @@ private Q_SLOTS:
         QFETCH(int, nextKey);
         QFETCH(bool, expanded);
         m_publicFirstPage = firstPage;
-        PagedList<Subscribe> &list = notifier().publicChannelPages();
+        PagedList<Subscribe> &list = NotifierControllerTestAccess::publicList(notifier());
         list.loadNextPage();
         QTRY_COMPARE(int(list.status()), status);
         QCOMPARE(list.nextPageKey().value_or(-1), nextKey);
@@ -212,7 +213,7 @@ private Q_SLOTS:
     // A failed page shows the list's error; the section closes and the totals keep their values.
     void failedPageKeepsTotals() {
         m_publicFirstPage = 4;
-        PagedList<Subscribe> &list = notifier().publicChannelPages();
+        PagedList<Subscribe> &list = NotifierControllerTestAccess::publicList(notifier());
         list.loadNextPage();
         QTRY_COMPARE(int(list.status()), int(PagedListModel::Completed));
         m_status = 500;
@@ -228,7 +229,7 @@ private Q_SLOTS:
 
     // One hundred notices go on at page 2; the empty page 2 ends the feed.
     void feedPaging() {
-        notifier().updateActiveChannelID(5);
+        NotifierControllerTestAccess::setActiveChannelId(notifier(), 5);
         PagedList<Message> &list = feed().messagePages();
         list.loadNextPage();
         QTRY_COMPARE(list.rowCount(), 100);
@@ -251,8 +252,8 @@ private Q_SLOTS:
     // Typing five characters within the pause reloads each list once, with the whole text.
     void searchPause() {
         m_publicFirstPage = 2;
-        notifier().publicChannelPages().loadNextPage();
-        notifier().internalChannelPages().loadNextPage();
+        NotifierControllerTestAccess::publicList(notifier()).loadNextPage();
+        NotifierControllerTestAccess::internalList(notifier()).loadNextPage();
         QTRY_COMPARE(m_backend.seen(QStringLiteral("/api/v1/subscribes")).size(), 2);
         QString text;
         for (const QString &letter : {QStringLiteral("ก"), QStringLiteral("ล"), QStringLiteral("ุ"),
@@ -270,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(QUrlQuery(subscribeRequests(1).last().query).queryItemValue(QStringLiteral("search")), text);
 
         // The feed likewise.
-        notifier().updateActiveChannelID(5);
+        NotifierControllerTestAccess::setActiveChannelId(notifier(), 5);
         feed().messagePages().loadNextPage();
         QTRY_COMPARE(m_backend.seen(QStringLiteral("/api/v1/messages")).size(), 1);
         for (const QString &t : {QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abc")}) {
@@ -289,7 +290,7 @@ private Q_SLOTS:
     // The reset names the channel and the user in the address and the notice in an ordered body.
     void resetRequest() {
         auto item = entry(5, 2, 4, "2025-01-05T02:07:00Z");
-        notifier().internalChannelPages().setItemList({item});
+        NotifierControllerTestAccess::internalList(notifier()).setItemList({item});
         QVERIFY(awaitTask(this, [&]() -> QCoro::Task<bool> {
             co_await notifier().onTapNotifierChannel(item, 0);
             co_return true;
@@ -319,9 +320,9 @@ private Q_SLOTS:
         auto b = entry(2, 2, 3, "2025-01-03T00:00:00Z");
         auto open = entry(3, 2, 0, "2025-01-02T00:00:00Z");
         auto publicTwin = entry(1, 1, 0, "2025-01-01T00:00:00Z");
-        notifier().internalChannelPages().setItemList({b, open, a});
-        notifier().publicChannelPages().setItemList({publicTwin});
-        notifier().updateActiveChannelID(3);
+        NotifierControllerTestAccess::internalList(notifier()).setItemList({b, open, a});
+        NotifierControllerTestAccess::publicList(notifier()).setItemList({publicTwin});
+        NotifierControllerTestAccess::setActiveChannelId(notifier(), 3);
 
         // The row moves; the list is not rebuilt.
         QSignalSpy resets(&notifier().internalChannelPages(), &QAbstractItemModel::modelReset);
@@ -344,14 +345,15 @@ private Q_SLOTS:
     // The tray counts what is followed: a search that filters the lists changes nothing there, and a
     // notice on a channel the search hides still raises it.
     void theTrayCountsWhatIsFollowed() {
-        notifier().internalChannelPages().setItemList(
-            {entry(1, 2, 2, "2025-01-03T00:00:00Z"), entry(2, 2, 3, "2025-01-02T00:00:00Z")});
-        notifier().publicChannelPages().setItemList({entry(3, 1, 1, "2025-01-01T00:00:00Z")});
+        NotifierControllerTestAccess::internalList(notifier())
+            .setItemList({entry(1, 2, 2, "2025-01-03T00:00:00Z"), entry(2, 2, 3, "2025-01-02T00:00:00Z")});
+        NotifierControllerTestAccess::publicList(notifier())
+            .setItemList({entry(3, 1, 1, "2025-01-01T00:00:00Z")});
         QCOMPARE(TrayService::global().unreadCount(), 6);
         notifier().setSearchText(QStringLiteral("Infection"));
         notifier().refreshBoth(); // the fixture matches no channel
-        notifier().internalChannelPages().loadNextPage();
-        notifier().publicChannelPages().loadNextPage();
+        NotifierControllerTestAccess::internalList(notifier()).loadNextPage();
+        NotifierControllerTestAccess::publicList(notifier()).loadNextPage();
         QTRY_VERIFY(notifier().internalChannelPages().hasItemList() &&
                     notifier().internalChannelPages().items().isEmpty() &&
                     notifier().publicChannelPages().hasItemList());
@@ -360,17 +362,19 @@ private Q_SLOTS:
         (void)awaitTask(this, notifier().updateUnreadCount(notice(2, 2, "n9", "2025-01-04T00:00:00Z")));
         QCOMPARE(TrayService::global().unreadCount(), 7);
         notifier().setSearchText(QString());
-        notifier().internalChannelPages().setItemList({entry(1, 2, 0, "2025-01-03T00:00:00Z")});
-        notifier().publicChannelPages().setItemList({});
+        NotifierControllerTestAccess::internalList(notifier())
+            .setItemList({entry(1, 2, 0, "2025-01-03T00:00:00Z")});
+        NotifierControllerTestAccess::publicList(notifier()).setItemList({});
         QCOMPARE(TrayService::global().unreadCount(), 0); // without a search the lists are the truth
     }
 
     // A muted channel counts in its row only: the tray's total leaves it out (and takes it back when
     // it is heard again), the next-unread key passes it by; its level survives the lists' reloads.
     void mutedChannelsCountInTheirRowsOnly() {
-        notifier().internalChannelPages().setItemList(
-            {entry(1, 2, 2, "2025-01-03T00:00:00Z"), entry(2, 2, 3, "2025-01-02T00:00:00Z")});
-        notifier().publicChannelPages().setItemList({entry(3, 1, 1, "2025-01-01T00:00:00Z")});
+        NotifierControllerTestAccess::internalList(notifier())
+            .setItemList({entry(1, 2, 2, "2025-01-03T00:00:00Z"), entry(2, 2, 3, "2025-01-02T00:00:00Z")});
+        NotifierControllerTestAccess::publicList(notifier())
+            .setItemList({entry(3, 1, 1, "2025-01-01T00:00:00Z")});
         QCOMPARE(TrayService::global().unreadCount(), 6);
         QSignalSpy levels(&notifier(), &NotifierController::channelLevelsChanged);
         QVERIFY(notifier().setChannelLevel(2, QStringLiteral("muted")));
@@ -402,8 +406,9 @@ private Q_SLOTS:
     // The author of a notice has read it: it becomes his channel's preview, not an unread one.
     void ownNoticeIsNotUnread() {
         auto channel = entry(1, 2, 2, "2025-01-03T00:00:00Z");
-        notifier().internalChannelPages().setItemList({entry(2, 2, 0, "2025-01-04T00:00:00Z"), channel});
-        notifier().updateActiveChannelID(std::nullopt);
+        NotifierControllerTestAccess::internalList(notifier())
+            .setItemList({entry(2, 2, 0, "2025-01-04T00:00:00Z"), channel});
+        NotifierControllerTestAccess::setActiveChannelId(notifier(), std::nullopt);
         Message mine = notice(1, 2, "n1", "2025-01-05T00:00:00Z");
         mine.sender = 7; // the signed-in user
         QCOMPARE(awaitTask(this, notifier().updateUnreadCount(mine)),
@@ -420,13 +425,13 @@ private Q_SLOTS:
     // when he leaves it): the open channel shows no badge all the same.
     void theOpenChannelShowsNoBadgeAfterAReload() {
         m_publicFirstPage = 3; // channels 100 (0 unread), 101 (1), 102 (2)
-        notifier().publicChannelPages().loadNextPage();
+        NotifierControllerTestAccess::publicList(notifier()).loadNextPage();
         QTRY_COMPARE(notifier().publicChannelPages().rowCount(), 3);
         openAndLoadFeed(notifier().publicChannelPages().items().at(2));
         QCOMPARE(notifier().activeChannelID(), std::optional<qint64>(102));
         const std::optional<QString> lastRead = notifier().activeLastReadMessageId();
-        notifier().publicChannelPages().refresh();
-        notifier().publicChannelPages().loadNextPage();
+        NotifierControllerTestAccess::publicList(notifier()).refresh();
+        NotifierControllerTestAccess::publicList(notifier()).loadNextPage();
         QTRY_COMPARE(subscribeRequests(1).size(), 2);
         QTRY_COMPARE(notifier().publicChannelPages().rowCount(), 3);
         for (const auto &s : notifier().publicChannelPages().items())
@@ -445,8 +450,8 @@ private Q_SLOTS:
         QFETCH(bool, leaves);
         auto top = entry(1, 2, 0, "2025-01-03T00:00:00Z");
         auto bottom = entry(2, 2, 0, "2025-01-02T00:00:00Z");
-        notifier().internalChannelPages().setItemList({top, bottom});
-        notifier().updateActiveChannelID(std::nullopt);
+        NotifierControllerTestAccess::internalList(notifier()).setItemList({top, bottom});
+        NotifierControllerTestAccess::setActiveChannelId(notifier(), std::nullopt);
         notifier().setPointerOverList(true);
         QVERIFY(notifier().orderHeld());
         (void)awaitTask(this, notifier().updateUnreadCount(notice(2, 2, "n1", "2025-01-04T00:00:00Z")));
@@ -507,8 +512,8 @@ private Q_SLOTS:
             entries << entry(idAndHour.at(0).toLongLong(), 2, 0, at.constData());
             QCOMPARE(entries.last()->createdAt.has_value(), !idAndHour.at(1).isEmpty());
         }
-        notifier().updateActiveChannelID(std::nullopt);
-        notifier().internalChannelPages().setItemList(entries);
+        NotifierControllerTestAccess::setActiveChannelId(notifier(), std::nullopt);
+        NotifierControllerTestAccess::internalList(notifier()).setItemList(entries);
         QSignalSpy resets(&notifier().internalChannelPages(), &QAbstractItemModel::modelReset);
         QSignalSpy moved(&notifier().internalChannelPages(), &QAbstractItemModel::rowsMoved);
         QCOMPARE(
@@ -528,8 +533,8 @@ private Q_SLOTS:
         auto left = entry(5, 2, 0, "2025-01-01T00:00:00Z");
         auto skipped = entry(6, 2, 3, "2025-01-02T00:00:00Z");
         auto wanted = entry(7, 1, 4, "2025-01-03T00:00:00Z");
-        notifier().internalChannelPages().setItemList({skipped, left});
-        notifier().publicChannelPages().setItemList({wanted});
+        NotifierControllerTestAccess::internalList(notifier()).setItemList({skipped, left});
+        NotifierControllerTestAccess::publicList(notifier()).setItemList({wanted});
         openAndLoadFeed(left);
 
         m_backend.hold(m_resetPath);
@@ -552,7 +557,7 @@ private Q_SLOTS:
     // and preview that a newer notice set meanwhile.
     void aLateReadReportKeepsANewerNotice() {
         auto left = entry(5, 2, 2, "2025-01-01T00:00:00Z");
-        notifier().internalChannelPages().setItemList({left});
+        NotifierControllerTestAccess::internalList(notifier()).setItemList({left});
         openAndLoadFeed(left);
         m_backend.hold(m_resetPath);
         feed().feedViewGetBack();
@@ -576,7 +581,7 @@ private Q_SLOTS:
     // later page that a live notice shifted by one, add no second row.
     void liveNoticesAndPagesMerge() {
         auto open = entry(5, 2, 0, "2025-01-01T00:00:00Z");
-        notifier().internalChannelPages().setItemList({open});
+        NotifierControllerTestAccess::internalList(notifier()).setItemList({open});
         m_feed = noticeIds(150);
         m_feed.prepend(QStringLiteral("live-1")); // stored by the backend before the page is read
         m_backend.hold(QStringLiteral("/api/v1/messages"));
@@ -609,7 +614,7 @@ private Q_SLOTS:
         m_publicFirstPage = 4;
         const QString path = QStringLiteral("/api/v1/subscribes");
         m_backend.hold(path);
-        PagedList<Subscribe> &list = notifier().publicChannelPages();
+        PagedList<Subscribe> &list = NotifierControllerTestAccess::publicList(notifier());
         list.loadNextPage();
         QTRY_COMPARE(m_backend.waiting(path), 1);
         notifier().setSearchText(QStringLiteral("ไม่มี"));
@@ -630,7 +635,7 @@ private Q_SLOTS:
     // channels it reports through.
     void closingHomeReportsTheOpenChannel() {
         auto open = entry(5, 2, 1, "2025-01-01T00:00:00Z");
-        notifier().internalChannelPages().setItemList({open});
+        NotifierControllerTestAccess::internalList(notifier()).setItemList({open});
         openAndLoadFeed(open);
         Registry::global().removeRoute(QStringLiteral("/home"));
         QTRY_COMPARE(m_backend.seen(m_resetPath).size(), 1);
@@ -657,7 +662,7 @@ private Q_SLOTS:
         auto item = entry(9, 1, 0, "2025-01-05T02:07:00Z");
         if (!lastRead.isNull())
             item->lastReadMessageId = lastRead;
-        notifier().publicChannelPages().setItemList({item});
+        NotifierControllerTestAccess::publicList(notifier()).setItemList({item});
         QVERIFY(awaitTask(this, [&]() -> QCoro::Task<bool> {
             co_await notifier().onTapNotifierChannel(item, 0);
             co_return true;

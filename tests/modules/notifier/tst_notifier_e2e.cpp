@@ -2,6 +2,7 @@
 // private reference backend and the broker, with a real notification server for the toasts.
 
 #include "../../common/end_to_end.h"
+#include "../../common/notifier_access.h"
 #include "../../common/test_support.h"
 
 #include "core/log_file.h"
@@ -57,7 +58,7 @@ class TestNotifierEndToEnd : public QObject {
                 return v.toObject();
         return {};
     }
-    std::shared_ptr<Subscribe> entryOf(PagedList<Subscribe> &list, qint64 channelId) {
+    std::shared_ptr<Subscribe> entryOf(const PagedList<Subscribe> &list, qint64 channelId) {
         for (const auto &s : list.items())
             if (s->channelId == channelId)
                 return s;
@@ -102,7 +103,7 @@ private Q_SLOTS:
             const auto shown =
                 type == 1 ? notifier().totalCountPublicChannel() : notifier().totalCountInternalChannel();
             QCOMPARE(shown, std::optional<qint64>(total));
-            PagedList<Subscribe> &list = notifier().pagesFor(type);
+            PagedList<Subscribe> &list = NotifierControllerTestAccess::listFor(notifier(), type);
             QCOMPARE(qint64(list.rowCount()), total);
             for (const auto &s : list.items())
                 QTRY_VERIFY(channelRow(*s->channelId));
@@ -130,7 +131,7 @@ private Q_SLOTS:
     // A notice from another person raises the channel's count, moves its row to the top of its
     // section, shows a toast and keeps an alert record.
     void noticeForAnotherChannel() {
-        PagedList<Subscribe> &internal = notifier().internalChannelPages();
+        PagedList<Subscribe> &internal = NotifierControllerTestAccess::internalList(notifier());
         const auto last = internal.items().last();
         const qint64 channelId = *last->channelId;
         QVERIFY(internal.items().first()->channelId != channelId);
@@ -173,7 +174,7 @@ private Q_SLOTS:
     // Opening the channel clears its badge and loads its notices newest first, with date chips and
     // the unread marker; a notice for the open channel lands at the top without a badge.
     void openingAChannelAndItsFeed() {
-        PagedList<Subscribe> &internal = notifier().internalChannelPages();
+        PagedList<Subscribe> &internal = NotifierControllerTestAccess::internalList(notifier());
         const auto top = internal.items().first();
         const qint64 channelId = *top->channelId;
         QVERIFY(top->unreadCount.value_or(0) > 0);
@@ -220,7 +221,7 @@ private Q_SLOTS:
         const qint64 first = *notifier().activeChannelID();
         const QString newest = *feed().messagePages().items().first()->id;
         const int before = patches();
-        PagedList<Subscribe> &publicList = notifier().publicChannelPages();
+        PagedList<Subscribe> &publicList = NotifierControllerTestAccess::publicList(notifier());
         const auto other = publicList.items().first();
         tap(channelRow(*other->channelId));
         QTRY_COMPARE(notifier().activeChannelID(), other->channelId);
@@ -315,7 +316,7 @@ private Q_SLOTS:
                                  10000);
         // Screen order: internal section, then public; the first entry with unread notices.
         std::shared_ptr<Subscribe> expected;
-        for (PagedList<Subscribe> *list :
+        for (const PagedList<Subscribe> *list :
              {&notifier().internalChannelPages(), &notifier().publicChannelPages()})
             for (const auto &s : list->items())
                 if (!expected && s->unreadCount.value_or(0) > 0)

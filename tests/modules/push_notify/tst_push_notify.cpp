@@ -3,6 +3,7 @@
 // out of it, the open feed's reload, a sheet closed while its notice is on its way, the Markdown
 // toolbar's marks, and the animation item.
 
+#include "../../common/notifier_access.h"
 #include "../../common/overlay_helpers.h"
 #include "../../common/signed_in_fixture.h"
 #include "../../common/test_backend.h"
@@ -75,7 +76,7 @@ class TestPushNotify : public QObject {
     NotifierController &notifier() { return *Registry::global().find<NotifierController>(); }
     int count(const QString &path) { return int(m_backend.seen(path).size()); }
     void open(qint64 channelId) {
-        PagedList<Subscribe> &list = notifier().publicChannelPages();
+        PagedList<Subscribe> &list = NotifierControllerTestAccess::publicList(notifier());
         list.loadNextPage();
         QTRY_COMPARE(list.rowCount(), 2);
         notifier().tapChannel(channelId);

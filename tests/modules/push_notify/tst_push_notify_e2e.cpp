@@ -156,7 +156,7 @@ private Q_SLOTS:
 
     // With no channel open: the chooser lists his channels; after sending both buttons show.
     void choosingTheChannel() {
-        notifier().updateActiveChannelID(std::nullopt);
+        notifier().closeOpenChannel();
         QTest::qWait(300);
         QVERIFY(!notifier().activeChannelID());
         compose(QStringLiteral("ประชุมด่วน 13.00 น."));

@@ -4,6 +4,7 @@
 
 #include "../../common/end_to_end.h"
 #include "../../common/log_capture.h"
+#include "../../common/notifier_access.h"
 #include "../../common/overlay_helpers.h"
 #include "../../common/test_support.h"
 
@@ -49,7 +50,7 @@ class TestSettingsEndToEnd : public QObject {
     void tap(QQuickItem *target) { clickItem(m_e2e.window, target); }
     QString prefsPath() const { return m_e2e.dataFolder() + QStringLiteral("/preferences.json"); }
     std::shared_ptr<Subscribe> entryOf(qint64 channelId) {
-        for (PagedList<Subscribe> *list :
+        for (const PagedList<Subscribe> *list :
              {&notifier().publicChannelPages(), &notifier().internalChannelPages()})
             for (const auto &s : list->items())
                 if (s->channelId == channelId)
@@ -85,7 +86,7 @@ class TestSettingsEndToEnd : public QObject {
     }
     QStringList channelNames() {
         QStringList names;
-        for (PagedList<Subscribe> *list :
+        for (const PagedList<Subscribe> *list :
              {&notifier().publicChannelPages(), &notifier().internalChannelPages()})
             for (const auto &s : list->items())
                 if (s->channelName)
@@ -400,8 +401,8 @@ private Q_SLOTS:
                      .status,
                  200);
         notifier().refreshBoth();
-        notifier().internalChannelPages().loadNextPage();
-        notifier().publicChannelPages().loadNextPage();
+        NotifierControllerTestAccess::internalList(notifier()).loadNextPage();
+        NotifierControllerTestAccess::publicList(notifier()).loadNextPage();
         QTRY_COMPARE_WITH_TIMEOUT(Router::global().currentRoute(), QStringLiteral("/sign-in"), 10000);
         QTest::qWait(1500); // past the error dialog's second
         QCOMPARE(snackbarTexts().filter(QStringLiteral("เซสชันสิ้นสุดแล้ว")).size(), 1);

@@ -15,6 +15,7 @@
 #include "services/overlay/overlay_service.h"
 #include "services/stomp/stomp_foreground.h"
 
+#include "../../common/notifier_access.h"
 #include "../../common/test_support.h"
 
 #include <QApplication>
@@ -138,8 +139,8 @@ private Q_SLOTS:
                 s->unreadCount = unread;
                 return s;
             };
-            notifier.publicChannelPages().setItemList({entry(2), entry(0)});
-            notifier.internalChannelPages().setItemList({entry(3)});
+            NotifierControllerTestAccess::publicList(notifier).setItemList({entry(2), entry(0)});
+            NotifierControllerTestAccess::internalList(notifier).setItemList({entry(3)});
             QCOMPARE(tray.unreadCount(), 5);
             QVERIFY(tray.icon()->toolTip().contains(QStringLiteral("ยังไม่ได้อ่าน 5 รายการ")));
             // The picture is redrawn once the burst of changes is over.

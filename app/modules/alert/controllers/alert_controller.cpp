@@ -96,7 +96,8 @@ AlertController::AlertController(QObject *parent)
     connect(m_alerts, &AlertListModel::countChanged, this, &AlertController::alertsChanged);
     m_alerts->setChannelNames([](qint64 channelId) {
         const NotifierController *notifier = registered<NotifierController>();
-        const std::shared_ptr<Subscribe> channel = notifier ? notifier->followedChannel(channelId) : nullptr;
+        const std::shared_ptr<const Subscribe> channel =
+            notifier ? notifier->followedChannel(channelId) : nullptr;
         return channel ? channel->channelName.value_or(QString()) : QString();
     });
 }

@@ -105,9 +105,7 @@ void FeedController::feedViewGetBack() {
     notifierController->cancelPendingOpen();
     if (!m_messagePages->items().isEmpty() && m_messagePages->items().constFirst())
         notifierController->resetUnreadMessage(*m_messagePages->items().constFirst()); // not waited for
-    notifierController->updateActiveChannelID(std::nullopt);
-    notifierController->internalChannelPages().notifyListeners();
-    notifierController->publicChannelPages().notifyListeners();
+    notifierController->closeOpenChannel();
 }
 
 void FeedController::onSearchBox() {
@@ -167,9 +165,7 @@ void FeedController::leaveWithoutReport(qint64 channelId) {
     if (!notifierController || notifierController->activeChannelID() != channelId)
         return; // another channel is open by now (or none): it stays
     notifierController->cancelPendingOpen();
-    notifierController->updateActiveChannelID(std::nullopt);
-    notifierController->internalChannelPages().notifyListeners();
-    notifierController->publicChannelPages().notifyListeners();
+    notifierController->closeOpenChannel();
 }
 
 namespace {
@@ -262,16 +258,7 @@ QCoro::Task<bool> FeedController::leaveChannel() {
     NotifierController *notifierController = notifier();
     if (!left || !notifierController)
         co_return left;
-    PagedList<Subscribe> &list = notifierController->pagesFor(open->typeId);
-    if (list.hasItemList())
-        list.removeWhere([&](const Subscribe &s) { return s.channelId == open->id; });
-    leaveWithoutReport(open->id);
-    if (open->typeId == ChannelType::Public || open->typeId == ChannelType::Internal) {
-        const std::optional<qint64> total = open->typeId == ChannelType::Public
-                                                ? notifierController->totalCountPublicChannel()
-                                                : notifierController->totalCountInternalChannel();
-        notifierController->setTotalCount(open->typeId, qMax<qint64>(0, total.value_or(1) - 1));
-    }
+    notifierController->forgetChannel(open->id, open->typeId);
     refreshDirectory();
     co_return true;
 }

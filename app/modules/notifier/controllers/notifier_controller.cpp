@@ -129,7 +129,11 @@ void NotifierController::showUnreadInTray() {
     TrayService::global().setUnreadCount(int(qMin<qint64>(total, std::numeric_limits<int>::max())));
 }
 
-std::shared_ptr<Subscribe> NotifierController::followedChannel(qint64 channelId) const {
+std::shared_ptr<const Subscribe> NotifierController::followedChannel(qint64 channelId) const {
+    return findFollowed(channelId);
+}
+
+std::shared_ptr<Subscribe> NotifierController::findFollowed(std::optional<qint64> channelId) const {
     for (const PagedList<Subscribe> *list : {m_internalChannelPages, m_publicChannelPages})
         if (std::shared_ptr<Subscribe> entry = findEntry(*list, channelId))
             return entry;
@@ -345,6 +349,54 @@ void NotifierController::cancelPendingOpen() {
     m_openTarget.reset();
 }
 
+void NotifierController::closeOpenChannel() {
+    updateActiveChannelID(std::nullopt);
+    // The rows mark the open channel by their own binding: they read it again.
+    m_internalChannelPages->notifyListeners();
+    m_publicChannelPages->notifyListeners();
+}
+
+void NotifierController::forgetChannel(qint64 channelId, std::optional<qint64> channelTypeId) {
+    PagedList<Subscribe> &list = pagesFor(channelTypeId);
+    if (list.hasItemList())
+        list.removeWhere([&](const Subscribe &s) { return s.channelId == channelId; });
+    if (m_activeChannelID == channelId) {
+        cancelPendingOpen();
+        closeOpenChannel();
+    }
+    if (channelTypeId == ChannelType::Public || channelTypeId == ChannelType::Internal) {
+        const std::optional<qint64> total =
+            channelTypeId == ChannelType::Public ? m_totalPublic : m_totalInternal;
+        setTotalCount(*channelTypeId, qMax<qint64>(0, total.value_or(1) - 1));
+    }
+}
+
+void NotifierController::loseChannel(std::optional<qint64> channelId, std::optional<qint64> channelTypeId) {
+    // Only the channel the user lost closes, when it is the open one: another open channel stays, and
+    // no read report goes out for a channel the user no longer belongs to.
+    if (channelId && m_activeChannelID == channelId)
+        updateActiveChannelID(std::nullopt);
+    if (channelTypeId == ChannelType::Public || channelTypeId == ChannelType::Internal)
+        pagesFor(channelTypeId).refresh();
+    else
+        refreshBoth();
+}
+
+void NotifierController::applySubscriberCount(qint64 channelId, qint64 count) {
+    for (PagedList<Subscribe> *list : {m_publicChannelPages, m_internalChannelPages}) {
+        if (const std::shared_ptr<Subscribe> entry = findEntry(*list, channelId)) {
+            entry->subscribeCount = count;
+            list->notifyItem(entry, PagedList<Subscribe>::rolesOf({"subscribeCount"}));
+            break;
+        }
+    }
+    if (m_activeChannelID == channelId) {
+        if (m_itemNotifierActive)
+            m_itemNotifierActive->subscribeCount = count;
+        Q_EMIT itemNotifierActiveChanged();
+    }
+}
+
 void NotifierController::setActiveChannelID(qint64 channelId, qint64 channelTypeId) {
     qCInfo(lcNotifier) << "Set active channel id...";
     PagedList<Subscribe> &list = pagesFor(channelTypeId);
@@ -548,9 +600,8 @@ PagedList<Subscribe> &NotifierController::pagesFor(std::optional<qint64> channel
     return ChannelType::selectsPublicList(channelTypeId) ? *m_publicChannelPages : *m_internalChannelPages;
 }
 
-void NotifierController::setItemNotifierActive(std::shared_ptr<Subscribe> item) {
-    m_itemNotifierActive = std::move(item);
-    Q_EMIT itemNotifierActiveChanged();
+const PagedList<Subscribe> &NotifierController::pagesFor(std::optional<qint64> channelTypeId) const {
+    return ChannelType::selectsPublicList(channelTypeId) ? *m_publicChannelPages : *m_internalChannelPages;
 }
 
 void NotifierController::setTotalCount(qint64 channelTypeId, std::optional<qint64> total) {

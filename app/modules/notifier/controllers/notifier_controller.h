@@ -22,6 +22,10 @@ class NotifierProvider;
 /// backend reports and an expand state; the search text both lists send; and the active channel,
 /// whose feed is open. Incoming notices raise a channel's unread count unless it is open; opening a
 /// channel clears it; leaving a channel tells the backend how far the user has read.
+///
+/// It is the one owner of the followed rows and of the open channel: other modules read them and ask
+/// for changes through the purpose-named operations below (apply a notice, a follower count, a channel
+/// left or lost, close the open channel, set a level), never by writing a row or a field themselves.
 class APP_EXPORT NotifierController : public Controller {
     Q_OBJECT
     QML_ELEMENT
@@ -57,8 +61,6 @@ public:
     void onClose() override;
 
     [[nodiscard]] std::optional<qint64> activeChannelID() const { return m_activeChannelID; }
-    /// Sets the open channel's id (none: no channel is open).
-    void updateActiveChannelID(std::optional<qint64> channelId);
     [[nodiscard]] std::optional<qint64> activeChannelTypeId() const { return m_activeChannelTypeId; }
     [[nodiscard]] std::optional<QString> activeChannelName() const { return m_activeChannelName; }
     [[nodiscard]] std::optional<QString> activeChannelTopic() const { return m_activeChannelTopic; }
@@ -76,6 +78,19 @@ public:
     /// The user left the feed: an open still waiting for the channel being left to be settled is
     /// dropped.
     void cancelPendingOpen();
+    /// No channel is open any more (the feed was left or closed); no read report goes out from here.
+    /// The rows that mark the open channel are told.
+    void closeOpenChannel();
+    /// The user left channel @p channelId of type @p channelTypeId: its row goes from that list, the
+    /// list's total drops by one, and the channel closes if it is the open one (a pending open is
+    /// dropped then, as when the user leaves the feed).
+    void forgetChannel(qint64 channelId, std::optional<qint64> channelTypeId);
+    /// The user no longer belongs to channel @p channelId (removed by its creator, or the channel went):
+    /// it closes if it is the open one, with no read report, and the followed list of its type reloads
+    /// (both lists without a known type). An open the user asked for meanwhile stays.
+    void loseChannel(std::optional<qint64> channelId, std::optional<qint64> channelTypeId);
+    /// The broker told channel @p channelId's follower count: its row and the open channel show it.
+    void applySubscriberCount(qint64 channelId, qint64 count);
     /// Opens the channel @p channelId of the type's list when that list holds it; otherwise reloads
     /// the list (the active channel stays).
     Q_INVOKABLE void setActiveChannelID(qint64 channelId, qint64 channelTypeId);
@@ -118,22 +133,17 @@ public:
     [[nodiscard]] bool isToShowNewMessageWidget(const std::optional<QString> &messageId) const;
     Q_INVOKABLE bool isToShowNewMessageWidget(const QString &messageId) const;
 
-    [[nodiscard]] PagedList<Subscribe> &publicChannelPages() { return *m_publicChannelPages; }
-    [[nodiscard]] PagedList<Subscribe> &internalChannelPages() { return *m_internalChannelPages; }
+    /// The followed lists, to read (the views page them through their models).
+    [[nodiscard]] const PagedList<Subscribe> &publicChannelPages() const { return *m_publicChannelPages; }
+    [[nodiscard]] const PagedList<Subscribe> &internalChannelPages() const { return *m_internalChannelPages; }
     /// The public list for type 1, the internal list for any other value.
-    [[nodiscard]] PagedList<Subscribe> &pagesFor(std::optional<qint64> channelTypeId);
+    [[nodiscard]] const PagedList<Subscribe> &pagesFor(std::optional<qint64> channelTypeId) const;
 
-    [[nodiscard]] const std::shared_ptr<Subscribe> &itemNotifierActive() const {
-        return m_itemNotifierActive;
-    }
-    void setItemNotifierActive(std::shared_ptr<Subscribe> item);
-    /// Tells the watchers that the open channel's entry changed in place.
-    void rxRefreshItemActive() { Q_EMIT itemNotifierActiveChanged(); }
+    /// The open channel's row as it was opened.
+    [[nodiscard]] std::shared_ptr<const Subscribe> itemNotifierActive() const { return m_itemNotifierActive; }
 
     [[nodiscard]] std::optional<qint64> totalCountPublicChannel() const { return m_totalPublic; }
     [[nodiscard]] std::optional<qint64> totalCountInternalChannel() const { return m_totalInternal; }
-    /// The "total" of the latest page answer of that type (1 public, otherwise internal).
-    void setTotalCount(qint64 channelTypeId, std::optional<qint64> total);
 
     [[nodiscard]] bool publicSectionExpanded() const { return m_publicExpanded; }
     [[nodiscard]] bool internalSectionExpanded() const { return m_internalExpanded; }
@@ -144,7 +154,7 @@ public:
     void setSearchText(const QString &text);
 
     /// The followed channel @p channelId from either list (null when neither shows it).
-    [[nodiscard]] std::shared_ptr<Subscribe> followedChannel(qint64 channelId) const;
+    [[nodiscard]] std::shared_ptr<const Subscribe> followedChannel(qint64 channelId) const;
 
     /// The notice being written for channel @p channelId (0: none chosen yet), kept while the user is
     /// signed in until it is sent or emptied: closing the compose sheet loses nothing.
@@ -177,6 +187,16 @@ Q_SIGNALS:
     void searchTextChanged();
 
 private:
+    // Tests lay rows and open channels out as a backend answer or a tap would.
+    friend struct NotifierControllerTestAccess;
+
+    [[nodiscard]] PagedList<Subscribe> &pagesFor(std::optional<qint64> channelTypeId);
+    /// Sets the open channel's id (none: no channel is open).
+    void updateActiveChannelID(std::optional<qint64> channelId);
+    /// The "total" of the latest page answer of that type (1 public, otherwise internal).
+    void setTotalCount(qint64 channelTypeId, std::optional<qint64> total);
+    [[nodiscard]] std::shared_ptr<Subscribe> findFollowed(std::optional<qint64> channelId) const;
+
     int m_levelRevision = 0;
     QCoro::Task<PageResult<Subscribe>> fetchPage(qint64 channelTypeId, int pageKey);
     static std::shared_ptr<Subscribe> findEntry(const PagedList<Subscribe> &list,

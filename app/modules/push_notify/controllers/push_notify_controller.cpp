@@ -37,7 +37,7 @@ void PushNotifyController::presetOpenChannel() {
     if (!notifier || !notifier->activeChannelID() || !me)
         return;
     // Only the creator posts to a channel: another open channel leaves the choice to the user.
-    const std::shared_ptr<Subscribe> &open = notifier->itemNotifierActive();
+    const std::shared_ptr<const Subscribe> open = notifier->itemNotifierActive();
     if (!open || open->channelId != notifier->activeChannelID() || open->creater != me)
         return;
     m_channelId = notifier->activeChannelID();
