@@ -11,6 +11,7 @@
 #include "modules/alert/controllers/alert_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
+#include "modules/sign_in/controllers/sign_in_controller.h"
 #include "services/overlay/overlay_service.h"
 
 #include <QDirIterator>
@@ -190,8 +191,15 @@ private Q_SLOTS:
             QTest::qWait(300);
             found << accessibility::unnamedControls(m_window);
         }
-        const qint64 channel = *notifier.internalChannelPages().items().constFirst()->channelId;
-        notifier.tapChannel(channel);
+        // A channel of his own, whatever the lists' order: the creator's controls (the members sheet's
+        // remove buttons) are named too.
+        const std::optional<qint64> me = SignInController::signedInUserId();
+        std::optional<qint64> channel;
+        for (const auto &entry : notifier.internalChannelPages().items())
+            if (entry->creater == me)
+                channel = entry->channelId;
+        QVERIFY2(channel, "the demo person created an internal channel");
+        notifier.tapChannel(*channel);
         QTRY_VERIFY(item(QStringLiteral("feedBack")));
         QTest::qWait(500);
         found << accessibility::unnamedControls(m_window);

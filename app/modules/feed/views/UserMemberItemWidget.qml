@@ -74,5 +74,6 @@ Item {
         visible: row.controller !== null && row.controller.isAdminGroup && !row.isMe
         controller: row.controller
         member: row.item
+        Accessible.name: "ลบสมาชิก " + (row.displayNameTh ? row.displayNameTh : row.googleUserId)
     }
 }
