@@ -7,6 +7,7 @@
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/sign_in/bindings/sign_in_binding.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
+#include "notifier_access.h"
 #include "realtime/stomp_dispatch.h"
 #include "services/alert_store/alert_box.h"
 #include "services/stomp/stomp_frame.h"
@@ -96,7 +97,7 @@ void BM_DispatchNotice(benchmark::State &state) {
         s->createdAt = DateTime(QDateTime::currentDateTimeUtc().addSecs(-i));
         channels << s;
     }
-    registry.find<NotifierController>()->publicChannelPages().setItemList(channels);
+    NotifierControllerTestAccess::publicList(*registry.find<NotifierController>()).setItemList(channels);
 
     int n = 0;
     std::vector<double> latencies;

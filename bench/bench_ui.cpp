@@ -31,6 +31,7 @@
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/sign_in/bindings/sign_in_binding.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
+#include "notifier_access.h"
 #include "realtime/stomp_dispatch.h"
 #include "resident_memory.h"
 #include "services/alert_store/alert_box.h"
@@ -121,13 +122,13 @@ std::unique_ptr<QQuickWindow> showScreens(QQmlEngine &engine, int notices) {
     const auto ended = [](int) -> QCoro::Task<PageResult<Subscribe>> {
         co_return PageResult<Subscribe>::lastPage({});
     };
-    notifier.publicChannelPages().setFetcher(ended);
-    notifier.internalChannelPages().setFetcher(ended);
-    notifier.publicChannelPages().setItemList(channels);
-    notifier.internalChannelPages().setItemList({});
-    notifier.publicChannelPages().loadNextPage();
-    notifier.internalChannelPages().loadNextPage();
-    notifier.updateActiveChannelID(0);
+    NotifierControllerTestAccess::publicList(notifier).setFetcher(ended);
+    NotifierControllerTestAccess::internalList(notifier).setFetcher(ended);
+    NotifierControllerTestAccess::publicList(notifier).setItemList(channels);
+    NotifierControllerTestAccess::internalList(notifier).setItemList({});
+    NotifierControllerTestAccess::publicList(notifier).loadNextPage();
+    NotifierControllerTestAccess::internalList(notifier).loadNextPage();
+    NotifierControllerTestAccess::setActiveChannelId(notifier, 0);
     QList<std::shared_ptr<Message>> feed;
     for (int i = 0; i < notices; ++i) {
         auto m = std::make_shared<Message>();
