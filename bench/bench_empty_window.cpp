@@ -39,11 +39,11 @@ int main(int argc, char *argv[]) {
         settled.start();
         while (settled.elapsed() < 1500)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::printf("{\"mode\": \"%s\", \"channels\": 0, \"rss_kib\": %ld}\n",
+        std::printf("{\"mode\": \"%s\", \"channels\": 0, \"rss_kib\": %ld, \"pss_kib\": %ld}\n",
                     kind == BaselineWindow::Controls   ? "controls_alone"
                     : kind == BaselineWindow::ThaiText ? "text_alone"
                                                        : "empty_alone",
-                    residentKiB());
+                    residentKiB(), proportionalKiB());
         return 0;
     }
     return QGuiApplication::exec();

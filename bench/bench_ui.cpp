@@ -35,6 +35,8 @@
 #include "realtime/stomp_dispatch.h"
 #include "resident_memory.h"
 #include "services/alert_store/alert_box.h"
+#include "services/desktop/tray_service.h"
+#include "services/desktop/window_residency.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
 
@@ -317,8 +319,9 @@ int memory(QQmlEngine &engine, const QString &mode) {
     if (!window)
         return 1;
     settle(1500);
-    std::printf("{\"mode\": \"%s\", \"channels\": %d, \"rss_kib\": %ld}\n",
-                baseline ? qPrintable(mode) : "loaded", baseline ? 0 : channelCount(), residentKiB());
+    std::printf("{\"mode\": \"%s\", \"channels\": %d, \"rss_kib\": %ld, \"pss_kib\": %ld}\n",
+                baseline ? qPrintable(mode) : "loaded", baseline ? 0 : channelCount(), residentKiB(),
+                proportionalKiB());
     std::fflush(stdout);
     // BENCH_HOLD keeps the process alive for that many seconds, for a look at its memory map.
     settle(qEnvironmentVariableIntValue("BENCH_HOLD") * 1000);
@@ -504,6 +507,75 @@ int inbox(QQmlEngine &engine) {
     return 0;
 }
 
+/// The window's lists, each scrolled to a place of its own, and where they stand.
+struct ListPlaces {
+    double feed = -1;
+    double channels = -1;
+    bool operator==(const ListPlaces &other) const = default;
+};
+
+ListPlaces listPlaces(QQuickWindow &window) {
+    const auto contentY = [&](const char *name) {
+        QQuickItem *list = window.contentItem()->findChild<QQuickItem *>(QLatin1String(name));
+        return list ? list->property("contentY").toDouble() : -1.0;
+    };
+    return {contentY("feedList"), contentY("notifierList")};
+}
+
+/// The client hidden to the tray and shown again: its proportional memory (shared pages divided
+/// among their users) shown, after BENCH_HIDDEN_S seconds hidden (60 unless set) and shown again;
+/// the time from the tray's "Show Window" to the first frame; and whether the lists stand where
+/// they stood.
+int resident(QQmlEngine &engine) {
+    std::unique_ptr<QQuickWindow> window = showScreens(engine, 1000);
+    if (!window)
+        return 1;
+    WindowResidency residency(window.get());
+    // Both lists read through once, as a reader would, and left somewhere in the middle.
+    for (const auto &[name, rows] : {std::pair{"feedList", 1000}, std::pair{"notifierList", channelCount()}})
+        if (auto *list = window->contentItem()->findChild<QQuickItem *>(QLatin1String(name))) {
+            for (int step = 0; step <= 20; ++step) {
+                QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, rows *step / 20),
+                                          Q_ARG(int, 0));
+                settle(30);
+            }
+            QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, rows / 3), Q_ARG(int, 0));
+        }
+    settle(1500);
+    const ListPlaces places = listPlaces(*window);
+    const long shown = proportionalKiB();
+    const long shownAnon = proportionalKiB("Pss_Anon:");
+    const long shownFile = proportionalKiB("Pss_File:");
+
+    window->hide(); // as closing it to the tray does
+    const int hiddenSeconds =
+        qEnvironmentVariableIsSet("BENCH_HIDDEN_S") ? qEnvironmentVariableIntValue("BENCH_HIDDEN_S") : 60;
+    settle(hiddenSeconds * 1000);
+    const long hidden = proportionalKiB();
+    const long hiddenAnon = proportionalKiB("Pss_Anon:");
+    const long hiddenFile = proportionalKiB("Pss_File:");
+
+    bool framed = false;
+    QObject::connect(window.get(), &QQuickWindow::frameSwapped, window.get(), [&] { framed = true; });
+    QElapsedTimer clock;
+    clock.start();
+    bringWindowToFront(window.get()); // the tray's "Show Window"
+    settleUntil([&] { return framed; }, 10000);
+    const double showMs = double(clock.nsecsElapsed()) / 1e6;
+    settle(1500);
+    const bool kept = listPlaces(*window) == places;
+    std::printf("{\"mode\": \"resident\", \"channels\": %d, \"hidden_s\": %d, \"released\": %d, "
+                "\"pss_shown_kib\": %ld, \"pss_shown_anon_kib\": %ld, \"pss_shown_file_kib\": %ld, "
+                "\"pss_hidden_kib\": %ld, \"pss_hidden_anon_kib\": %ld, \"pss_hidden_file_kib\": %ld, "
+                "\"pss_again_kib\": %ld, \"show_ms\": %.1f, \"framed\": %s, \"places_kept\": %s}\n",
+                channelCount(), hiddenSeconds, residency.releases(), shown, shownAnon, shownFile, hidden,
+                hiddenAnon, hiddenFile, proportionalKiB(), showMs, framed ? "true" : "false",
+                kept ? "true" : "false");
+    std::fflush(stdout);
+    Registry::global().clear();
+    return 0;
+}
+
 int storeSession(qint64 userId) {
     QCoreApplication::setOrganizationName(QStringLiteral("OVU"));
     QCoreApplication::setApplicationName(QStringLiteral("ovu_notification_services"));
@@ -550,6 +622,8 @@ int main(int argc, char *argv[]) {
     }
     if (mode == QLatin1String("inbox"))
         return inbox(engine);
+    if (mode == QLatin1String("resident"))
+        return resident(engine);
     if (mode == QLatin1String("frames") || mode == QLatin1String("idle"))
         return frames(engine, mode == QLatin1String("frames"));
     return memory(engine, mode);

@@ -129,6 +129,57 @@ if a and b:
     print(f"feed page of 100: {a['real_time']:.0f} us to the model, {a['real_time']/b['real_time']:.1f}x the JSON decoding alone")
 PY
 
+# Memory where users run it: an X server with software OpenGL, proportional set size (shared pages
+# divided among the processes that map them). The toolkit's windows alone, the client's screens with
+# 100 channels and 1,000 notices, and the same client hidden to the tray for 60 s, then shown again
+# (from "Show Window" to its first frame). Three runs each; medians.
+resident="$(mktemp)"
+under_x() { QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
+for i in 1 2 3; do
+    under_x build-bench/bench/bench_empty_window memory
+    under_x build-bench/bench/bench_empty_window controls memory
+    under_x build-bench/bench/bench_ui memory
+    under_x build-bench/bench/bench_ui resident
+done 2>/dev/null | grep '^{' >"$resident"
+# The few-Controls window's start to its first frame under X, the yardstick for showing again.
+controls_ms="$(under_x python3 - build-bench/bench/bench_empty_window <<'PY'
+import statistics, subprocess, sys, time
+times = []
+for i in range(6):
+    start = time.monotonic()
+    p = subprocess.Popen([sys.argv[1], "controls"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    for raw in p.stderr:
+        if b"First frame" in raw:
+            times.append((time.monotonic() - start) * 1000)
+            break
+    p.terminate()
+    p.wait(10)
+print(statistics.median(times[1:]))
+PY
+)"
+python3 - "$resident" "$controls_ms" <<'PY'
+import json, statistics, sys
+runs = [json.loads(line) for line in open(sys.argv[1])]
+controls_ms = float(sys.argv[2])
+m = lambda mode, key: statistics.median(r[key] for r in runs if r["mode"] == mode) / 1024
+empty, controls = m("empty_alone", "pss_kib"), m("controls_alone", "pss_kib")
+shown, hidden = m("resident", "pss_shown_kib"), m("resident", "pss_hidden_kib")
+print(f"memory under X, software OpenGL (PSS, medians of {sum(r['mode'] == 'resident' for r in runs)} runs):")
+print(f"  empty Qt Quick window {empty:.0f} MiB, a window of a few Controls {controls:.0f} MiB")
+print(f"  the client's screens, 100 channels + 1,000 notices: {m('loaded', 'pss_kib'):.0f} MiB "
+      f"({m('loaded', 'pss_kib') / controls:.2f}x the few-Controls window)")
+print(f"  resident run: shown {shown:.0f} MiB (anonymous {m('resident', 'pss_shown_anon_kib'):.0f}, "
+      f"files {m('resident', 'pss_shown_file_kib'):.0f}), hidden 60 s {hidden:.0f} MiB "
+      f"(anonymous {m('resident', 'pss_hidden_anon_kib'):.0f}, files {m('resident', 'pss_hidden_file_kib'):.0f}): "
+      f"{hidden / shown:.2f}x shown; shown again {m('resident', 'pss_again_kib'):.0f} MiB")
+show = statistics.median(r["show_ms"] for r in runs if r["mode"] == "resident")
+kept = sum(r["places_kept"] for r in runs if r["mode"] == "resident")
+print(f"  shown again: {show:.0f} ms to the first frame, {show / controls_ms:.2f}x the few-Controls window's start "
+      f"({controls_ms:.0f} ms); the lists where they were in {kept} of "
+      f"{sum(r['mode'] == 'resident' for r in runs)} runs")
+PY
+rm -f "$resident"
+
 # Start: from process start to the first frame, the client with a restored session against the
 # reference backend (its home screen), and an empty Qt Quick window as the baseline (with, for
 # comparison, a window of a few Controls and a plain window of Thai text rows). One start of each to
@@ -145,7 +196,8 @@ set +a
 export OVU_CONFIG="$OVU_TEST_STACK_CONFIG" HOME="$run/home" XDG_RUNTIME_DIR="$run/runtime" \
     XDG_CONFIG_HOME="$run/config" XDG_DATA_HOME="$run/data" XDG_CACHE_HOME="$run/cache" XDG_STATE_HOME="$run/state"
 build-bench/bench/bench_ui session 2
-python3 - build-bench/host/ovu_notification_services build-bench/bench/bench_empty_window <<'PY'
+start_figures() {
+python3 - "$1" build-bench/host/ovu_notification_services build-bench/bench/bench_empty_window <<'PY'
 import statistics, subprocess, sys, time
 
 def first_frame(command):
@@ -165,7 +217,7 @@ def first_frame(command):
         process.kill()
     return seen, line
 
-client, empty = sys.argv[1], sys.argv[2]
+where, client, empty = sys.argv[1], sys.argv[2], sys.argv[3]
 # The three take turns, a start of each at a time, so a machine that slows down for a while slows
 # all of them alike.
 commands = {"client": [client], "empty": [empty], "controls": [empty, "controls"], "text": [empty, "text"]}
@@ -180,10 +232,16 @@ for i in range(11):
         if i > 0:
             runs[name].append(seen * 1000)
 figures = {name: statistics.median(values) for name, values in runs.items()}
-print(f"start to first frame: client with a restored session {figures['client']:.0f} ms (home screen), "
+print(f"start to first frame ({where}): client with a restored session {figures['client']:.0f} ms (home screen), "
       f"empty Qt Quick window {figures['empty']:.0f} ms: {figures['client'] / figures['empty']:.2f}x")
 print(f"  a window of a few Qt Quick Controls {figures['controls']:.0f} ms "
       f"({figures['controls'] / figures['empty']:.2f}x the empty window; the client {figures['client'] / figures['controls']:.2f}x it)")
 print(f"  a plain Qt Quick window of 20 rows of Thai text {figures['text']:.0f} ms "
       f"({figures['text'] / figures['empty']:.2f}x the empty window; the client {figures['client'] / figures['text']:.2f}x it)")
 PY
+}
+start_figures offscreen
+# The same starts on an X server with software OpenGL, as on virtual machines and remote desktops.
+export -f start_figures
+QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    bash -c 'start_figures "under X, software OpenGL"'

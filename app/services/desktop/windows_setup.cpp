@@ -7,6 +7,7 @@
 #include "services/stomp/stomp_foreground.h"
 #include "single_instance.h"
 #include "tray_service.h"
+#include "window_residency.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -68,6 +69,8 @@ void showWhenReady(QQuickWindow *window) {
     mainWindow() = window;
     // 8. Closing hides: the close request goes to the listeners.
     TrayService::global().preventClose(window);
+    // Hidden to the tray, the window gives back what only drawing needs.
+    new WindowResidency(window, window);
     // 9. The window options once the window is ready, then show it in front.
     QTimer::singleShot(0, window, [window] {
         window->setFlag(Qt::FramelessWindowHint, true); // the screens draw their own title bar

@@ -11,6 +11,7 @@
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "services/desktop/tray_service.h"
+#include "services/desktop/window_residency.h"
 #include "services/overlay/overlay_service.h"
 #include "services/stomp/stomp_client.h"
 #include "services/stomp/stomp_foreground.h"
@@ -21,6 +22,7 @@
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -349,6 +351,63 @@ private Q_SLOTS:
         // The page's last notice is not built; the next page comes all the same.
         QVERIFY(!item(QStringLiteral("feedItem:") + *pages.items().last()->id));
         QTRY_VERIFY_WITH_TIMEOUT(pages.rowCount() > 100, 10000);
+        feed().feedViewGetBack();
+    }
+
+    // Hidden to the tray the window gives back what only drawing needs; notices go on meanwhile, and
+    // shown again it draws the feed as it was, at the place the reader left it, with the counts that
+    // came while it was hidden.
+    void aHiddenWindowComesBackAsItWas() {
+        notifier().setActiveChannelID(kProbeChannel, 1);
+        QTRY_COMPARE(notifier().activeChannelID(), std::optional<qint64>(kProbeChannel));
+        PagedList<Message> &pages = feed().messagePages();
+        QTRY_VERIFY_WITH_TIMEOUT(pages.rowCount() >= 100, 10000);
+        QQuickItem *list = item(QStringLiteral("feedList"));
+        QVERIFY(list);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 40), Q_ARG(int, 1)); // Beginning
+        QTRY_VERIFY(item(QStringLiteral("feedItem:") + *pages.items().at(40)->id));
+        QTest::qWait(500); // pictures and avatars settle
+        const qreal place = list->property("contentY").toReal();
+        const QRect pane = list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).toRect();
+        const QImage before = m_e2e.window->grabWindow().copy(pane);
+
+        auto *residency = m_e2e.window->findChild<WindowResidency *>();
+        QVERIFY(residency);
+        residency->setReleaseAfterMs(300);
+        QSignalSpy released(residency, &WindowResidency::released);
+        m_e2e.window->close(); // to the tray
+        QTRY_VERIFY(!m_e2e.window->isVisible());
+        QTRY_COMPARE(released.size(), 1);
+
+        // A notice while hidden raises its channel's count as ever.
+        PagedList<Subscribe> &internal = NotifierControllerTestAccess::internalList(notifier());
+        const auto last = internal.items().last();
+        const qint64 channelId = *last->channelId;
+        const qint64 unread = last->unreadCount.value_or(0);
+        QCOMPARE(post(channelId, QStringLiteral("แจ้งระหว่างซ่อนหน้าต่าง")), 201);
+        QTRY_COMPARE_WITH_TIMEOUT(last->unreadCount.value_or(0), unread + 1, 10000);
+
+        bringWindowToFront(m_e2e.window); // the tray's "Show Window"
+        QVERIFY(QTest::qWaitForWindowExposed(m_e2e.window));
+        QCOMPARE(released.size(), 1); // shown: nothing more is given back
+        QCOMPARE(item(QStringLiteral("feedList")), list);
+        QCOMPARE(list->property("contentY").toReal(), place);
+        QTRY_VERIFY(item(QStringLiteral("feedItem:") + *pages.items().at(40)->id));
+        QTest::qWait(500);
+        const QImage after = m_e2e.window->grabWindow().copy(pane);
+        QCOMPARE(after.size(), before.size());
+        qsizetype differing = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                differing += after.pixel(x, y) != before.pixel(x, y);
+        QVERIFY2(
+            differing * 100 <= qsizetype(after.width()) * after.height(),
+            qPrintable(
+                QStringLiteral("%1 of %2 pixels differ").arg(differing).arg(after.width() * after.height())));
+        QTRY_VERIFY(channelRow(channelId));
+        QQuickItem *badge = findVisibleItem(item(QStringLiteral("channelRow:%1").arg(channelId)),
+                                            QStringLiteral("unreadBadge"));
+        QVERIFY(badge);
         feed().feedViewGetBack();
     }
 

@@ -9,6 +9,7 @@
 #include "routes/app_routes.h"
 #include "services/desktop/launch_at_login.h"
 #include "services/desktop/tray_service.h"
+#include "services/desktop/window_residency.h"
 #include "services/desktop/windows_setup.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
@@ -25,6 +26,8 @@
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QSet>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +35,7 @@
 #include <QWidget>
 
 #include <array>
+#include <atomic>
 
 namespace {
 const QString kExampleConfig =
@@ -126,6 +130,56 @@ private Q_SLOTS:
         // "Show Window" from the menu likewise.
         TrayService::global().menu()->actions().at(0)->trigger();
         QTRY_VERIFY(m_window->isVisible());
+    }
+
+    // Hidden, the window gives back its scene graph and graphics context (the render thread drops
+    // them) and the heap and file pages; shown again, they are built anew and the window draws.
+    void hiddenTheWindowGivesBackItsGraphics() {
+        auto *residency = m_window->findChild<WindowResidency *>();
+        QVERIFY(residency);
+        QVERIFY(!m_window->isPersistentGraphics());
+        QVERIFY(!m_window->isPersistentSceneGraph());
+        std::atomic<int> invalidated = 0;
+        std::atomic<int> initialized = 0;
+        const auto counting = [](std::atomic<int> &counter) { return [&counter] { ++counter; }; };
+        const QMetaObject::Connection a = connect(m_window, &QQuickWindow::sceneGraphInvalidated, this,
+                                                  counting(invalidated), Qt::DirectConnection);
+        const QMetaObject::Connection b = connect(m_window, &QQuickWindow::sceneGraphInitialized, this,
+                                                  counting(initialized), Qt::DirectConnection);
+        residency->setReleaseAfterMs(200);
+        QSignalSpy released(residency, &WindowResidency::released);
+        m_window->close();
+        QTRY_VERIFY(!m_window->isVisible());
+        QTRY_COMPARE(invalidated.load(), 1);
+        QTRY_COMPARE(released.size(), 1);
+        QVERIFY(pageOutCleanFileMappings() > 0); // the system takes the request here
+
+        bool framed = false;
+        const QMetaObject::Connection c =
+            connect(m_window, &QQuickWindow::frameSwapped, this, [&] { framed = true; });
+        TrayService::global().menu()->actions().at(0)->trigger(); // "Show Window"
+        QTRY_VERIFY(m_window->isVisible());
+        QTRY_COMPARE(initialized.load(), 1);
+        QTRY_VERIFY(framed);
+        const QImage drawn = m_window->grabWindow();
+        QVERIFY(!drawn.isNull());
+        QSet<QRgb> colours; // the screen drawn again, not a blank window
+        for (int y = 0; y < drawn.height(); y += 16)
+            for (int x = 0; x < drawn.width(); x += 16)
+                colours.insert(drawn.pixel(x, y));
+        QVERIFY2(colours.size() >= 3, qPrintable(QString::number(colours.size())));
+        // A hide and show within the delay gives back nothing.
+        residency->setReleaseAfterMs(1000);
+        m_window->close();
+        QTRY_VERIFY(!m_window->isVisible());
+        TrayService::global().menu()->actions().at(0)->trigger();
+        QTRY_VERIFY(m_window->isVisible());
+        QTest::qWait(1300);
+        QCOMPARE(released.size(), 1);
+        residency->setReleaseAfterMs(WindowResidency::kReleaseAfterMs);
+        disconnect(a);
+        disconnect(b);
+        disconnect(c);
     }
 
     // Beyond the tray's menu: the unread total as a badge and a grey icon while disconnected.
