@@ -1,6 +1,9 @@
 #include "tray_service.h"
 
 #include "core/logging.h"
+#include "core/preferences.h"
+#include "services/notifications/show_notification.h"
+#include "services/notifications/toast_sink.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -52,12 +55,29 @@ void TrayService::preventClose(QQuickWindow *window) {
 }
 
 bool TrayService::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::Close && qobject_cast<QQuickWindow *>(watched)) {
+    if (auto *window = qobject_cast<QQuickWindow *>(watched); window && event->type() == QEvent::Close) {
         event->ignore();
         Q_EMIT windowClose();
+        if (!window->isVisible()) // a listener hid it to the tray
+            hintOnceAtFirstClose();
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TrayService::hintOnceAtFirstClose() {
+    Preferences *preferences = Preferences::global();
+    if (!preferences || preferences->getBool(QLatin1String(kTrayHintShownKey)).value_or(false))
+        return;
+    if (!preferences->setBool(QLatin1String(kTrayHintShownKey), true))
+        qCWarning(lcDesktop) << "The tray hint could not be remembered";
+    Toast toast;
+    toast.group = QStringLiteral("tray-hint");
+    toast.title = QString::fromUtf8(kTrayHintTitle);
+    toast.body = QString::fromUtf8(kTrayHintText);
+    toast.iconPath = getAssetImagePath();
+    ToastSink::global().show(std::move(toast));
+    qCInfo(lcDesktop) << "The window went to the tray for the first time: the hint is shown";
 }
 
 void bringWindowToFront(QQuickWindow *window) {

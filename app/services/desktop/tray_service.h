@@ -38,6 +38,12 @@ public:
 
     static constexpr auto kShowWindow = "show_window";
     static constexpr auto kExitApp = "exit_app";
+    /// The preference that remembers the hint of the first close to the tray was shown to this user.
+    static constexpr auto kTrayHintShownKey = "tray_hint_shown";
+    static constexpr auto kTrayHintTitle = "OVU Notification Services ยังทำงานอยู่";
+    static constexpr auto kTrayHintText =
+        "โปรแกรมยังรับข่าวสารและการแจ้งเตือนอยู่ที่ถาดระบบ คลิกไอคอนเพื่อเปิดหน้าต่างอีกครั้ง "
+        "หรือเลือก \"Exit App\" จากเมนูของไอคอนเพื่อปิดโปรแกรม";
 
 Q_SIGNALS:
     void trayMenuItemClick(const QString &key);
@@ -57,6 +63,9 @@ private:
     /// hundred a second; the icon shows the last total).
     void refreshIcon();
     void drawIcon();
+    /// The first time this user's window went to the tray, a toast says that the client goes on
+    /// there and how to end it; never again for this user.
+    void hintOnceAtFirstClose();
 
     QPointer<QSystemTrayIcon> m_icon;
     int m_unread = 0;

@@ -1,6 +1,7 @@
 // The resident desktop behaviour on a private X server with a real system tray (trayer).
 #include "core/app_config.h"
 #include "core/cipher.h"
+#include "core/preferences.h"
 #include "core/qml_engine.h"
 #include "core/registry.h"
 #include "core/router.h"
@@ -13,6 +14,7 @@
 #include "services/desktop/windows_setup.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
+#include "services/notifications/toast_sink.h"
 #include "services/overlay/overlay_service.h"
 #include "services/stomp/stomp_foreground.h"
 
@@ -180,6 +182,39 @@ private Q_SLOTS:
         disconnect(a);
         disconnect(b);
         disconnect(c);
+    }
+
+    // The first close to the tray says, once per user, that the client goes on there and how to end
+    // it; a restart remembers it, a sign-out (the preferences emptied) forgets it.
+    void theFirstCloseToTheTrayIsExplainedOnce() {
+        struct Recording final : ToastSink {
+            QList<Toast> shown;
+            void show(Toast toast) override { shown.append(std::move(toast)); }
+            void removeGroup(const QString &) override {}
+            void closeAll() override {}
+        } sink;
+        ToastSink::setGlobal(&sink);
+        const QString file = m_files.filePath(QStringLiteral("hint-prefs.json"));
+        Preferences::setGlobal(std::make_unique<Preferences>(file));
+        const auto closeAndShow = [this] {
+            m_window->close();
+            QTRY_VERIFY(!m_window->isVisible());
+            TrayService::global().menu()->actions().at(0)->trigger();
+            QTRY_VERIFY(m_window->isVisible());
+        };
+        closeAndShow();
+        closeAndShow();
+        QCOMPARE(sink.shown.size(), 1);
+        QCOMPARE(sink.shown.constFirst().title, QStringLiteral("OVU Notification Services ยังทำงานอยู่"));
+        QVERIFY(sink.shown.constFirst().body.contains(QStringLiteral("\"Exit App\"")));
+        Preferences::setGlobal(std::make_unique<Preferences>(file)); // the next start
+        closeAndShow();
+        QCOMPARE(sink.shown.size(), 1);
+        QVERIFY(Preferences::global()->clear()); // signed out: the next user is told once too
+        closeAndShow();
+        QCOMPARE(sink.shown.size(), 2);
+        Preferences::setGlobal(nullptr);
+        ToastSink::setGlobal(nullptr);
     }
 
     // Beyond the tray's menu: the unread total as a badge and a grey icon while disconnected.
