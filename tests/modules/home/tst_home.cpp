@@ -179,6 +179,53 @@ private Q_SLOTS:
         m_window->show();
     }
 
+    // F5 reloads the lists of the page on screen; a window shown after a long while in the tray
+    // reloads its lists and feed, one shown again at once reloads nothing.
+    void listsRefreshWhenTheyMayBeStale() {
+        const auto calls = [this](const QByteArray &path) {
+            return int(m_backend.output().count("Get /api/v1" + path + " -> 200"));
+        };
+        NotifierController &notifier = *Registry::global().find<NotifierController>();
+        QTRY_VERIFY(notifier.internalChannelPages().rowCount() > 0);
+        notifier.tapChannel(*notifier.internalChannelPages().items().constFirst()->channelId);
+        QTRY_VERIFY(item(QStringLiteral("feedBack")));
+        QTest::qWait(300);
+        int followed = calls("/subscribes");
+        int feed = calls("/messages");
+        m_window->requestActivate(); // the refresh key is the window's shortcut
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QTest::keyClick(m_window, Qt::Key_F5);
+        QTRY_COMPARE(calls("/subscribes"), followed + 2);
+        QTRY_COMPARE(calls("/messages"), feed + 1);
+
+        home()->navigationBottomTapped(1);
+        QTRY_COMPARE(home()->navBottomSelectedIndex(), 1);
+        QTest::qWait(300);
+        const int directory = calls("/subscribed-unsubscribed-channels");
+        followed = calls("/subscribes");
+        QTest::keyClick(m_window, Qt::Key_F5);
+        QTRY_COMPARE(calls("/subscribed-unsubscribed-channels"), directory + 2);
+        QCOMPARE(calls("/subscribes"), followed);
+        home()->navigationBottomTapped(0);
+        QTRY_COMPARE(home()->navBottomSelectedIndex(), 0);
+
+        home()->setStaleAfterMs(500);
+        feed = calls("/messages");
+        m_window->hide();
+        m_window->show(); // at once: the lists stand
+        QTest::qWait(300);
+        QCOMPARE(calls("/subscribes"), followed);
+        m_window->hide();
+        QTest::qWait(700);
+        m_window->show();
+        QTRY_COMPARE(calls("/subscribes"), followed + 2);
+        QTRY_COMPARE(calls("/messages"), feed + 1);
+        QTRY_COMPARE(calls("/subscribed-unsubscribed-channels"), directory + 4); // loaded, so reloaded
+        home()->setStaleAfterMs(HomeController::kStaleAfterMs);
+        clickItem(m_window, item(QStringLiteral("feedBack")));
+        QTRY_VERIFY(!notifier.activeChannelID());
+    }
+
     // Each page, the open feed and its header menu: every visible control has a name and a role a
     // screen reader announces.
     void everyControlHasAnAccessibleName() {

@@ -2,13 +2,18 @@
 
 #include "core/preferences.h"
 #include "core/registry.h"
+#include "modules/channel/controllers/channel_controller.h"
+#include "modules/notifier/controllers/notifier_controller.h"
 #include "services/alert_store/alert_box.h"
 #include "services/desktop/tray_service.h"
 #include "services/overlay/overlay_service.h"
 #include "services/stomp/stomp_foreground.h"
 #include "services/updater/updater_controller.h"
 
+#include <QLoggingCategory>
 #include <QQuickWindow>
+
+Q_LOGGING_CATEGORY(lcHome, "HOME")
 
 HomeController::HomeController(QObject *parent)
     : Controller(parent) {}
@@ -27,6 +32,28 @@ void HomeController::onInit() {
         onAlertsKept(false); // no store at all (a folder that cannot be written): toasts and counts only
     }
     setIsHasNewAlert(countUnreadAlerts() > 0);
+}
+
+void HomeController::refreshPage() {
+    if (m_navBottomSelectedIndex == HomePage) {
+        if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
+            notifier->reloadListsAndFeed();
+    } else if (m_navBottomSelectedIndex == NewsPage) {
+        if (ChannelController *channels = Registry::global().findIfRegistered<ChannelController>()) {
+            channels->publicDirectoryPages().refresh();
+            channels->internalDirectoryPages().refresh();
+        }
+    }
+}
+
+void HomeController::reloadLists() {
+    if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
+        notifier->reloadListsAndFeed();
+    if (ChannelController *channels = Registry::global().findIfRegistered<ChannelController>())
+        for (PagedList<Channel> *list :
+             {&channels->publicDirectoryPages(), &channels->internalDirectoryPages()})
+            if (list->hasItemList())
+                list->refresh();
 }
 
 void HomeController::onAlertsKept(bool kept) {
@@ -53,6 +80,22 @@ void HomeController::onWindowClose() {
 }
 
 void HomeController::onReady() {
+    // The window exists by the first frame.
+    // Lists shown after a long while in the tray are reloaded: follows, approvals and notices of
+    // other devices, or a connection that quietly missed something, may have changed them.
+    if (QQuickWindow *window = Registry::global().frameWindow())
+        m_windowWatch = connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible) {
+                m_hidden.start();
+                return;
+            }
+            if (m_hidden.isValid() && m_hidden.elapsed() >= m_staleAfterMs) {
+                qCInfo(lcHome) << "Shown after" << m_hidden.elapsed() / 1000
+                               << "s in the tray: the lists reload";
+                reloadLists();
+            }
+            m_hidden.invalidate();
+        });
     if (Preferences *preferences = Preferences::global())
         stompWebSocketActivateForeground(
             preferences->getStringList(QLatin1String(Preferences::kTopics)).value_or(QStringList()));
@@ -62,6 +105,7 @@ void HomeController::onReady() {
 
 void HomeController::onClose() {
     disconnect(&TrayService::global(), nullptr, this, nullptr);
+    disconnect(m_windowWatch);
     TrayService::global().setAlertsKept(true); // the next session says it again if it must
     stompWebSocketDeactivateForeground();
 }

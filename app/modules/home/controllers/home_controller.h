@@ -4,6 +4,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QElapsedTimer>
+
 /// @brief The home shell's controller: lives with the "/home" route.
 class APP_EXPORT HomeController : public Controller {
     Q_OBJECT
@@ -29,6 +31,13 @@ public:
     Q_INVOKABLE void navigationBottomTapped(int index);
     /// The page area reports the page it shows.
     Q_INVOKABLE void onPageChanged(int index);
+    /// The refresh key: the lists of the page on screen reload from the backend (the followed
+    /// channels and the open feed, or the directory); the alert page and the settings hold nothing
+    /// that the backend changes.
+    Q_INVOKABLE void refreshPage();
+    /// A window hidden for longer than this shows lists that may be stale: showing it reloads them.
+    static constexpr int kStaleAfterMs = 3 * 60 * 1000;
+    void setStaleAfterMs(int ms) { m_staleAfterMs = ms; }
 
     /// The number of unread records in the alert store, of every user.
     [[nodiscard]] static int countUnreadAlerts();
@@ -54,4 +63,9 @@ private:
     bool m_isHasNewAlert = false;
     int m_navBottomSelectedIndex = 0;
     bool m_alertPageOpened = false;
+    int m_staleAfterMs = kStaleAfterMs;
+    QElapsedTimer m_hidden; // since the window was hidden; invalid while it shows
+    QMetaObject::Connection m_windowWatch;
+    /// Reloads the followed lists, the open feed and a loaded directory.
+    void reloadLists();
 };

@@ -28,6 +28,13 @@ Item {
         }
     }
 
+    // F5 (the platform's refresh key): the lists of the page on screen reload.
+    Shortcut {
+        sequences: [StandardKey.Refresh]
+        context: Qt.WindowShortcut
+        onActivated: desktop.controller.refreshPage()
+    }
+
     WindowsTitleBarBoxCustom {
         id: titleBar
         anchors.left: parent.left

@@ -212,6 +212,10 @@ void NotifierController::clearOpenChannelBadge(PagedList<Subscribe> &list) {
 
 void NotifierController::reloadAfterReconnect() {
     qCInfo(lcNotifier) << "The broker connection is back: reloading the followed channels and the feed";
+    reloadListsAndFeed();
+}
+
+void NotifierController::reloadListsAndFeed() {
     refreshBoth();
     if (m_activeChannelID)
         Q_EMIT feedReloadNeeded();

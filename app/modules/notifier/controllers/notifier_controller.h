@@ -127,6 +127,8 @@ public:
     Q_INVOKABLE void onSearchBox();
     /// Pull to refresh: the internal list, then the public list, reload from page 1.
     Q_INVOKABLE void refreshBoth();
+    /// Both lists and the open channel's feed reload, for what may have changed while nobody looked.
+    void reloadListsAndFeed();
 
     /// Whether the feed row of message @p messageId shows the unread marker: its id sorts (as text)
     /// after the open channel's last read notice.
