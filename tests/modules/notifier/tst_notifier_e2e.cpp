@@ -7,7 +7,9 @@
 
 #include "core/log_file.h"
 #include "core/markdown_text.h"
+#include "core/preferences.h"
 #include "core/thai_date.h"
+#include "modules/channel/controllers/channel_controller.h"
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "services/desktop/tray_service.h"
@@ -332,6 +334,50 @@ private Q_SLOTS:
         Q_EMIT stompForegroundClient().connectionLost(QStringLiteral("test"));
         Q_EMIT stompForegroundClient().connected();
         QTRY_COMPARE(int(m_backend.output().count("Get /api/v1/subscribes")), before + 2);
+    }
+
+    // A follower count sent while the broker connection was down never comes: once the connection
+    // is back, the open channel's header and the directory show the backend's count.
+    void followerCountsAfterAGapInTheConnection() {
+        constexpr qint64 kColleague = 4; // follows nothing of the probe channel's yet
+        notifier().setActiveChannelID(kProbeChannel, 1);
+        QTRY_COMPARE(notifier().activeChannelID(), std::optional<qint64>(kProbeChannel));
+        const qint64 before = notifier().itemNotifierActive()->subscribeCount.value_or(0);
+        ChannelController &channels = *Registry::global().find<ChannelController>();
+        channels.publicDirectoryPages().loadNextPage(); // as the directory page asks
+        QTRY_VERIFY_WITH_TIMEOUT(channels.publicDirectoryPages().hasItemList(), 10000);
+        const auto directoryCount = [&] {
+            for (const auto &c : channels.publicDirectoryPages().items())
+                if (c->channelId == kProbeChannel)
+                    return c->subscribeCount.value_or(-1);
+            return qint64(-1);
+        };
+        QCOMPARE(directoryCount(), before);
+
+        stompWebSocketDeactivateForeground();
+        Q_EMIT stompForegroundClient().connectionLost(QStringLiteral("test")); // as a lost one says
+        const auto followed = m_backend.call("POST", QStringLiteral("/subscribes"),
+                                             QJsonObject{{QStringLiteral("googleUserId"), kColleague},
+                                                         {QStringLiteral("channelId"), kProbeChannel},
+                                                         {QStringLiteral("isWaitApprove"), false}},
+                                             m_backend.session(kColleague));
+        QCOMPARE(followed.status, 201);
+        QTest::qWait(500); // the count goes out to the broker, and not to this client
+        QCOMPARE(notifier().itemNotifierActive()->subscribeCount.value_or(0), before);
+
+        stompWebSocketActivateForeground( // it connects again in the background, with the user's topics
+            Preferences::global()
+                ->getStringList(QLatin1String(Preferences::kTopics))
+                .value_or(QStringList()));
+        QTRY_VERIFY_WITH_TIMEOUT(stompForegroundClient().state() == StompClient::State::Connected, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(notifier().itemNotifierActive()->subscribeCount.value_or(0), before + 1,
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(directoryCount(), before + 1, 10000);
+        QTRY_VERIFY(item(QStringLiteral("feedTitle"))
+                        ->property("text")
+                        .toString()
+                        .endsWith(QStringLiteral(" (%1)").arg(before + 1)));
+        feed().feedViewGetBack();
     }
 
     // A long feed builds only the rows in view, yet asks for its next page while a few notices are

@@ -8,6 +8,7 @@
 #include "modules/sign_in/controllers/sign_in_controller.h"
 #include "services/alert_store/alert_box.h"
 #include "services/overlay/overlay_service.h"
+#include "services/stomp/stomp_client.h"
 #include "services/stomp/stomp_foreground.h"
 
 #include <QLoggingCategory>
@@ -43,11 +44,23 @@ void ChannelController::onInit() {
     m_directoryTab = 0;
     m_public->setFetcher([this](int key) { return _fetchData1(key); });
     m_internal->setFetcher([this](int key) { return _fetchData2(key); });
+    // Follower counts come live over the broker; one sent while the connection was down is lost, so
+    // a loaded directory reloads once the connection is back.
+    StompClient &broker = stompForegroundClient();
+    connect(&broker, &StompClient::connectionLost, this, [this] { m_brokerWasLost = true; });
+    connect(&broker, &StompClient::connected, this, [this] {
+        if (!std::exchange(m_brokerWasLost, false))
+            return;
+        for (PagedList<Channel> *list : {m_public, m_internal})
+            if (list->hasItemList())
+                list->refresh();
+    });
 }
 
 void ChannelController::onClose() {
     m_public->cancelPendingRefresh();
     m_internal->cancelPendingRefresh();
+    disconnect(&stompForegroundClient(), nullptr, this, nullptr);
 }
 
 QCoro::Task<PageResult<Channel>> ChannelController::_fetchData1(int pageKey) {

@@ -92,6 +92,7 @@ private:
     PagedList<Channel> *m_public;
     PagedList<Channel> *m_internal;
     int m_directoryTab = 0;
+    bool m_brokerWasLost = false;
     QString m_publicSearch;
     QString m_internalSearch;
     // Follows on their way, by channel id: a second press sends nothing.

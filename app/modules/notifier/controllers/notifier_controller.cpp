@@ -210,6 +210,15 @@ void NotifierController::clearOpenChannelBadge(PagedList<Subscribe> &list) {
     showUnreadInTray();
 }
 
+void NotifierController::takeOpenChannelCount(const PagedList<Subscribe> &list) {
+    const std::shared_ptr<Subscribe> entry = findEntry(list, m_activeChannelID);
+    if (!entry || !m_itemNotifierActive || m_itemNotifierActive == entry ||
+        m_itemNotifierActive->subscribeCount == entry->subscribeCount)
+        return;
+    m_itemNotifierActive->subscribeCount = entry->subscribeCount;
+    Q_EMIT itemNotifierActiveChanged();
+}
+
 void NotifierController::reloadAfterReconnect() {
     qCInfo(lcNotifier) << "The broker connection is back: reloading the followed channels and the feed";
     reloadListsAndFeed();
@@ -272,6 +281,7 @@ QCoro::Task<PageResult<Subscribe>> NotifierController::fetchPage(qint64 channelT
             self->setTotalCount(channelTypeId, total);
         PagedList<Subscribe> &list = self->pagesFor(channelTypeId);
         self->clearOpenChannelBadge(list);
+        self->takeOpenChannelCount(list);
         // The section opens after a load that brought entries and closes after one that brought none.
         const bool hasEntries = list.hasItemList() && !list.items().isEmpty();
         if (channelTypeId == ChannelType::Public)

@@ -212,6 +212,9 @@ private:
     /// Clears the open channel's badge after a reload brought the backend's count (the user is
     /// reading it; the read report goes when he leaves).
     void clearOpenChannelBadge(PagedList<Subscribe> &list);
+    /// The open channel's header shows the follower count of a reloaded row (a count sent while the
+    /// broker connection was down never came).
+    void takeOpenChannelCount(const PagedList<Subscribe> &list);
 
     [[nodiscard]] QVariant activeChannelIDValue() const;
     [[nodiscard]] QString activeChannelNameValue() const { return m_activeChannelName.value_or(QString()); }
