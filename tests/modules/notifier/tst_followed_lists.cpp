@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <ctime>
@@ -442,12 +443,17 @@ private Q_SLOTS:
     // While the pointer is over the list no row moves under it; the order catches up when the pointer
     // leaves, or when it rests.
     void rowsWaitUnderThePointer_data() {
-        QTest::addColumn<bool>("leaves"); // otherwise it rests
-        QTest::newRow("pointer leaves") << true;
-        QTest::newRow("pointer rests") << false;
+        QTest::addColumn<bool>("leaves");   // otherwise it rests
+        QTest::addColumn<bool>("reported"); // while it rests, the view reports it where it stands
+        QTest::newRow("pointer leaves") << true << false;
+        QTest::newRow("pointer rests") << false << false;
+        // Rows changing under a resting pointer make the view report it again at the same place, as
+        // often as every frame: that is no movement, and the order still catches up.
+        QTest::newRow("pointer rests, reported again and again") << false << true;
     }
     void rowsWaitUnderThePointer() {
         QFETCH(bool, leaves);
+        QFETCH(bool, reported);
         auto top = entry(1, 2, 0, "2025-01-03T00:00:00Z");
         auto bottom = entry(2, 2, 0, "2025-01-02T00:00:00Z");
         NotifierControllerTestAccess::internalList(notifier()).setItemList({top, bottom});
@@ -457,7 +463,11 @@ private Q_SLOTS:
         (void)awaitTask(this, notifier().updateUnreadCount(notice(2, 2, "n1", "2025-01-04T00:00:00Z")));
         QCOMPARE(notifier().internalChannelPages().items(), (QList<std::shared_ptr<Subscribe>>{top, bottom}));
         QCOMPARE(bottom->unreadCount, std::optional<qint64>(1)); // the count changes in place
-        notifier().pointerMovedOverList();
+        notifier().pointerMovedOverList({10, 10});
+        QTimer again;
+        connect(&again, &QTimer::timeout, this, [this] { notifier().pointerMovedOverList({10, 10}); });
+        if (reported)
+            again.start(16);
         if (leaves) {
             notifier().setPointerOverList(false);
             QCOMPARE(notifier().internalChannelPages().items(),

@@ -167,6 +167,7 @@ void NotifierController::setPointerOverList(bool over) {
         return;
     m_pointerOverList = over;
     m_pointerStill = false;
+    m_pointerAt.reset();
     if (over) {
         m_stillness->start();
     } else {
@@ -175,9 +176,10 @@ void NotifierController::setPointerOverList(bool over) {
     }
 }
 
-void NotifierController::pointerMovedOverList() {
-    if (!m_pointerOverList)
+void NotifierController::pointerMovedOverList(QPointF scenePosition) {
+    if (!m_pointerOverList || m_pointerAt == scenePosition)
         return;
+    m_pointerAt = scenePosition;
     m_pointerStill = false;
     m_stillness->start();
 }

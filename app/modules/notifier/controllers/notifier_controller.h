@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QHash>
+#include <QPointF>
 #include <QPointer>
 #include <QTimer>
 
@@ -167,8 +168,10 @@ public:
     /// its row's count and preview in place but moves no row, so a click lands on the row the user
     /// aimed at; the order catches up when the pointer leaves or rests for kStillMs.
     Q_INVOKABLE void setPointerOverList(bool over);
-    /// The pointer moved over the followed list: the rest that lets the order catch up starts again.
-    Q_INVOKABLE void pointerMovedOverList();
+    /// The pointer is at @p scenePosition over the followed list: when it moved, the rest that lets
+    /// the order catch up starts again. The view also reports the pointer where it stands whenever
+    /// rows change under it, which is no movement.
+    Q_INVOKABLE void pointerMovedOverList(QPointF scenePosition);
     [[nodiscard]] bool orderHeld() const { return m_pointerOverList && !m_pointerStill; }
     static constexpr int kStillMs = 3000;
 
@@ -254,6 +257,7 @@ private:
     QTimer *m_restartWait;
     bool m_pointerOverList = false;
     bool m_pointerStill = false;
+    std::optional<QPointF> m_pointerAt;
     bool m_orderPending = false;
     QTimer *m_stillness;
 };

@@ -62,7 +62,7 @@ Item {
         // place, and the order catches up when the pointer leaves or rests.
         HoverHandler {
             onHoveredChanged: if (view.controller) view.controller.setPointerOverList(hovered)
-            onPointChanged: if (hovered && view.controller) view.controller.pointerMovedOverList()
+            onPointChanged: if (hovered && view.controller) view.controller.pointerMovedOverList(point.scenePosition)
         }
 
         // A section's next page is asked for while its end is still a few rows below the view, so
