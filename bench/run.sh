@@ -196,8 +196,9 @@ set +a
 export OVU_CONFIG="$OVU_TEST_STACK_CONFIG" HOME="$run/home" XDG_RUNTIME_DIR="$run/runtime" \
     XDG_CONFIG_HOME="$run/config" XDG_DATA_HOME="$run/data" XDG_CACHE_HOME="$run/cache" XDG_STATE_HOME="$run/state"
 build-bench/bench/bench_ui session 2
-start_figures() {
-python3 - "$1" build-bench/host/ovu_notification_services build-bench/bench/bench_empty_window <<'PY'
+# The same starts offscreen and on an X server with software OpenGL, as on virtual machines and
+# remote desktops.
+cat >"$run/start.py" <<'PY'
 import statistics, subprocess, sys, time
 
 def first_frame(command):
@@ -239,9 +240,7 @@ print(f"  a window of a few Qt Quick Controls {figures['controls']:.0f} ms "
 print(f"  a plain Qt Quick window of 20 rows of Thai text {figures['text']:.0f} ms "
       f"({figures['text'] / figures['empty']:.2f}x the empty window; the client {figures['client'] / figures['text']:.2f}x it)")
 PY
-}
-start_figures offscreen
-# The same starts on an X server with software OpenGL, as on virtual machines and remote desktops.
-export -f start_figures
+python3 "$run/start.py" offscreen build-bench/host/ovu_notification_services build-bench/bench/bench_empty_window
 QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    bash -c 'start_figures "under X, software OpenGL"'
+    python3 "$run/start.py" "under X, software OpenGL" build-bench/host/ovu_notification_services \
+    build-bench/bench/bench_empty_window
