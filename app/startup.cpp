@@ -15,6 +15,7 @@
 #include "realtime/realtime.h"
 #include "routes/app_routes.h"
 #include "services/alert_store/alert_box.h"
+#include "services/desktop/channel_link.h"
 #include "services/desktop/windows_setup.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
@@ -27,6 +28,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -226,6 +228,8 @@ int ovuAppMain(int argc, char *argv[]) {
     app.installNativeEventFilter(&colorisation);
 #endif
     showWhenReady(window);
+    // A start from a channel link (the client was not running) opens it once the screens are there.
+    QTimer::singleShot(0, window, [] { openChannelLinks(QCoreApplication::arguments().mid(1)); });
     // One line when the first frame is on screen, with the screen it shows: a start's length as
     // seen from outside (the start benchmark waits for it).
     QObject::connect(

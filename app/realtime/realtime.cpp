@@ -4,6 +4,7 @@
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
+#include "services/desktop/channel_link.h"
 #include "services/desktop/tray_service.h"
 #include "services/http/base_service_api.h"
 #include "services/notifications/quiet_hours.h"
@@ -12,8 +13,10 @@
 #include "services/stomp/stomp_foreground.h"
 #include "stomp_dispatch.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QQuickWindow>
+#include <QTimer>
 
 Q_LOGGING_CATEGORY(lcToastClick, "NOTIFICATION")
 
@@ -29,6 +32,7 @@ void realtime::install() {
         OverlayService::global().snackbar(QStringLiteral("เซสชันสิ้นสุดแล้ว"), QStringLiteral("กรุณาเข้าสู่ระบบอีกครั้ง"),
                                           SnackbarStyle::failure(), 8000);
     });
+    setChannelLinkHandler(&openChannelLink);
     // The gate knows which channel the user is looking at: the open one, while the window shows.
     ToastContext toasts;
     toasts.channelOnScreen = [](qint64 channelId) {
@@ -45,6 +49,40 @@ void realtime::install() {
             notifier ? notifier->followedChannel(channelId) : nullptr;
         return channel ? channel->channelName : std::nullopt;
     });
+}
+
+namespace {
+
+constexpr int kLinkRetryMs = 250;
+constexpr int kLinkRetries = 40; // ten seconds for the home screen of a start with a link
+
+/// Opens @p link once the followed channels are there (a start with a link builds them first).
+void openWhenHomeIsThere(const ChannelLink &link, int tries) {
+    NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
+    if (!notifier) {
+        if (tries < kLinkRetries)
+            QTimer::singleShot(kLinkRetryMs, qApp, [link, tries] { openWhenHomeIsThere(link, tries + 1); });
+        else
+            qCWarning(lcToastClick) << "A channel link found no home screen to open in";
+        return;
+    }
+    if (HomeController *home = Registry::global().findIfRegistered<HomeController>())
+        home->navigationBottomTapped(HomeController::HomePage);
+    notifier->openLinkedChannel(link.channelId, link.channelTypeId);
+}
+
+} // namespace
+
+void realtime::openChannelLink(const ChannelLink &link) {
+    bringWindowToFront(Registry::global().frameWindow());
+    const SignInController *signIn = Registry::global().findIfRegistered<SignInController>();
+    if (!signIn || !signIn->isSignedIn()) {
+        OverlayService::global().snackbar(QStringLiteral("ยังไม่ได้เข้าสู่ระบบ"),
+                                          QStringLiteral("กรุณาเข้าสู่ระบบก่อน แล้วเปิดลิงก์กลุ่มอีกครั้ง"),
+                                          SnackbarStyle::failure());
+        return;
+    }
+    openWhenHomeIsThere(link, 0);
 }
 
 void realtime::onToastActivated(const ToastTarget &target) {

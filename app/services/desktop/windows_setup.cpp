@@ -1,5 +1,6 @@
 #include "windows_setup.h"
 
+#include "channel_link.h"
 #include "core/app_config.h"
 #include "core/logging.h"
 #include "launch_at_login.h"
@@ -36,6 +37,8 @@ bool setupWindowsFeatures() {
         arguments << QStringLiteral("--config") << *config;
     if (!enableLaunchAtLogin(appName, QCoreApplication::applicationFilePath(), arguments))
         qCWarning(lcDesktop) << "Launch at log-in could not be set up";
+    if (!registerChannelLinkScheme(QCoreApplication::applicationFilePath(), arguments))
+        qCWarning(lcDesktop) << "Channel links could not be registered";
 
     // A resident client: closing its last visible window (the sign-in browser while the main window
     // is in the tray) never ends it; only "Exit App" or the end of the session does.
@@ -51,6 +54,7 @@ bool setupWindowsFeatures() {
                          std::fflush(stdout);
                          qCInfo(lcDesktop) << "A later start handed over; the window comes to the front";
                          bringWindowToFront(mainWindow());
+                         openChannelLinks(arguments);
                      });
 
     // 5. Notifications need no registration here: the desktop's notification service takes them as

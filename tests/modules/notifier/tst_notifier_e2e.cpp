@@ -2,7 +2,9 @@
 // private reference backend and the broker, with a real notification server for the toasts.
 
 #include "../../common/end_to_end.h"
+#include "../../common/log_capture.h"
 #include "../../common/notifier_access.h"
+#include "../../common/overlay_helpers.h"
 #include "../../common/test_support.h"
 
 #include "core/log_file.h"
@@ -21,6 +23,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QProcess>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QRegularExpression>
@@ -254,7 +257,7 @@ private Q_SLOTS:
         const auto countEntries = [this] {
             int n = 0;
             for (const char *label : {"สร้างการแจ้งเตือน", "รายชื่อสมาชิกกลุ่ม", "ส่งคำเชิญเข้ากลุ่ม", "คัดลอก Token",
-                                      "เลิกติดตามกลุ่มนี้", "ปิดการใช้งานกลุ่ม"})
+                                      "คัดลอกลิงก์ของกลุ่มนี้", "เลิกติดตามกลุ่มนี้", "ปิดการใช้งานกลุ่ม"})
                 n += item(QStringLiteral("menuItem:") + QString::fromUtf8(label)) ? 1 : 0;
             return n;
         };
@@ -265,7 +268,7 @@ private Q_SLOTS:
             tap(item(QStringLiteral("feedMenuButton")));
         };
         openMenu(1); // created by someone else
-        QTRY_COMPARE(countEntries(), 4);
+        QTRY_COMPARE(countEntries(), 5);
         tap(item(QStringLiteral("menuItem:สร้างการแจ้งเตือน")));
         QTRY_COMPARE(countEntries(), 0);
         // The entry opens the compose sheet; its cross closes it.
@@ -274,7 +277,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!item(QStringLiteral("pushNotifyView")));
 
         openMenu(5); // "ICU สายธารา", created by this person
-        QTRY_COMPARE(countEntries(), 6);
+        QTRY_COMPARE(countEntries(), 7);
         const int before = int(m_backend.output().count("Post /api/v1/group-tokens"));
         QGuiApplication::clipboard()->clear();
         tap(item(QStringLiteral("menuItem:คัดลอก Token")));
@@ -334,6 +337,54 @@ private Q_SLOTS:
         Q_EMIT stompForegroundClient().connectionLost(QStringLiteral("test"));
         Q_EMIT stompForegroundClient().connected();
         QTRY_COMPARE(int(m_backend.output().count("Get /api/v1/subscribes")), before + 2);
+    }
+
+    // A channel link, copied from the feed's menu, opens the channel when clicked elsewhere: the
+    // desktop starts the program with it, and that later start hands it to this client. A channel
+    // not followed is said in a snackbar; a malformed link does nothing but log one line.
+    void channelLinksOpenThroughALaterStart() {
+        const auto startWith = [](const QString &link) {
+            QProcess later;
+            later.setProcessChannelMode(QProcess::MergedChannels);
+            later.start(QStringLiteral(OVU_HOST_EXECUTABLE),
+                        {QStringLiteral("--config"),
+                         QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json"),
+                         link});
+            return later.waitForFinished(20000) && later.exitCode() == 0;
+        };
+        notifier().setActiveChannelID(1, 2);
+        QTRY_COMPARE(notifier().activeChannelID(), std::optional<qint64>(1));
+        QTRY_VERIFY(item(QStringLiteral("feedMenuButton")));
+        tap(item(QStringLiteral("feedMenuButton")));
+        QTRY_VERIFY(item(QStringLiteral("menuItem:คัดลอกลิงก์ของกลุ่มนี้")));
+        tap(item(QStringLiteral("menuItem:คัดลอกลิงก์ของกลุ่มนี้")));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(),
+                     QStringLiteral("ovu-notification://channel/1?type=2"));
+        const QString link = QGuiApplication::clipboard()->text();
+        closeAllOverlays();
+        feed().feedViewGetBack();
+        QTRY_VERIFY(!notifier().activeChannelID());
+
+        QVERIFY(startWith(link));
+        QTRY_COMPARE_WITH_TIMEOUT(notifier().activeChannelID(), std::optional<qint64>(1), 10000);
+        QTRY_VERIFY(item(QStringLiteral("feedBack")));
+        feed().feedViewGetBack();
+        QTRY_VERIFY(!notifier().activeChannelID());
+
+        QVERIFY(startWith(QStringLiteral("ovu-notification://channel/987654?type=1")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            snackbarTexts().contains(QStringLiteral(
+                "ไม่พบกลุ่มนี้ในรายการที่ติดตาม: ลิงก์นี้เปิดกลุ่มที่คุณยังไม่ได้ติดตาม ค้นหาและติดตามได้ที่หน้ากลุ่มข่าวสาร")),
+            10000);
+        QVERIFY(!notifier().activeChannelID());
+        closeAllOverlays();
+
+        LogCapture log;
+        QVERIFY(startWith(QStringLiteral("ovu-notification://channel/1/../../2?type=2")));
+        QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("not a channel link was ignored")), 1, 10000);
+        QTest::qWait(500);
+        QVERIFY(!notifier().activeChannelID());
+        QCOMPARE(OverlayService::global().count(), 0);
     }
 
     // A follower count sent while the broker connection was down never comes: once the connection

@@ -7,6 +7,7 @@
 #include "modules/feed/providers/feed_provider.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
+#include "services/desktop/channel_link.h"
 #include "services/overlay/overlay_service.h"
 
 #include <QClipboard>
@@ -116,6 +117,18 @@ void FeedController::clearSearch() {
     setIsShowSearchBox(false);
     setSearchText(QString());
     m_messagePages->refresh(); // and no reload waits for the pause any more
+}
+
+void FeedController::copyChannelLink() {
+    const NotifierController *notifierController = notifier();
+    if (!notifierController || !notifierController->activeChannelID() ||
+        !notifierController->activeChannelTypeId())
+        return;
+    const ChannelLink link{*notifierController->activeChannelID(),
+                           *notifierController->activeChannelTypeId()};
+    QGuiApplication::clipboard()->setText(link.text());
+    OverlayService::global().snackbar(QStringLiteral("Success"), QStringLiteral("คัดลอกลิงก์ของกลุ่มสำเร็จ"),
+                                      SnackbarStyle::success());
 }
 
 QCoro::Task<> FeedController::copyGroupToken() {

@@ -51,6 +51,9 @@ public:
     QCoro::Task<> copyGroupToken();
     /// The header menu's "copy token" item.
     Q_INVOKABLE void copyGroupTokenFromView() { copyGroupToken(); }
+    /// Copies the open channel's link ("ovu-notification://channel/<id>?type=<type>"), which opens
+    /// it in the client of whoever follows it and clicks the link.
+    Q_INVOKABLE void copyChannelLink();
     /// The creator closes the open channel on the backend; when it is closed the feed leaves it
     /// without a read report (the channel is gone). A refused close (the error dialog has said so)
     /// leaves everything as it was. Answers whether it was closed.

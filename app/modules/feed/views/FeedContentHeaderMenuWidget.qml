@@ -147,6 +147,14 @@ Popup {
                 menu.feed.copyGroupTokenFromView()
             }
         }
+        MenuEntry {
+            symbol: "link"
+            label: "คัดลอกลิงก์ของกลุ่มนี้"
+            onClicked: {
+                menu.close()
+                menu.feed.copyChannelLink()
+            }
+        }
         Rectangle { width: 200; height: 1; color: "#E5E7EB" }
         LevelEntry {
             symbol: "notifications_active"

@@ -14,6 +14,8 @@
 
 #include <QLoggingCategory>
 
+#include <qcoro/qcorosignal.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -423,6 +425,45 @@ void NotifierController::setActiveChannelID(qint64 channelId, qint64 channelType
         return;
     }
     list.refresh();
+}
+
+QCoro::Task<> NotifierController::openLinkedChannel(qint64 channelId, qint64 channelTypeId) {
+    QPointer<NotifierController> self(this);
+    // The lists show what a search lets through: the link's channel is looked for in all of them.
+    if (!m_searchText.isEmpty()) {
+        setSearchText(QString());
+        refreshBoth();
+    }
+    bool unknown = false; // the list could not be read to its end
+    for (int page = 0; page <= kLinkPages; ++page) {
+        PagedList<Subscribe> &list = pagesFor(channelTypeId);
+        if (const std::shared_ptr<Subscribe> entry = findEntry(list, channelId)) {
+            onTapNotifierChannel(entry, int(list.items().indexOf(entry)));
+            co_return;
+        }
+        const PagedListModel::Status status = list.status();
+        unknown = status != PagedListModel::Completed && status != PagedListModel::Empty;
+        if (!unknown || status == PagedListModel::FirstPageError || status == PagedListModel::NextPageError)
+            break;
+        if (!list.isLoading())
+            list.loadNextPage();
+        const auto landed = co_await qCoro(&list, &PagedListModel::statusChanged, std::chrono::seconds(15));
+        if (!self)
+            co_return;
+        if (!landed)
+            break; // the backend does not answer
+    }
+    if (unknown) {
+        qCWarning(lcNotifier) << "A linked channel could not be looked for: the followed list did not load";
+        OverlayService::global().snackbar(QStringLiteral("เปิดลิงก์ไม่สำเร็จ"),
+                                          QStringLiteral("โหลดรายการกลุ่มที่ติดตามไม่สำเร็จ กรุณาลองอีกครั้ง"),
+                                          SnackbarStyle::failure());
+        co_return;
+    }
+    qCInfo(lcNotifier) << "A linked channel is not among the followed ones:" << channelId;
+    OverlayService::global().snackbar(QStringLiteral("ไม่พบกลุ่มนี้ในรายการที่ติดตาม"),
+                                      QStringLiteral("ลิงก์นี้เปิดกลุ่มที่คุณยังไม่ได้ติดตาม ค้นหาและติดตามได้ที่หน้ากลุ่มข่าวสาร"),
+                                      SnackbarStyle::failure());
 }
 
 bool NotifierController::openNextUnreadChannel() {

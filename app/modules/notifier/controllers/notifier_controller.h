@@ -95,6 +95,11 @@ public:
     /// Opens the channel @p channelId of the type's list when that list holds it; otherwise reloads
     /// the list (the active channel stays).
     Q_INVOKABLE void setActiveChannelID(qint64 channelId, qint64 channelTypeId);
+    /// A link names channel @p channelId of type @p channelTypeId: it opens when the user follows it
+    /// (the list of its type is paged through as far as kLinkPages pages, without a search), and a
+    /// snackbar says so when he does not.
+    QCoro::Task<> openLinkedChannel(qint64 channelId, qint64 channelTypeId);
+    static constexpr int kLinkPages = 50;
     /// Opens the next channel, in screen order after the open one, that has unread notices; answers
     /// whether there was one.
     Q_INVOKABLE bool openNextUnreadChannel();
