@@ -14,7 +14,7 @@ PACKAGES=(
   qml6-module-qtquick-shapes
   qml6-module-qtquick-dialogs
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins
-  xvfb xauth dbus dbus-x11 dunst trayer procps fontconfig fonts-thai-tlwg
+  xvfb xauth dbus dbus-x11 dunst trayer procps fontconfig fonts-thai-tlwg fonts-noto-color-emoji
   rabbitmq-server erlang-base
   librlottie-dev libmd4c-dev libcanberra-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64

@@ -219,6 +219,42 @@ Window {
             findVisibleItem(window, QStringLiteral("feedContent"))->property("text").toString();
         QCOMPARE(shown.count(QStringLiteral("ก")), 9000);
     }
+
+    // Emoji in a notice are drawn, in colour, from the colour emoji font the package depends on:
+    // not as empty boxes.
+    void emojiInANoticeAreDrawnInColour() {
+        QQmlEngine engine;
+        prepareQmlEngine(engine);
+        const auto root = show(engine, R"QML(
+import QtQuick
+import Ovu
+Window {
+    width: 600; height: 400; visible: true; color: "white"
+    FeedItemWidget {
+        width: parent.width
+        message: ({ id: "n1", contentType: "TEXT", content: "📢🚑 **ประชุมด่วน** 🩺" })
+    }
+}
+)QML");
+        QVERIFY(root);
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QQuickItem *content = findVisibleItem(window, QStringLiteral("feedContent"));
+        QVERIFY(content);
+        QTRY_VERIFY(content->height() > 0);
+        QTest::qWait(300);
+        const QRect area =
+            content->mapRectToScene(QRectF(0, 0, content->width(), content->height())).toRect();
+        const QImage drawn = window->grabWindow().copy(area);
+        // The text itself is dark on white: only an emoji brings saturated colour.
+        qsizetype coloured = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                coloured += c.hsvSaturation() > 120 && c.value() > 80;
+            }
+        QVERIFY2(coloured > 20, qPrintable(QString::number(coloured))); // about 80 for three emoji
+    }
 };
 
 QTEST_MAIN(TestUntrustedText)
