@@ -5,7 +5,8 @@
 
 bool registerChannelLinkScheme(const QString &executable, const QStringList &arguments) {
     // HKEY_CURRENT_USER\Software\Classes\ovu-notification: a URL protocol opened by this program.
-    QSettings scheme(QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes\\") + QLatin1String(ChannelLink::kScheme),
+    QSettings scheme(QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes\\") +
+                         QLatin1String(ChannelLink::kScheme),
                      QSettings::NativeFormat);
     QString command = QLatin1Char('"') + QDir::toNativeSeparators(executable) + QLatin1Char('"');
     for (const QString &argument : arguments)
