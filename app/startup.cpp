@@ -19,6 +19,7 @@
 #include "services/desktop/windows_setup.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
+#include "services/http/http_client.h"
 #include "services/updater/updater_controller.h"
 
 #include <QApplication>
@@ -149,6 +150,7 @@ int ovuAppMain(int argc, char *argv[]) {
         return 2;
     }
     AppConfig::setGlobal(config);
+    trustCertificateAuthorities(config.extraCaCertificates);
     SessionCipher::setGlobal(SessionCipher(config.cipherKey, config.cipherIv));
     qCInfo(lcConfig).noquote() << "Configuration from" << config.sourcePath;
 

@@ -138,6 +138,7 @@ AppConfig AppConfig::fromJson(const QJsonObject &root) {
                      QStringLiteral("is missing (required unless update.host is this machine)"));
     c.avatarBaseUrl = r.url(QStringLiteral("avatar.baseUrl"), http);
     c.signOutAnimationUrl = r.url(QStringLiteral("signOut.animationUrl"), http);
+    c.extraCaFile = r.text(QStringLiteral("tls.extraCaFile"), QString());
     return c;
 }
 
@@ -188,6 +189,26 @@ AppConfig AppConfig::load(const QString &path) {
             QStringLiteral("The configuration file %1 must hold a JSON object").arg(path).toStdString());
     AppConfig c = fromJson(doc.object());
     c.sourcePath = QFileInfo(path).absoluteFilePath();
+    if (!c.extraCaFile.isEmpty()) {
+        const QString ca = QFileInfo(c.extraCaFile).isAbsolute()
+                               ? c.extraCaFile
+                               : QFileInfo(c.sourcePath).dir().filePath(c.extraCaFile);
+        const auto refuse = [](const QString &why) {
+            throw ConfigError(
+                QStringLiteral("Configuration setting \"tls.extraCaFile\" %1").arg(why).toStdString());
+        };
+#ifndef Q_OS_WIN
+        // Whoever can change the file chooses whom every connection trusts.
+        if (const QString why = writableByOthers(ca); !why.isEmpty())
+            refuse(QStringLiteral("names a file that is refused: ") + why);
+#endif
+        QFile pem(ca);
+        if (!pem.open(QIODevice::ReadOnly))
+            refuse(QStringLiteral("names a file that cannot be read: ") + pem.errorString());
+        c.extraCaCertificates = QSslCertificate::fromData(pem.readAll(), QSsl::Pem);
+        if (c.extraCaCertificates.isEmpty())
+            refuse(QStringLiteral("names a file that holds no PEM certificate"));
+    }
     return c;
 }
 

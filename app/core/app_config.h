@@ -3,6 +3,7 @@
 #include "export.h"
 
 #include <QJsonObject>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -48,6 +49,11 @@ struct APP_EXPORT AppConfig {
     QByteArray updatePublicKey;
     QUrl avatarBaseUrl;
     QUrl signOutAnimationUrl;
+    /// A certificate authority of the site's own (for an intercepting proxy or an internal server),
+    /// trusted besides the system's: the PEM file as configured (relative to the configuration
+    /// file's folder) and its certificates, read by load(). Empty: the system's alone.
+    QString extraCaFile;
+    QList<QSslCertificate> extraCaCertificates;
 
     /// The file the settings came from.
     QString sourcePath;

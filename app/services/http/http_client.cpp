@@ -10,6 +10,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
 #include <QUrlQuery>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -26,6 +29,25 @@ QNetworkAccessManager &HttpClient::sharedManager() {
     if (!manager)
         manager = new QNetworkAccessManager(); // lives until the process ends
     return *manager;
+}
+
+void trustCertificateAuthorities(const QList<QSslCertificate> &extra) {
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    // Connections made under the former trust are not reused.
+    HttpClient::sharedManager().clearConnectionCache();
+    if (!extra.isEmpty())
+        qCInfo(lcHttp) << "Trusted besides the system's certificate authorities:" << extra.size();
+}
+
+QString describeRefusedCertificate(const QString &host, const QList<QSslError> &errors) {
+    QStringList reasons;
+    for (const QSslError &error : errors)
+        if (!reasons.contains(error.errorString()))
+            reasons << error.errorString();
+    return QStringLiteral("ใบรับรองความปลอดภัยของ %1 ไม่ผ่านการตรวจสอบ: %2")
+        .arg(host, reasons.join(QStringLiteral("; ")));
 }
 
 namespace {
@@ -93,6 +115,9 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request) const {
         hasBody ? manager.sendCustomRequest(networkRequest, request.method, payload)
                 : manager.sendCustomRequest(networkRequest, request.method),
         [](QNetworkReply *r) { r->deleteLater(); });
+    QList<QSslError> refused;
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(),
+                     [&refused](const QList<QSslError> &errors) { refused = errors; });
     co_await reply.get();
 
     ApiResponse response;
@@ -114,7 +139,8 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request) const {
         // Qt reports an expired transfer time-out as a cancelled operation.
         const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
         response.timedOut = timedOut;
-        response.statusText = describeFailure(*reply, settings.timeoutMs, timedOut);
+        response.statusText = !refused.isEmpty() ? describeRefusedCertificate(reply->url().host(), refused)
+                                                 : describeFailure(*reply, settings.timeoutMs, timedOut);
         qCWarning(lcHttp).noquote() << "No response:" << response.statusText;
     }
     co_return response;

@@ -9,6 +9,15 @@
 #include <functional>
 
 class QNetworkAccessManager;
+class QSslCertificate;
+class QSslError;
+
+/// Every encrypted connection of the client (backend, pictures, update host, broker) trusts the
+/// system's certificate authorities and @p extra besides: none replaces the system's.
+APP_EXPORT void trustCertificateAuthorities(const QList<QSslCertificate> &extra);
+/// What the user and the log are told of a refused certificate: the host and the reasons.
+[[nodiscard]] APP_EXPORT QString describeRefusedCertificate(const QString &host,
+                                                            const QList<QSslError> &errors);
 
 /// @brief Connection settings of one backend client.
 struct APP_EXPORT HttpClientSettings {

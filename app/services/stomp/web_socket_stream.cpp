@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QSslSocket>
+
+#include "services/http/http_client.h"
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -69,6 +71,10 @@ void WebSocketStream::open(const QNetworkRequest &request) {
     if (secure) {
         auto *ssl = static_cast<QSslSocket *>(tcp);
         connect(ssl, &QSslSocket::encrypted, this, &WebSocketStream::onTcpConnected);
+        // A refused certificate is told with its host and reasons, not as a bare handshake failure.
+        connect(ssl, &QSslSocket::sslErrors, this, [this, host = url.host()](const QList<QSslError> &errors) {
+            m_refusedCertificate = describeRefusedCertificate(host, errors);
+        });
         ssl->connectToHostEncrypted(url.host(), port);
     } else {
         connect(tcp, &QAbstractSocket::connected, this, &WebSocketStream::onTcpConnected);
@@ -374,7 +380,7 @@ void WebSocketStream::onTcpError(QAbstractSocket::SocketError error) {
     const bool closing = m_closeSent || m_stage == Stage::Closed;
     if (!(closing && error == QAbstractSocket::RemoteHostClosedError)) {
         m_error = error;
-        m_errorString = m_tcp->errorString();
+        m_errorString = m_refusedCertificate.isEmpty() ? m_tcp->errorString() : m_refusedCertificate;
         Q_EMIT errorOccurred(error);
     }
     if (!m_finished && m_tcp && m_tcp->state() == QAbstractSocket::UnconnectedState)

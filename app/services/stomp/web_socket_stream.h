@@ -81,6 +81,7 @@ private:
     QAbstractSocket::SocketState m_state = QAbstractSocket::UnconnectedState;
     QAbstractSocket::SocketError m_error = QAbstractSocket::UnknownSocketError;
     QString m_errorString;
+    QString m_refusedCertificate; // the host and reasons of a certificate the handshake refused
     QString m_closeReason;
     quint16 m_closeCode = 0;
     bool m_closeSent = false;

@@ -10,6 +10,7 @@
 #include "services/stomp/stomp_foreground.h"
 #include "services/updater/updater_controller.h"
 
+#include <QKeySequence>
 #include <QLoggingCategory>
 #include <QQuickWindow>
 
@@ -32,6 +33,13 @@ void HomeController::onInit() {
         onAlertsKept(false); // no store at all (a folder that cannot be written): toasts and counts only
     }
     setIsHasNewAlert(countUnreadAlerts() > 0);
+}
+
+QStringList HomeController::refreshKeys() {
+    QStringList keys;
+    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Refresh))
+        keys << key.toString(QKeySequence::PortableText);
+    return keys;
 }
 
 void HomeController::refreshPage() {

@@ -30,7 +30,7 @@ Item {
 
     // F5 (the platform's refresh key): the lists of the page on screen reload.
     Shortcut {
-        sequences: [StandardKey.Refresh]
+        sequences: desktop.controller.refreshKeys
         context: Qt.WindowShortcut
         onActivated: desktop.controller.refreshPage()
     }
