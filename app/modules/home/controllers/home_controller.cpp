@@ -35,8 +35,8 @@ void HomeController::onInit() {
     setIsHasNewAlert(countUnreadAlerts() > 0);
 }
 
-QStringList HomeController::refreshKeys() {
-    QStringList keys;
+QVariantList HomeController::refreshKeys() {
+    QVariantList keys;
     for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Refresh))
         keys << key.toString(QKeySequence::PortableText);
     return keys;

@@ -14,7 +14,7 @@ class APP_EXPORT HomeController : public Controller {
     Q_PROPERTY(bool isHasNewAlert READ isHasNewAlert NOTIFY isHasNewAlertChanged)
     Q_PROPERTY(int navBottomSelectedIndex READ navBottomSelectedIndex NOTIFY navBottomSelectedIndexChanged)
     /// The platform's refresh keys (F5; Ctrl+R too where the desktop uses it).
-    Q_PROPERTY(QStringList refreshKeys READ refreshKeys CONSTANT FINAL)
+    Q_PROPERTY(QVariantList refreshKeys READ refreshKeys CONSTANT FINAL)
 public:
     explicit HomeController(QObject *parent = nullptr);
 
@@ -37,7 +37,7 @@ public:
     /// channels and the open feed, or the directory); the alert page and the settings hold nothing
     /// that the backend changes.
     Q_INVOKABLE void refreshPage();
-    [[nodiscard]] static QStringList refreshKeys();
+    [[nodiscard]] static QVariantList refreshKeys();
     /// A window hidden for longer than this shows lists that may be stale: showing it reloads them.
     static constexpr int kStaleAfterMs = 3 * 60 * 1000;
     void setStaleAfterMs(int ms) { m_staleAfterMs = ms; }
