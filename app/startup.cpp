@@ -19,7 +19,7 @@
 #include "services/desktop/windows_setup.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
-#include "services/http/http_client.h"
+#include "services/http/network_settings.h"
 #include "services/updater/updater_controller.h"
 
 #include <QApplication>
@@ -150,7 +150,7 @@ int ovuAppMain(int argc, char *argv[]) {
         return 2;
     }
     AppConfig::setGlobal(config);
-    trustCertificateAuthorities(config.extraCaCertificates);
+    applyNetworkSettings(config);
     SessionCipher::setGlobal(SessionCipher(config.cipherKey, config.cipherIv));
     qCInfo(lcConfig).noquote() << "Configuration from" << config.sourcePath;
 

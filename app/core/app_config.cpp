@@ -139,6 +139,20 @@ AppConfig AppConfig::fromJson(const QJsonObject &root) {
     c.avatarBaseUrl = r.url(QStringLiteral("avatar.baseUrl"), http);
     c.signOutAnimationUrl = r.url(QStringLiteral("signOut.animationUrl"), http);
     c.extraCaFile = r.text(QStringLiteral("tls.extraCaFile"), QString());
+    const QString proxy = r.text(QStringLiteral("proxy.url"), QStringLiteral("system"));
+    if (proxy == QLatin1String("none")) {
+        c.proxy = Proxy::None;
+    } else if (proxy != QLatin1String("system")) {
+        c.proxy = Proxy::Named;
+        c.proxyUrl = QUrl(proxy, QUrl::StrictMode);
+        const QString scheme = c.proxyUrl.scheme();
+        if (!c.proxyUrl.isValid() || c.proxyUrl.host().isEmpty() || c.proxyUrl.port() < 1 ||
+            (scheme != QLatin1String("http") && scheme != QLatin1String("socks5")) ||
+            !c.proxyUrl.path(QUrl::FullyEncoded).isEmpty() || c.proxyUrl.hasQuery())
+            Reader::fail(
+                QStringLiteral("proxy.url"),
+                QStringLiteral("must be \"system\", \"none\" or http://host:port (or socks5://host:port)"));
+    }
     return c;
 }
 

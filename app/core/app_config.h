@@ -54,6 +54,11 @@ struct APP_EXPORT AppConfig {
     /// file's folder) and its certificates, read by load(). Empty: the system's alone.
     QString extraCaFile;
     QList<QSslCertificate> extraCaCertificates;
+    /// How connections reach their hosts: through the system's proxy settings (the default), a
+    /// proxy named here ("http://host:port", optionally with a user and password), or directly.
+    enum class Proxy { System, Named, None };
+    Proxy proxy = Proxy::System;
+    QUrl proxyUrl; ///< with Proxy::Named
 
     /// The file the settings came from.
     QString sourcePath;

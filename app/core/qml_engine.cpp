@@ -5,6 +5,7 @@
 #include "app_config.h"
 #include "keyboard_activation.h"
 #include "logging.h"
+#include "network_proxy.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,7 @@ public:
         manager->setCache(cache);
         // A configured host may not send the screens on to another one.
         manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        useClientProxies(*manager);
         return manager;
     }
 

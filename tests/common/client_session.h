@@ -22,6 +22,7 @@
 #include "services/desktop/windows_setup.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
+#include "services/http/network_settings.h"
 #include "services/updater/updater_controller.h"
 #include "startup.h"
 
@@ -92,6 +93,7 @@ public:
     bool start(const AppConfig &config, const QString &devServerUrl, std::optional<qint64> userId,
                const QString &dataDir) {
         AppConfig::setGlobal(config);
+        applyNetworkSettings(config);
         SessionCipher::setGlobal(SessionCipher(config.cipherKey, config.cipherIv));
         // The log file as start-up writes it, in the state folder of the test's private folders.
         if (!logFile::install(logFile::defaultFolder()))

@@ -1,5 +1,7 @@
 #include "lottie_animation.h"
 
+#include "core/network_proxy.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -114,6 +116,7 @@ void LottieAnimation::fetch(const QUrl &url) {
     if (!network) {
         if (!m_network)
             m_network = new QNetworkAccessManager(this);
+        useClientProxies(*m_network);
         network = m_network;
     }
     QNetworkRequest request(url);

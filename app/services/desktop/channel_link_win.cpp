@@ -14,8 +14,8 @@ bool registerChannelLinkScheme(const QString &executable, const QStringList &arg
     command += QStringLiteral(" \"%1\"");
     scheme.setValue(QStringLiteral("Default"), QStringLiteral("URL:OVU Notification Services"));
     scheme.setValue(QStringLiteral("URL Protocol"), QString());
-    scheme.setValue(QStringLiteral("DefaultIcon/Default"),
-                    QLatin1Char('"') + QDir::toNativeSeparators(executable) + QStringLiteral("\",0"));
+    const QString icon = QLatin1Char('"') + QDir::toNativeSeparators(executable) + QStringLiteral("\",0");
+    scheme.setValue(QStringLiteral("DefaultIcon/Default"), icon);
     scheme.setValue(QStringLiteral("shell/open/command/Default"), command);
     scheme.sync();
     return scheme.status() == QSettings::NoError;

@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 #include <QSslSocket>
 
+#include "core/network_proxy.h"
 #include "services/http/http_client.h"
 #include <QTcpSocket>
 #include <QtEndian>
@@ -61,6 +62,8 @@ void WebSocketStream::open(const QNetworkRequest &request) {
     }
     QAbstractSocket *tcp = secure ? new QSslSocket : new QTcpSocket;
     m_tcp.reset(tcp);
+    // Through the configured or the system's proxy, as every connection (an HTTP proxy tunnels it).
+    tcp->setProxy(proxyFor(url));
     // The socket takes at most this much from the network at a time: what one message may cost in
     // memory here is bounded, whatever its size.
     tcp->setReadBufferSize(kReadChunkBytes);

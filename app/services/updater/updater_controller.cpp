@@ -2,6 +2,7 @@
 
 #include "core/app_config.h"
 #include "core/logging.h"
+#include "core/network_proxy.h"
 #include "core/registry.h"
 #include "services/desktop/tray_service.h"
 #include "services/overlay/overlay_service.h"
@@ -82,7 +83,9 @@ QCoro::Task<CappedBody> readCapped(QNetworkReply *reply, qint64 maxBytes, int de
 UpdaterController::UpdaterController(QObject *parent)
     : Controller(parent)
     , m_network(new QNetworkAccessManager(this))
-    , m_launcher(&UpdaterController::launchInstaller) {}
+    , m_launcher(&UpdaterController::launchInstaller) {
+    useClientProxies(*m_network);
+}
 
 UpdaterController::~UpdaterController() = default;
 
