@@ -30,9 +30,9 @@ Item {
 
     // F5 (the platform's refresh key): the lists of the page on screen reload.
     Shortcut {
-        sequences: desktop.controller.refreshKeys
+        sequences: desktop.controller ? desktop.controller.refreshKeys : []
         context: Qt.WindowShortcut
-        onActivated: desktop.controller.refreshPage()
+        onActivated: if (desktop.controller) desktop.controller.refreshPage()
     }
 
     WindowsTitleBarBoxCustom {
