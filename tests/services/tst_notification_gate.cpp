@@ -40,6 +40,17 @@ struct RecordingSink final : ToastSink {
     void closeAll() override { shown.clear(); }
 };
 
+/// The columns of what a decision depends on: the channel's level, the kind, the user's switch,
+/// quiet hours, sounds and whether the window shows the channel.
+void addChoiceColumns() {
+    QTest::addColumn<ChannelLevel>("level");
+    QTest::addColumn<bool>("isAlert");
+    QTest::addColumn<bool>("switchOn");
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<bool>("soundsOn");
+    QTest::addColumn<bool>("onScreen");
+}
+
 ToastContent notice(qint64 channelId) {
     ToastContent content;
     content.title = QStringLiteral("ICU สายธารา");
@@ -55,12 +66,7 @@ class TestNotificationGate : public QObject {
 
 private Q_SLOTS:
     void decisions_data() {
-        QTest::addColumn<ChannelLevel>("level");
-        QTest::addColumn<bool>("isAlert");
-        QTest::addColumn<bool>("switchOn");
-        QTest::addColumn<bool>("quiet");
-        QTest::addColumn<bool>("soundsOn");
-        QTest::addColumn<bool>("onScreen");
+        addChoiceColumns();
         QTest::addColumn<bool>("own");
         QTest::addColumn<ToastDecision>("expected");
         const auto row = [](const char *name, ChannelLevel level, bool isAlert, bool switchOn, bool quiet,
@@ -148,12 +154,7 @@ private Q_SLOTS:
     // From the user's choices to what the desktop gets: a toast or none, how loud, held for later,
     // reminded of.
     void whatReachesTheDesktop_data() {
-        QTest::addColumn<ChannelLevel>("level");
-        QTest::addColumn<bool>("isAlert");
-        QTest::addColumn<bool>("switchOn");
-        QTest::addColumn<bool>("quiet");
-        QTest::addColumn<bool>("soundsOn");
-        QTest::addColumn<bool>("onScreen");
+        addChoiceColumns();
         QTest::addColumn<int>("toasts");
         QTest::addColumn<bool>("critical");
         QTest::addColumn<bool>("sound");
