@@ -8,70 +8,117 @@ ApplicationWindow {
 
     readonly property Router router: AppServices.router
 
+    // The sizes the screens are laid out for at 100 %: the window keeps their room at every zoom.
+    readonly property int baseMinimumWidth: 720
+    readonly property int baseMinimumHeight: 560
+
     width: 1040
     height: 800
-    minimumWidth: 720
-    minimumHeight: 560
+    minimumWidth: Math.round(baseMinimumWidth * UiZoom.factor)
+    minimumHeight: Math.round(baseMinimumHeight * UiZoom.factor)
     visible: false
     color: "black"
     title: "OVU Notification Services"
 
-    StackView {
-        id: stack
+    // The whole interface at the user's zoom: laid out at the window's size divided by it, drawn
+    // scaled up (text stays sharp: it is drawn from distance fields).
+    Item {
+        id: zoomed
+        objectName: "zoomedContent"
+        width: window.width / UiZoom.factor
+        height: window.height / UiZoom.factor
+        scale: UiZoom.factor
+        transformOrigin: Item.TopLeft
 
-        anchors.fill: parent
+        StackView {
+            id: stack
 
-        function settleWhenIdle() {
-            if (!stack.busy)
-                window.router.transitionFinished()
-        }
+            anchors.fill: parent
 
-        // Animations of the user-interface thread, not render-thread animators: the sign-in browser
-        // brings a second scene graph whose timing takes the animators' driver away, and an animator
-        // that never ends leaves the new screen transparent over a black window.
-        replaceEnter: Transition {
-            NumberAnimation {
-                property: "x"
-                from: window.router.transition === "slide" ? stack.width : 0
-                to: 0
-                duration: window.router.transitionDuration
-                easing.type: Easing.OutCubic
+            function settleWhenIdle() {
+                if (!stack.busy)
+                    window.router.transitionFinished()
             }
-            NumberAnimation {
-                property: "opacity"
-                from: window.router.transition === "fade" ? 0 : 1
-                to: 1
-                duration: window.router.transitionDuration
+
+            // Animations of the user-interface thread, not render-thread animators: the sign-in browser
+            // brings a second scene graph whose timing takes the animators' driver away, and an animator
+            // that never ends leaves the new screen transparent over a black window.
+            replaceEnter: Transition {
+                NumberAnimation {
+                    property: "x"
+                    from: window.router.transition === "slide" ? stack.width : 0
+                    to: 0
+                    duration: window.router.transitionDuration
+                    easing.type: Easing.OutCubic
+                }
+                NumberAnimation {
+                    property: "opacity"
+                    from: window.router.transition === "fade" ? 0 : 1
+                    to: 1
+                    duration: window.router.transitionDuration
+                }
+            }
+            replaceExit: Transition {
+                PauseAnimation { duration: window.router.transitionDuration }
+            }
+            onBusyChanged: settleWhenIdle()
+
+            Component.onCompleted: {
+                window.router.attachView()
+                stack.push(window.router.currentView, {}, StackView.Immediate)
+            }
+
+            Connections {
+                target: window.router
+                function onNavigated(route, replace) {
+                    if (replace)
+                        stack.replace(null, window.router.currentView)
+                    else
+                        stack.push(window.router.currentView)
+                    stack.settleWhenIdle()
+                }
             }
         }
-        replaceExit: Transition {
-            PauseAnimation { duration: window.router.transitionDuration }
-        }
-        onBusyChanged: settleWhenIdle()
 
-        Component.onCompleted: {
-            window.router.attachView()
-            stack.push(window.router.currentView, {}, StackView.Immediate)
-        }
+        OverlayHost {}
 
-        Connections {
-            target: window.router
-            function onNavigated(route, replace) {
-                if (replace)
-                    stack.replace(null, window.router.currentView)
-                else
-                    stack.push(window.router.currentView)
-                stack.settleWhenIdle()
-            }
+        // The keyboard's place, in whichever screen, sheet or dialog it is.
+        FocusRing {
+            target: window.activeFocusItem
         }
     }
 
-    OverlayHost {}
+    // Menus and tips open on the window's overlay: at the same zoom.
+    Binding { target: zoomed.Overlay.overlay; property: "transformOrigin"; value: Item.TopLeft }
+    Binding { target: zoomed.Overlay.overlay; property: "scale"; value: UiZoom.factor }
 
-    // The keyboard's place, in whichever screen, sheet or dialog it is.
-    FocusRing {
-        target: window.activeFocusItem
+    Shortcut {
+        sequences: ["Ctrl+=", "Ctrl++"]
+        context: Qt.ApplicationShortcut
+        onActivated: UiZoom.zoomIn()
     }
+    Shortcut {
+        sequence: "Ctrl+-"
+        context: Qt.ApplicationShortcut
+        onActivated: UiZoom.zoomOut()
+    }
+    Shortcut {
+        sequence: "Ctrl+0"
+        context: Qt.ApplicationShortcut
+        onActivated: UiZoom.reset()
+    }
+    // Each user's own zoom: read again when someone signs in or out.
+    Connections {
+        target: Controllers.signIn
+        function onUserChanged() { UiZoom.reload() }
+    }
+    // Steps whose minimum window would not fit the screen are not offered.
+    function offerZoomsForScreen() {
+        UiZoom.setRoom(Screen.desktopAvailableWidth, Screen.desktopAvailableHeight,
+                       baseMinimumWidth, baseMinimumHeight)
+    }
+    onScreenChanged: offerZoomsForScreen()
+    Component.onCompleted: offerZoomsForScreen()
 
     // The window has no system frame (the screens draw the title bar): its edges resize it.
     component ResizeEdge: MouseArea {

@@ -8,6 +8,8 @@
 #include "../../common/quick_helpers.h"
 #include "../../common/test_support.h"
 
+#include "core/interface_zoom.h"
+#include "core/preferences.h"
 #include "modules/alert/controllers/alert_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
@@ -16,6 +18,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQmlProperty>
 #include <QTemporaryDir>
 #include <QTest>
@@ -224,6 +228,67 @@ private Q_SLOTS:
         home()->setStaleAfterMs(HomeController::kStaleAfterMs);
         clickItem(m_window, item(QStringLiteral("feedBack")));
         QTRY_VERIFY(!notifier.activeChannelID());
+    }
+
+    // Ctrl+= / Ctrl++ / Ctrl+- / Ctrl+0 scale the whole interface in steps from 80 % to 200 %,
+    // remembered for the user; the window keeps the room the screens are laid out for, and at its
+    // minimum size the banner's name is drawn whole at every step.
+    void zoomScalesTheWholeInterface() {
+        QQmlExpression expression(qmlContext(m_window), m_window, QStringLiteral("UiZoom"));
+        auto *zoom = qobject_cast<UiZoom *>(expression.evaluate().value<QObject *>());
+        QVERIFY(zoom);
+        zoom->setRoom(4000, 4000, 720, 560);                    // a large screen: every step fits
+        QQuickItem *content = item(QStringLiteral("homeView")); // a screen inside the zoomed interface
+        QVERIFY(content);
+        const auto drawnScale = [content] {
+            return content->mapRectToScene(QRectF(0, 0, 100, 100)).width() / 100;
+        };
+        m_window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(m_window));
+        QCOMPARE(zoom->percent(), 100);
+        QTest::keyClick(m_window, Qt::Key_Equal, Qt::ControlModifier);
+        QTRY_COMPARE(zoom->percent(), 110);
+        QTRY_COMPARE(drawnScale(), 1.1);
+        QTRY_COMPARE(content->width(), m_window->width() / 1.1); // laid out for the room it has
+        QCOMPARE(m_window->minimumWidth(), 792);
+        QTest::keyClick(m_window, Qt::Key_Plus, Qt::ControlModifier);
+        QTRY_COMPARE(zoom->percent(), 125);
+        QCOMPARE(Preferences::global()->getInt(QStringLiteral("ui_zoom")), std::optional<qint64>(125));
+        QTest::keyClick(m_window, Qt::Key_Minus, Qt::ControlModifier);
+        QTRY_COMPARE(zoom->percent(), 110);
+        QTest::keyClick(m_window, Qt::Key_0, Qt::ControlModifier);
+        QTRY_COMPARE(zoom->percent(), 100);
+        for (int i = 0; i < 3; ++i)
+            zoom->zoomOut();
+        QCOMPARE(zoom->percent(), 80); // the smallest step
+
+        // Every step, the window at its minimum size: the banner's name whole, in at most two lines.
+        for (const int step : UiZoom::steps()) {
+            while (zoom->percent() < step)
+                zoom->zoomIn();
+            QCOMPARE(zoom->percent(), step);
+            m_window->resize(m_window->minimumSize());
+            QTRY_COMPARE(m_window->size(), m_window->minimumSize());
+            QTest::qWait(100);
+            QQuickItem *title = item(QStringLiteral("bannerTitle"));
+            QVERIFY(title);
+            QVERIFY2(!title->property("truncated").toBool(), qPrintable(QString::number(step)));
+            QVERIFY2(title->property("lineCount").toInt() <= 2, qPrintable(QString::number(step)));
+            QVERIFY2(title->property("contentWidth").toReal() <= title->width() + 1,
+                     qPrintable(QString::number(step)));
+        }
+        QCOMPARE(zoom->percent(), 200);
+        zoom->zoomIn();
+        QCOMPARE(zoom->percent(), 200); // the largest step
+
+        // The next start reads it; a screen too small for a step's minimum window offers less.
+        UiZoom restarted;
+        QCOMPARE(restarted.percent(), 200);
+        restarted.setRoom(1280, 1000, 720, 560);
+        QCOMPARE(restarted.percent(), 175);
+        zoom->reset();
+        m_window->resize(1040, 800);
+        QTRY_COMPARE(m_window->size(), QSize(1040, 800));
     }
 
     // Each page, the open feed and its header menu: every visible control has a name and a role a

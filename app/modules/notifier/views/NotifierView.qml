@@ -137,7 +137,9 @@ Item {
                             width: parent.width
                             text: "OVU Notification Services"
                             textStyle: Theme.style(18, Font.Bold, Theme.info)
-                            wrapMode: Text.Wrap
+                            // On one line, never broken inside a word: a narrow banner draws it smaller.
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 11
                             style: Text.Raised
                             styleColor: "#40000000"
                         }
@@ -146,7 +148,7 @@ Item {
                             text: "กดติดตามข่าวสารที่คุณสนใจ \nเพื่อไม่พลาดการแจ้งเตือนสำคัญ"
                             textStyle: Theme.bodySmall
                             color: Theme.info
-                            wrapMode: Text.Wrap
+                            wrapMode: Text.WordWrap
                             style: Text.Raised
                             styleColor: "#40000000"
                         }
@@ -156,8 +158,11 @@ Item {
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
                         anchors.rightMargin: 8
+                        // The words keep 230 pixels of the banner: a narrow one draws the reader
+                        // smaller, and none when too small to see.
+                        width: Math.min(130, Math.max(0, parent.width - 230))
                         height: 130
-                        width: 130
+                        visible: width >= 72
                         source: "qrc:/assets/images/ReaderImage.png"
                         asynchronous: true
                         fillMode: Image.PreserveAspectFit
