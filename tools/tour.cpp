@@ -5,6 +5,7 @@
 #include "../tests/common/client_session.h"
 #include "../tests/common/notifier_access.h"
 
+#include "core/interface_zoom.h"
 #include "modules/channel/controllers/channel_controller.h"
 #include "modules/create_channel/controllers/create_channel_controller.h"
 #include "modules/feed/controllers/feed_controller.h"
@@ -27,6 +28,8 @@
 #include <QKeyEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QTemporaryDir>
 
@@ -404,6 +407,31 @@ int main(int argc, char *argv[]) {
         tour.add(0, [] {
             while (OverlayService::global().count() > 0)
                 OverlayService::global().closeTopmost();
+        });
+        // The home screen with a channel open at the window's minimum size, and at 150 %.
+        const auto zoom = [window]() {
+            QQmlExpression expression(qmlContext(window), window, QStringLiteral("UiZoom"));
+            return qobject_cast<UiZoom *>(expression.evaluate().value<QObject *>());
+        };
+        tour.add(0, [window] {
+            Registry::global().find<HomeController>()->navigationBottomTapped(HomeController::HomePage);
+            window->resize(window->minimumSize());
+        });
+        tour.add(1000, [] {});
+        tour.shot(QStringLiteral("20-home-minimum-size"));
+        tour.add(0, [window, zoom] {
+            if (UiZoom *z = zoom()) {
+                z->setRoom(4000, 4000, 720, 560);
+                while (z->percent() < 150)
+                    z->zoomIn();
+            }
+            window->resize(1200, 900);
+        });
+        tour.add(1500, [] {});
+        tour.shot(QStringLiteral("21-home-150-percent"));
+        tour.add(0, [zoom] {
+            if (UiZoom *z = zoom())
+                z->reset();
         });
     }
     tour.run();
