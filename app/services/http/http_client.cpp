@@ -15,6 +15,8 @@
 #include <QSslError>
 #include <QUrlQuery>
 
+#include <utility>
+
 #include <qcoro/qcoronetworkreply.h>
 
 #include <memory>
@@ -32,6 +34,12 @@ QNetworkAccessManager &HttpClient::sharedManager() {
 }
 
 void trustCertificateAuthorities(const QList<QSslCertificate> &extra) {
+    // Reading the system's authorities costs a start about a tenth of a second: only when there is
+    // something to add to them (or to take away again).
+    static bool added = false;
+    if (extra.isEmpty() && !std::exchange(added, false))
+        return;
+    added = !extra.isEmpty();
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
     QSslConfiguration::setDefaultConfiguration(configuration);
