@@ -232,7 +232,7 @@ private Q_SLOTS:
 
     // Ctrl+= / Ctrl++ / Ctrl+- / Ctrl+0 scale the whole interface in steps from 80 % to 200 %,
     // remembered for the user; the window keeps the room the screens are laid out for, and at its
-    // minimum size the banner's name is drawn whole at every step.
+    // minimum size the banner's name and the list's heading are drawn whole at every step.
     void zoomScalesTheWholeInterface() {
         QQmlExpression expression(qmlContext(m_window), m_window, QStringLiteral("UiZoom"));
         auto *zoom = qobject_cast<UiZoom *>(expression.evaluate().value<QObject *>());
@@ -276,6 +276,10 @@ private Q_SLOTS:
             QVERIFY2(title->property("lineCount").toInt() <= 2, qPrintable(QString::number(step)));
             QVERIFY2(title->property("contentWidth").toReal() <= title->width() + 1,
                      qPrintable(QString::number(step)));
+            // The list's heading is whole too, broken between its words where the pane is narrow.
+            QQuickItem *heading = item(QStringLiteral("notifierHeading"));
+            QVERIFY(heading);
+            QVERIFY2(!heading->property("truncated").toBool(), qPrintable(QString::number(step)));
         }
         QCOMPARE(zoom->percent(), 200);
         zoom->zoomIn();

@@ -190,6 +190,9 @@ Item {
                         text: "กลุ่มข่าวสารที่ติดตาม"
                         textStyle: Theme.titleMedium
                         Layout.fillWidth: true
+                        // A narrow pane breaks it between words rather than cutting it short.
+                        wrapMode: Text.WordWrap
+                        maximumLineCount: 2
                         elide: Text.ElideRight
                     }
                     Button {
