@@ -55,7 +55,9 @@ void TrayService::preventClose(QQuickWindow *window) {
 }
 
 bool TrayService::eventFilter(QObject *watched, QEvent *event) {
-    if (auto *window = qobject_cast<QQuickWindow *>(watched); window && event->type() == QEvent::Close) {
+    // The type first: the filter sees every event of the window, pointer moves included.
+    auto *window = event->type() == QEvent::Close ? qobject_cast<QQuickWindow *>(watched) : nullptr;
+    if (window) {
         event->ignore();
         Q_EMIT windowClose();
         if (!window->isVisible()) // a listener hid it to the tray

@@ -88,9 +88,9 @@ void HomeController::onWindowClose() {
 }
 
 void HomeController::onReady() {
-    // The window exists by the first frame.
     // Lists shown after a long while in the tray are reloaded: follows, approvals and notices of
-    // other devices, or a connection that quietly missed something, may have changed them.
+    // other devices, or a connection that quietly missed something, may have changed them. (The
+    // window exists by the first frame.)
     if (QQuickWindow *window = Registry::global().frameWindow())
         m_windowWatch = connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
             if (!visible) {
