@@ -36,8 +36,6 @@ public:
     /// The screen has @p width × @p height for a window whose minimum at 100 % is @p minimumWidth ×
     /// @p minimumHeight: larger steps than fit are not offered (the current one shrinks to fit).
     Q_INVOKABLE void setRoom(qreal width, qreal height, qreal minimumWidth, qreal minimumHeight);
-    /// The largest step offered now.
-    [[nodiscard]] int maximumPercent() const { return m_maximum; }
     /// Reads the stored zoom again (a start, a sign-in).
     Q_INVOKABLE void reload();
 

@@ -69,7 +69,9 @@ AppConfig &appliedConfig() {
 } // namespace
 
 void setProxySettings(const AppConfig &config) {
-    appliedConfig() = config;
+    AppConfig &applied = appliedConfig();
+    applied.proxy = config.proxy;
+    applied.proxyUrl = config.proxyUrl;
     QNetworkProxyFactory::setApplicationProxyFactory(new ClientProxyFactory());
 }
 

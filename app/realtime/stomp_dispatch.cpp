@@ -60,8 +60,7 @@ bool store(const QString &key, const AlertBoxHive &record) {
 void refreshDirectory() {
     if (ChannelController *channels = registered<ChannelController>()) {
         qCInfo(lcAlert) << "Refreshing channel paging controller";
-        channels->publicDirectoryPages().refresh();
-        channels->internalDirectoryPages().refresh();
+        channels->reloadDirectory();
     }
 }
 

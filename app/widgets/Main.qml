@@ -24,7 +24,6 @@ ApplicationWindow {
     // scaled up (text stays sharp: it is drawn from distance fields).
     Item {
         id: zoomed
-        objectName: "zoomedContent"
         width: window.width / UiZoom.factor
         height: window.height / UiZoom.factor
         scale: UiZoom.factor

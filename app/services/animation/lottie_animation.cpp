@@ -114,9 +114,10 @@ void LottieAnimation::fetch(const QUrl &url) {
     if (QQmlEngine *engine = qmlEngine(this))
         network = engine->networkAccessManager(); // the engine's: only the configured hosts
     if (!network) {
-        if (!m_network)
+        if (!m_network) {
             m_network = new QNetworkAccessManager(this);
-        useClientProxies(*m_network);
+            useClientProxies(*m_network);
+        }
         network = m_network;
     }
     QNetworkRequest request(url);

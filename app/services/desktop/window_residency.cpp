@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QFile>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -28,17 +27,12 @@ WindowResidency::WindowResidency(QQuickWindow *window, QObject *parent)
     // them again from the items.
     window->setPersistentGraphics(false);
     window->setPersistentSceneGraph(false);
-    window->installEventFilter(this);
-}
-
-bool WindowResidency::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_window) {
-        if (event->type() == QEvent::Hide)
-            m_timer.start();
-        else if (event->type() == QEvent::Show)
+    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (visible)
             m_timer.stop();
-    }
-    return QObject::eventFilter(watched, event);
+        else
+            m_timer.start();
+    });
 }
 
 void WindowResidency::release() {

@@ -10,11 +10,11 @@ class QQuickWindow;
 
 /// @brief What the client gives back while its window is hidden to the tray, and nothing it needs.
 ///
-/// The client spends most of a shift hidden, beside heavier programs. A while after the window hides
-/// (kReleaseAfterMs, so a quick hide and show costs nothing), it gives back what only drawing needs:
-/// the scene graph and the graphics context with their textures, glyph caches and the window's
-/// buffers (the window's graphics are not persistent, so the render thread drops them on hiding);
-/// pictures nothing shows; the script engine's garbage and unused compiled components; the heap the
+/// The client spends most of a shift hidden, beside heavier programs. As the window hides, the render
+/// thread drops its scene graph and graphics context with their textures, glyph caches and buffers
+/// (the window's graphics are not persistent). A while after (kReleaseAfterMs, so a quick hide and
+/// show frees and reads back nothing more) it gives back the rest that only drawing needs: pictures
+/// nothing shows; the script engine's garbage and unused compiled components; the heap the
 /// allocator keeps; and the clean pages of the program's and its libraries' files, which the system
 /// reads back on demand (as mobile systems compact the programs in their background). The items,
 /// their models and scroll positions stay, so showing the window again draws it as it was: the
@@ -40,8 +40,6 @@ Q_SIGNALS:
     void released();
 
 private:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
     QPointer<QQuickWindow> m_window;
     QTimer m_timer;
     int m_releases = 0;

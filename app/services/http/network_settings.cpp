@@ -12,7 +12,7 @@ void applyNetworkSettings(const AppConfig &config) {
     trustCertificateAuthorities(config.extraCaCertificates);
     setProxySettings(config);
     useClientProxies(HttpClient::sharedManager());
-    HttpClient::sharedManager().clearConnectionCache();
+    HttpClient::sharedManager().clearConnectionCache(); // none made under other proxies is reused
     switch (config.proxy) {
     case AppConfig::Proxy::None:
         qCInfo(lcHttp) << "Connections go directly to their hosts";

@@ -1,11 +1,11 @@
 #include "web_socket_stream.h"
 
+#include "core/network_proxy.h"
+#include "services/http/http_client.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QSslSocket>
-
-#include "core/network_proxy.h"
-#include "services/http/http_client.h"
 #include <QTcpSocket>
 #include <QtEndian>
 

@@ -49,12 +49,15 @@ void ChannelController::onInit() {
     StompClient &broker = stompForegroundClient();
     connect(&broker, &StompClient::connectionLost, this, [this] { m_brokerWasLost = true; });
     connect(&broker, &StompClient::connected, this, [this] {
-        if (!std::exchange(m_brokerWasLost, false))
-            return;
-        for (PagedList<Channel> *list : {m_public, m_internal})
-            if (list->hasItemList())
-                list->refresh();
+        if (std::exchange(m_brokerWasLost, false))
+            reloadDirectory(true);
     });
+}
+
+void ChannelController::reloadDirectory(bool loadedOnly) {
+    for (PagedList<Channel> *list : {m_public, m_internal})
+        if (!loadedOnly || list->hasItemList())
+            list->refresh();
 }
 
 void ChannelController::onClose() {

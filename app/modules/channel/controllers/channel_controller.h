@@ -40,6 +40,9 @@ public:
 
     [[nodiscard]] PagedList<Channel> &publicDirectoryPages() { return *m_public; }
     [[nodiscard]] PagedList<Channel> &internalDirectoryPages() { return *m_internal; }
+    /// Both directory lists reload from their first page; with @p loadedOnly only those that hold
+    /// a page already (a directory nobody opened stays unasked).
+    void reloadDirectory(bool loadedOnly = false);
 
     /// One page of public (type 1) or internal (type 2) channels, with that list's search text.
     QCoro::Task<PageResult<Channel>> _fetchData1(int pageKey);

@@ -214,10 +214,8 @@ QCoro::Task<std::optional<OpenChannel>> confirmedOpenChannel(QString dialog) {
 }
 
 void refreshDirectory() {
-    if (auto *channels = Registry::global().findIfRegistered<ChannelController>()) {
-        channels->publicDirectoryPages().refresh();
-        channels->internalDirectoryPages().refresh();
-    }
+    if (auto *channels = Registry::global().findIfRegistered<ChannelController>())
+        channels->reloadDirectory();
 }
 
 } // namespace

@@ -47,10 +47,8 @@ void HomeController::refreshPage() {
         if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
             notifier->reloadListsAndFeed();
     } else if (m_navBottomSelectedIndex == NewsPage) {
-        if (ChannelController *channels = Registry::global().findIfRegistered<ChannelController>()) {
-            channels->publicDirectoryPages().refresh();
-            channels->internalDirectoryPages().refresh();
-        }
+        if (ChannelController *channels = Registry::global().findIfRegistered<ChannelController>())
+            channels->reloadDirectory();
     }
 }
 
@@ -58,10 +56,7 @@ void HomeController::reloadLists() {
     if (NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>())
         notifier->reloadListsAndFeed();
     if (ChannelController *channels = Registry::global().findIfRegistered<ChannelController>())
-        for (PagedList<Channel> *list :
-             {&channels->publicDirectoryPages(), &channels->internalDirectoryPages()})
-            if (list->hasItemList())
-                list->refresh();
+        channels->reloadDirectory(true);
 }
 
 void HomeController::onAlertsKept(bool kept) {
