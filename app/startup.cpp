@@ -15,6 +15,7 @@
 #include "realtime/realtime.h"
 #include "routes/app_routes.h"
 #include "services/alert_store/alert_box.h"
+#include "services/desktop/color_scheme.h"
 #include "services/desktop/channel_link.h"
 #include "services/desktop/windows_setup.h"
 #include "services/http/base_service_api.h"
@@ -198,6 +199,9 @@ int ovuAppMain(int argc, char *argv[]) {
             qCCritical(lcMain).noquote()
                 << "The interrupted sign-out could not be finished:" << failed.join(QStringLiteral(", "));
     }
+
+    // The desktop's light or dark appearance is asked for now: the answer comes while the screens load.
+    SystemColorScheme::instance();
 
     // 14-15. Session restore and the first route.
     restoreSession(stored, signIn, *registry.find<Endpoint>(), preferences);

@@ -22,7 +22,12 @@ export XDG_RUNTIME_DIR="$run_dir/runtime"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu
 if [[ "$(id -u)" == 0 ]]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
-tour=("$BUILD_DIR/ovu-tour" --config "$OVU_TEST_STACK_CONFIG" --devserver "$OVU_TEST_DEVSERVER_URL" --out "$out")
-xvfb-run -a -s "-screen 0 1280x1024x24" "${tour[@]}" --signed-out
-xvfb-run -a -s "-screen 0 1280x1024x24" "${tour[@]}"
-echo "tour: pictures in $out"
+tour=("$BUILD_DIR/ovu-tour" --config "$OVU_TEST_STACK_CONFIG" --devserver "$OVU_TEST_DEVSERVER_URL")
+# Every screen in the light theme, then in the dark one (in DIR/dark).
+for theme in light dark; do
+    dir="$out"
+    [[ "$theme" == dark ]] && dir="$out/dark"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${tour[@]}" --out "$dir" --theme "$theme" --signed-out
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${tour[@]}" --out "$dir" --theme "$theme"
+done
+echo "tour: pictures in $out (the dark theme in $out/dark)"

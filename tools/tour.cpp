@@ -1,6 +1,6 @@
 // The screen tour: starts the client against the development stack, walks through its screens and
 // saves one PNG per screen, so the screens can be looked at without clicking through them.
-//   ovu-tour --config FILE --devserver URL --out DIR [--user ID] [--signed-out]
+//   ovu-tour --config FILE --devserver URL --out DIR [--user ID] [--signed-out] [--theme light|dark]
 
 #include "../tests/common/client_session.h"
 #include "../tests/common/notifier_access.h"
@@ -15,6 +15,7 @@
 #include "modules/push_notify/controllers/push_notify_controller.h"
 #include "modules/setting/controllers/setting_controller.h"
 #include "routes/sheets.h"
+#include "services/desktop/appearance.h"
 #include "services/alert_store/alert_box.h"
 #include "services/overlay/overlay_service.h"
 #include "services/updater/updater_controller.h"
@@ -172,7 +173,10 @@ int main(int argc, char *argv[]) {
     parser.addOption({QStringLiteral("user"), QStringLiteral("The person to sign in as."),
                       QStringLiteral("id"), QStringLiteral("2")});
     parser.addOption({QStringLiteral("signed-out"), QStringLiteral("Only the sign-in screen.")});
+    parser.addOption({QStringLiteral("theme"), QStringLiteral("Draw every screen light or dark."),
+                      QStringLiteral("light|dark"), QStringLiteral("light")});
     parser.process(app);
+    Appearance::fixForThisRun(parser.value(QStringLiteral("theme")) == QLatin1String("dark"));
     if (!parser.isSet(QStringLiteral("config")) || !parser.isSet(QStringLiteral("out"))) {
         std::fprintf(stderr, "tour: --config and --out are needed\n");
         return 2;
@@ -381,20 +385,24 @@ int main(int argc, char *argv[]) {
         });
         // An update offered: the dialog while the installer streams in slowly, then the notes.
         const QString devserver = parser.value(QStringLiteral("devserver"));
-        tour.add(300, [devserver] {
+        // The backend offers @p version; the client's own version withdraws the offer again.
+        const auto offerUpdate = [devserver](const QString &version, qint64 build) {
             QNetworkAccessManager network;
             QNetworkRequest request(QUrl(devserver + QStringLiteral("/dev/update")));
             request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-            QNetworkReply *reply = network.post(
-                request, QJsonDocument(QJsonObject{{QStringLiteral("version"), QStringLiteral("69.0.0")},
-                                                   {QStringLiteral("buildNumber"), 18},
-                                                   {QStringLiteral("installerBytes"), 40 * 1024 * 1024},
-                                                   {QStringLiteral("delivery"), QStringLiteral("slow")}})
-                             .toJson(QJsonDocument::Compact));
+            QNetworkReply *reply =
+                network.post(request, QJsonDocument(QJsonObject{{QStringLiteral("version"), version},
+                                                                {QStringLiteral("buildNumber"), build},
+                                                                {QStringLiteral("installerBytes"), 40 * 1024 * 1024},
+                                                                {QStringLiteral("delivery"), QStringLiteral("slow")}})
+                                          .toJson(QJsonDocument::Compact));
             QEventLoop loop;
             QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
             loop.exec();
             reply->deleteLater();
+        };
+        tour.add(300, [offerUpdate] {
+            offerUpdate(QStringLiteral("69.0.0"), 18);
             auto *updater = Registry::global().find<UpdaterController>();
             updater->setLauncher([](const QString &) { return true; }); // the tour installs nothing
             updater->startAutoUpdateCheck();
@@ -404,9 +412,11 @@ int main(int argc, char *argv[]) {
         tour.shot(QStringLiteral("18-update-downloading"));
         tour.add(0, [] { Registry::global().find<UpdaterController>()->showReleaseNotes(); });
         tour.shot(QStringLiteral("19-release-notes"));
-        tour.add(0, [] {
+        tour.add(0, [offerUpdate] {
             while (OverlayService::global().count() > 0)
                 OverlayService::global().closeTopmost();
+            // A later tour (the other theme) starts without an update on offer.
+            offerUpdate(QStringLiteral(OVU_VERSION), QByteArray(OVU_BUILD_NUMBER).toLongLong());
         });
         // The home screen with a channel open at the window's minimum size, and at 150 %.
         const auto zoom = [window]() {

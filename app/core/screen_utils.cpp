@@ -10,6 +10,8 @@
 #include <QCache>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 DeviceSize deviceSizeFor(double width) {
@@ -119,11 +121,13 @@ QString UiUtils::cleanMarkdown(const QString &text) {
     return markdownPreview(text.left(kPreviewSourceChars));
 }
 
-QString UiUtils::noticeHtml(const QString &markdown, int maxChars) {
-    // A feed shows the same notices again as it scrolls: their conversions are kept for a while.
+QString UiUtils::noticeHtml(const QString &markdown, int maxChars, const QColor &linkColor) {
+    // A feed shows the same notices again as it scrolls: their conversions are kept for a while, one
+    // per notice and link colour (the light and the dark theme).
     static QCache<QString, QString> converted(200);
     const QString source = markdown.left(std::max(0, maxChars));
-    if (const QString *hit = converted.object(source))
+    const QString key = (linkColor.isValid() ? linkColor.name() : QString()) + QChar(0) + source;
+    if (const QString *hit = converted.object(key))
         return *hit;
     QTextDocument document;
     QFont font = QGuiApplication::font();
@@ -131,9 +135,24 @@ QString UiUtils::noticeHtml(const QString &markdown, int maxChars) {
     document.setDefaultFont(font);
     document.setMarkdown(source, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                                  QTextDocument::MarkdownNoHTML));
+    if (linkColor.isValid()) {
+        QTextCharFormat link;
+        link.setForeground(linkColor);
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.charFormat().isAnchor())
+                    continue;
+                QTextCursor cursor(&document);
+                cursor.setPosition(fragment.position());
+                cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+                cursor.mergeCharFormat(link);
+            }
+        }
+    }
     auto *html = new QString(document.toHtml());
     const QString result = *html;
-    converted.insert(source, html, 1);
+    converted.insert(key, html, 1);
     return result;
 }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.impl
+import Ovu
 
 // A Material Symbols icon from the bundled set, tinted.
 IconImage {
@@ -10,5 +11,5 @@ IconImage {
     sourceSize.width: size; sourceSize.height: size
     width: size
     height: size
-    color: "black"
+    color: Theme.icon
 }

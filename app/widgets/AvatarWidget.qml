@@ -22,6 +22,13 @@ Item {
     // The software renderer (no GPU) draws no shader effects: there the picture shows as it comes
     // (the avatar service draws it round already).
     readonly property bool masked: GraphicsInfo.api !== GraphicsInfo.Software
+    // A transparent picture made for a white page keeps its white in the dark.
+    Rectangle {
+        anchors.fill: parent
+        radius: width / 2
+        color: Theme.pictureBacking
+        visible: Theme.dark && picture.status === Image.Ready
+    }
     Image {
         id: picture
         anchors.fill: parent

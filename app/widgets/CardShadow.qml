@@ -1,4 +1,5 @@
 import QtQuick
+import Ovu
 
 // The soft shadow of a rounded card, drawn behind it: fill the card and set `blur`; the item grows
 // by `blur` on every side and moves by the offsets. One shader of ours, compiled at build time, and
@@ -9,7 +10,7 @@ ShaderEffect {
     property real blur: 12
     property real verticalOffset: 0
     property real horizontalOffset: 0
-    property color color: "#33000000"
+    property color color: Theme.shadow
     readonly property size itemSize: Qt.size(width, height)
 
     anchors.fill: card

@@ -39,7 +39,7 @@ Dialog {
     focus: true
     closePolicy: working ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: answer(null)
-    background: Rectangle { radius: 16; color: "white" }
+    background: Rectangle { radius: 16; color: Theme.surface }
 
     contentItem: ColumnLayout {
         spacing: 16
@@ -74,9 +74,9 @@ Dialog {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 label: dialog.cancelText
-                fillColor: "white"
-                textColor: Theme.primary
-                borderColor: Theme.primary
+                fillColor: Theme.surface
+                textColor: Theme.accent
+                borderColor: Theme.accent
                 borderWidth: 1
                 showLoadingIndicator: false
                 enabled: !dialog.working

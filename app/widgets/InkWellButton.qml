@@ -1,4 +1,5 @@
 import QtQuick
+import Ovu
 
 // A tap area over its child with a rounded ripple layer; it does not change the child's size.
 Item {
@@ -20,7 +21,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: well.borderRadius
-        color: "black"
+        color: Theme.ink
         opacity: area.pressed ? 0.08 : (area.containsMouse ? 0.04 : 0)
         Behavior on opacity { NumberAnimation { duration: 120 } }
     }

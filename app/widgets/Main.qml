@@ -20,6 +20,26 @@ ApplicationWindow {
     color: "black"
     title: "OVU Notification Services"
 
+    // The Controls draw with the theme's colours in the dark; in the light they keep the style's own.
+    palette.window: Theme.dark ? Theme.primaryBackground : undefined
+    palette.windowText: Theme.dark ? Theme.primaryText : undefined
+    palette.base: Theme.dark ? Theme.surfaceMuted : undefined
+    palette.alternateBase: Theme.dark ? Theme.hover : undefined
+    palette.text: Theme.dark ? Theme.primaryText : undefined
+    palette.placeholderText: Theme.dark ? Theme.secondaryText : undefined
+    palette.button: Theme.dark ? Theme.hover : undefined
+    palette.buttonText: Theme.dark ? Theme.primaryText : undefined
+    palette.highlight: Theme.dark ? Theme.secondaryFill : undefined
+    palette.highlightedText: Theme.dark ? Theme.info : undefined
+    palette.toolTipBase: Theme.dark ? Theme.hover : undefined
+    palette.toolTipText: Theme.dark ? Theme.primaryText : undefined
+    palette.link: Theme.dark ? Theme.link : undefined
+    palette.light: Theme.dark ? Theme.secondaryBackground : undefined
+    palette.midlight: Theme.dark ? Theme.menuLine : undefined
+    palette.mid: Theme.dark ? Theme.alternate : undefined
+    palette.dark: Theme.dark ? Theme.channelBackground : undefined
+    palette.shadow: Theme.dark ? "#000000" : undefined
+
     // The whole interface at the user's zoom: laid out at the window's size divided by it, drawn
     // scaled up (text stays sharp: it is drawn from distance fields).
     Item {
@@ -106,10 +126,13 @@ ApplicationWindow {
         context: Qt.ApplicationShortcut
         onActivated: UiZoom.reset()
     }
-    // Each user's own zoom: read again when someone signs in or out.
+    // Each user's own zoom and appearance: read again when someone signs in or out.
     Connections {
         target: Controllers.signIn
-        function onUserChanged() { UiZoom.reload() }
+        function onUserChanged() {
+            UiZoom.reload()
+            Appearance.reload()
+        }
     }
     // Steps whose minimum window would not fit the screen are not offered.
     function offerZoomsForScreen() {

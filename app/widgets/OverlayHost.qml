@@ -81,7 +81,7 @@ Item {
                                 : entry.properties.sheetWidth ? entry.properties.sheetWidth : 556)
                 height: (parent ? parent.height : 600)
                         * (entry.kind === "sheet" && entry.properties.heightFactor ? entry.properties.heightFactor : 0.9)
-                Overlay.modal: Rectangle { color: "#8A000000" }
+                Overlay.modal: Rectangle { color: Theme.scrim }
                 background: Rectangle { radius: 24; color: Theme.primaryBackground }
                 contentItem: Loader {
                     id: sheetLoader

@@ -16,6 +16,6 @@ Page {
         anchors.centerIn: parent
         text: page.heading
         font.pixelSize: 24
-        color: "#1f2937"
+        color: Theme.inkBody
     }
 }

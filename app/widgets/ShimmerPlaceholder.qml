@@ -11,12 +11,12 @@ Rectangle {
                                  && Window.visibility !== Window.Minimized
 
     // The first colour, set once: a binding would compete with the animation for the property.
-    Component.onCompleted: color = "#E0E0E0"
+    Component.onCompleted: color = Theme.shimmerBase
 
     SequentialAnimation on color {
         loops: Animation.Infinite
         running: shape.seen
-        ColorAnimation { from: "#E0E0E0"; to: "#F5F5F5"; duration: 700; easing.type: Easing.InOutQuad }
-        ColorAnimation { from: "#F5F5F5"; to: "#E0E0E0"; duration: 700; easing.type: Easing.InOutQuad }
+        ColorAnimation { from: Theme.shimmerBase; to: Theme.shimmerHighlight; duration: 700; easing.type: Easing.InOutQuad }
+        ColorAnimation { from: Theme.shimmerHighlight; to: Theme.shimmerBase; duration: 700; easing.type: Easing.InOutQuad }
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Ovu
 
 // "Version <version> (<build number>)" of the running client.
 Label {
@@ -9,6 +10,6 @@ Label {
 
     objectName: "versionNumber"
     text: "Version " + version + " (" + buildNumber + ")"
-    color: "#9ca3af"
+    color: Theme.inkFaint
     font.pixelSize: 12
 }

@@ -39,7 +39,7 @@ Rectangle {
         Label {
             textFormat: Text.PlainText
             text: bar.title
-            color: "#1f2937"
+            color: Theme.inkBody
             font.pixelSize: 13
             Layout.fillWidth: true
             elide: Text.ElideRight
@@ -57,7 +57,7 @@ Rectangle {
         component TitleButton: AbstractButton {
             id: button
             property string symbol
-            property color hoverColor: "#e5e7eb"
+            property color hoverColor: Theme.titleBarHover
             width: 140 / 3
             height: 30
             hoverEnabled: true
@@ -67,7 +67,7 @@ Rectangle {
                     anchors.centerIn: parent
                     symbol: button.symbol
                     size: 16
-                    color: button.hovered && button.hoverColor === "#e81123" ? Theme.info : "#374151"
+                    color: button.hovered && button.hoverColor === Theme.titleBarClose ? Theme.info : Theme.titleBarIcon
                 }
             }
         }
@@ -95,7 +95,7 @@ Rectangle {
             objectName: "titleClose"
             text: "ปิดหน้าต่าง"
             symbol: "close"
-            hoverColor: "#e81123"
+            hoverColor: Theme.titleBarClose
             onClicked: if (bar.hostWindow) bar.hostWindow.close()
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Ovu
 
 // The backend error dialog: the status code ("null" without a response) and the status text.
 // "Retry" only closes it; the request is not sent again.
@@ -23,12 +24,12 @@ Dialog {
     onClosed: done(null)
 
     // The usual barrier of a modal dialog: the screen behind it, darkened.
-    Overlay.modal: Rectangle { color: "#8A000000" }
+    Overlay.modal: Rectangle { color: Theme.scrim }
 
     header: Label {
         objectName: "title"
         text: "API Error"
-        color: "#F44336"
+        color: Theme.errorHeader
         font.bold: true
         font.pixelSize: 20
         horizontalAlignment: Text.AlignHCenter

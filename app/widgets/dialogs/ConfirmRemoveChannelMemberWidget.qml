@@ -34,7 +34,7 @@ ConfirmCardDialog {
             width: 22
             height: 22
             radius: 11
-            color: "white"
+            color: Theme.surface
             AppIcon { anchors.centerIn: parent; symbol: "do_not_disturb_on"; size: 20; color: Theme.error }
         }
     }

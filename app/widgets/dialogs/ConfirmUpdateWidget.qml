@@ -32,8 +32,8 @@ Dialog {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: answer(false)
-    Overlay.modal: Rectangle { color: "#8A000000" }
-    background: Rectangle { radius: 16; color: "white" }
+    Overlay.modal: Rectangle { color: Theme.scrim }
+    background: Rectangle { radius: 16; color: Theme.surface }
 
     // The top of the dialog moves the window (it has no system title bar).
     Item {
@@ -53,7 +53,7 @@ Dialog {
             Layout.alignment: Qt.AlignHCenter
             symbol: "update"
             size: 100
-            color: Theme.primary
+            color: Theme.accent
             Accessible.role: Accessible.Button
             Accessible.name: "Release notes"
             TapHandler {
@@ -88,9 +88,9 @@ Dialog {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 label: "Skip"
-                fillColor: "white"
-                textColor: Theme.primary
-                borderColor: Theme.primary
+                fillColor: Theme.surface
+                textColor: Theme.accent
+                borderColor: Theme.accent
                 borderWidth: 1
                 showLoadingIndicator: false
                 pressAction: () => dialog.answer(false)

@@ -18,8 +18,8 @@ Dialog {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: done(null)
-    Overlay.modal: Rectangle { color: "#8A000000" }
-    background: Rectangle { radius: 16; color: "white" }
+    Overlay.modal: Rectangle { color: Theme.scrim }
+    background: Rectangle { radius: 16; color: Theme.surface }
 
     contentItem: ColumnLayout {
         spacing: 10

@@ -29,8 +29,8 @@ Dialog {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: answer(null)
-    Overlay.modal: Rectangle { color: "#8A000000" }
-    background: Rectangle { radius: 16; color: "white" }
+    Overlay.modal: Rectangle { color: Theme.scrim }
+    background: Rectangle { radius: 16; color: Theme.surface }
 
     contentItem: ColumnLayout {
         spacing: 10
@@ -63,9 +63,9 @@ Dialog {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 label: "ปิด"
-                fillColor: "white"
-                textColor: Theme.primary
-                borderColor: Theme.primary
+                fillColor: Theme.surface
+                textColor: Theme.accent
+                borderColor: Theme.accent
                 borderWidth: 1
                 showLoadingIndicator: false
                 pressAction: () => dialog.answer("close")

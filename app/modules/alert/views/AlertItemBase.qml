@@ -15,7 +15,7 @@ Rectangle {
 
     objectName: "alertRow"
     implicitHeight: Math.max(avatar.height, column.implicitHeight) + 24 + 1
-    color: row && row.isRead ? "#FFFFFF" : "#F6F6F6"
+    color: row && row.isRead ? Theme.surface : Theme.unreadBackground
 
     Binding {
         target: base.row
@@ -50,7 +50,7 @@ Rectangle {
         height: 13
         radius: 6.5
         color: Theme.success
-        border.color: "white"
+        border.color: Theme.surface
         border.width: 2
     }
     Column {
@@ -89,6 +89,6 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: "#E0E3E7"
+        color: Theme.alternate
     }
 }

@@ -18,7 +18,7 @@ AlertItemBase {
         textSize: 14
         label: invite.joined ? "เข้าร่วมแล้ว"
                : invite.row && invite.row.isReqApprove && invite.row.isAccepted === true ? "รออนุมัติ" : "เข้าร่วม"
-        fillColor: invite.joined ? "#BDBDBD" : Theme.primary
+        fillColor: invite.joined ? Theme.disabled : Theme.primary
         pressAction: () => invite.row.controller.pressJoin(invite.row.alertId)
     }
     ActionButtonWidget {
@@ -27,7 +27,7 @@ AlertItemBase {
         implicitHeight: 32
         textSize: 14
         label: invite.declined ? "ปฎิเสธแล้ว" : "ปฎิเสธ"
-        fillColor: invite.declined ? "#BDBDBD" : Theme.error
+        fillColor: invite.declined ? Theme.disabled : Theme.error
         showLoadingIndicator: false
         pressAction: () => invite.row.controller.pressDecline(invite.row.alertId)
     }

@@ -15,7 +15,7 @@ AlertItemBase {
         implicitHeight: 32
         textSize: 14
         label: request.approved ? "อนุมัติแล้ว" : "อนุมัติ"
-        fillColor: request.approved ? "#BDBDBD" : Theme.primary
+        fillColor: request.approved ? Theme.disabled : Theme.primary
         pressAction: () => request.row.controller.pressApproveJoin(request.row.alertId)
     }
     ActionButtonWidget {
@@ -24,7 +24,7 @@ AlertItemBase {
         implicitHeight: 32
         textSize: 14
         label: request.declined ? "ปฎิเสธแล้ว" : "ปฎิเสธ"
-        fillColor: request.declined ? "#BDBDBD" : Theme.error
+        fillColor: request.declined ? Theme.disabled : Theme.error
         pressAction: () => request.row.controller.pressDeclineApproveJoin(request.row.alertId)
     }
 }

@@ -53,7 +53,7 @@ Item {
             selected: view.selectedChips
             allowDeselect: true
             selectedFill: Theme.primary
-            unselectedFill: "#E8EEF6"
+            unselectedFill: Theme.tint
             changeCallback: selection => {
                 view.selectedChips = selection
                 if (view.controller)

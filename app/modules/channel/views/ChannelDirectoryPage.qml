@@ -32,7 +32,7 @@ Item {
         onTextEdited: page.searchEdited(text)
         background: Rectangle {
             radius: 10
-            color: "#F5F5F5"
+            color: Theme.surfaceMuted
             AppIcon {
                 anchors.left: parent.left
                 anchors.leftMargin: 10

@@ -50,8 +50,8 @@ AbstractButton {
 
     background: Rectangle {
         radius: 16
-        color: row.pressed && row.followed ? "#E3F2FD" : Theme.primaryBackground
-        border.color: "#D9D9D9"
+        color: row.pressed && row.followed ? Theme.selected : Theme.primaryBackground
+        border.color: Theme.secondaryBackground
         border.width: 1
     }
 
@@ -125,8 +125,8 @@ AbstractButton {
                 label: row.waiting ? "รออนุมัติ" : row.followed ? "ติดตามแล้ว" : "ติดตาม"
                 iconSymbol: row.waiting ? "pending_actions" : row.followed ? "bookmark" : "bookmark_add"
                 fillColor: row.waiting || row.followed ? Theme.primaryBackground : Theme.primary
-                textColor: row.waiting || row.followed ? Theme.primary : Theme.info
-                borderColor: row.waiting || row.followed ? Theme.primary : "transparent"
+                textColor: row.waiting || row.followed ? Theme.accent : Theme.info
+                borderColor: row.waiting || row.followed ? Theme.accent : "transparent"
                 borderWidth: row.waiting || row.followed ? 1 : 0
                 pressAction: () => row.controller
                              ? row.controller.followFromDirectory(row.channelTypeId === 1 ? 1 : 2, row.channelId)

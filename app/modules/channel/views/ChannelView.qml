@@ -45,12 +45,12 @@ Item {
                 implicitWidth: 36
                 implicitHeight: 36
                 radius: 18
-                color: "#E9EEF4"
+                color: Theme.channelBackground
                 AppIcon {
                     anchors.centerIn: parent
                     symbol: "newspaper"
                     size: 20
-                    color: Theme.primary
+                    color: Theme.accent
                 }
             }
             ThemedText {
@@ -86,13 +86,13 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             symbol: tab.modelData.symbol
                             size: 18
-                            color: tab.checked ? Theme.primary : Theme.secondaryText
+                            color: tab.checked ? Theme.accent : Theme.secondaryText
                         }
                         ThemedText {
                             anchors.verticalCenter: parent.verticalCenter
                             text: tab.modelData.label
                             textStyle: Theme.titleSmall
-                            color: tab.checked ? Theme.primary : Theme.secondaryText
+                            color: tab.checked ? Theme.accent : Theme.secondaryText
                         }
                     }
                     background: Rectangle {
@@ -101,7 +101,7 @@ Item {
                             anchors.bottom: parent.bottom
                             width: parent.width
                             height: 3
-                            color: Theme.primary
+                            color: Theme.accent
                             visible: tab.checked
                         }
                     }

@@ -6,8 +6,8 @@ import Ovu
 Rectangle {
     implicitHeight: content.implicitHeight + 32
     radius: 16
-    color: "#FAFAFA"
-    border.color: "#D9D9D9"
+    color: Theme.surfaceSubtle
+    border.color: Theme.secondaryBackground
 
     ColumnLayout {
         id: content
@@ -27,7 +27,7 @@ Rectangle {
                 implicitWidth: 90
                 implicitHeight: 20
                 radius: 10
-                color: "#E0E0E0"
+                color: Theme.shimmerBase
             }
         }
         TextPlaceholder { Layout.fillWidth: true }

@@ -15,8 +15,8 @@ Flickable {
     clip: true
     ScrollBar.vertical: ScrollBar {}
 
-    readonly property color invalid: "#FF4343"
-    readonly property color plain: "#D9D9D9"
+    readonly property color invalid: Theme.error
+    readonly property color plain: Theme.secondaryBackground
 
     ColumnLayout {
         id: column
@@ -31,13 +31,13 @@ Flickable {
             implicitWidth: 100
             implicitHeight: 100
             radius: 50
-            color: "#D9D9D9"
+            color: Theme.secondaryBackground
             AppIcon {
                 anchors.centerIn: parent
                 visible: !page.controller || page.controller.channelName === ""
                 symbol: "person"
                 size: 56
-                color: "white"
+                color: Theme.surface
             }
             AvatarWidget {
                 anchors.centerIn: parent
@@ -61,10 +61,10 @@ Flickable {
             onTextEdited: page.controller.nameText = text
             background: Rectangle {
                 radius: 8
-                color: "white"
+                color: Theme.surface
                 border.width: 1
                 border.color: page.controller && !page.controller.isValidChannelName ? page.invalid
-                              : name.activeFocus ? Theme.primary : page.plain
+                              : name.activeFocus ? Theme.accent : page.plain
             }
         }
 
@@ -84,10 +84,10 @@ Flickable {
             onTextChanged: if (page.controller && page.controller.descText !== text) page.controller.descText = text
             background: Rectangle {
                 radius: 8
-                color: "white"
+                color: Theme.surface
                 border.width: 1
                 border.color: page.controller && !page.controller.isValidChannelDesc ? page.invalid
-                              : desc.activeFocus ? Theme.primary : page.plain
+                              : desc.activeFocus ? Theme.accent : page.plain
             }
         }
 
@@ -144,10 +144,10 @@ Flickable {
                 onClicked: page.controller.chooseType(modelData.isPublic) // qmllint disable unqualified
                 background: Rectangle {
                     radius: 12
-                    color: card.chosen ? Qt.rgba(0x20 / 255, 0x52 / 255, 0x95 / 255, 0.1) : "white"
+                    color: card.chosen ? Theme.primaryTint : Theme.surface
                     border.width: 1
                     border.color: page.controller && !page.controller.isValidChannelType ? page.invalid // qmllint disable unqualified
-                                  : card.chosen ? Theme.primary : page.plain
+                                  : card.chosen ? Theme.accent : page.plain
                 }
                 contentItem: ColumnLayout {
                     id: cardColumn

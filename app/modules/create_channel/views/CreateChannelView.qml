@@ -40,7 +40,7 @@ Item {
                     implicitWidth: 40
                     implicitHeight: 40
                     radius: 20
-                    color: "#DDE9FF"
+                    color: Theme.tintStrong
                     Image {
                         anchors.centerIn: parent
                         source: "qrc:/assets/images/maps_ugc.png"
@@ -59,8 +59,8 @@ Item {
                     implicitWidth: 32
                     implicitHeight: 32
                     onClicked: sheet.done(null)
-                    background: Rectangle { radius: 16; color: "#651F1F1F" }
-                    contentItem: AppIcon { symbol: "close"; size: 18; color: "white" }
+                    background: Rectangle { radius: 16; color: Theme.closeButton }
+                    contentItem: AppIcon { symbol: "close"; size: 18; color: Theme.info }
                 }
             }
         }
@@ -84,7 +84,7 @@ Item {
             implicitHeight: 84
             radius: 24
             color: Theme.primaryBackground
-            Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: "#33000000" }
+            Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: Theme.shadow }
             RowLayout {
                 anchors.fill: parent
                 anchors.margins: 16
@@ -95,8 +95,8 @@ Item {
                     implicitHeight: 52
                     label: "ย้อนกลับ"
                     fillColor: Theme.primaryBackground
-                    textColor: Theme.primary
-                    borderColor: Theme.primary
+                    textColor: Theme.accent
+                    borderColor: Theme.accent
                     borderWidth: 1
                     showLoadingIndicator: false
                     pressAction: () => sheet.controller.onPageChanged(0)
@@ -118,7 +118,7 @@ Item {
         anchors.fill: parent
         radius: 24
         visible: sheet.controller !== null && sheet.controller.isCreating
-        color: "#80000000"
+        color: Theme.scrimLight
         MouseArea { anchors.fill: parent }
         BusyIndicator {
             anchors.centerIn: parent

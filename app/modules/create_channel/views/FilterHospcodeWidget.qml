@@ -17,8 +17,8 @@ Popup {
     width: Math.min(parent ? parent.width - 32 : 556, 556)
     height: (parent ? parent.height : 600) * 0.4
     padding: 16
-    Overlay.modal: Rectangle { color: "#8A000000" }
-    background: Rectangle { radius: 24; color: "white" }
+    Overlay.modal: Rectangle { color: Theme.scrim }
+    background: Rectangle { radius: 24; color: Theme.surface }
 
     contentItem: ColumnLayout {
         spacing: 8
@@ -34,8 +34,8 @@ Popup {
                 implicitWidth: 32
                 implicitHeight: 32
                 onClicked: filter.close()
-                background: Rectangle { radius: 16; color: "#651F1F1F" }
-                contentItem: AppIcon { symbol: "close"; size: 18; color: "white" }
+                background: Rectangle { radius: 16; color: Theme.closeButton }
+                contentItem: AppIcon { symbol: "close"; size: 18; color: Theme.info }
             }
         }
         BusyIndicator {
@@ -85,7 +85,7 @@ Popup {
                 onClicked: filter.controller.toggleHospcode(index, true) // qmllint disable unqualified
                 Component.onCompleted: filter.controller.filterRowShown(index) // qmllint disable unqualified
                 background: Rectangle {
-                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#D9D9D9" }
+                    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.secondaryBackground }
                 }
                 contentItem: RowLayout {
                     CheckBox {

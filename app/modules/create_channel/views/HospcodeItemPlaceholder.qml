@@ -6,8 +6,8 @@ import Ovu
 Rectangle {
     implicitHeight: 64
     radius: 8
-    color: "#FAFAFA"
-    border.color: "#D9D9D9"
+    color: Theme.surfaceSubtle
+    border.color: Theme.secondaryBackground
     RowLayout {
         anchors.fill: parent
         anchors.margins: 12
@@ -16,6 +16,6 @@ Rectangle {
             TextBoldPlaceholder { Layout.preferredWidth: 150 }
             TextPlaceholder { Layout.fillWidth: true }
         }
-        Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 4; color: "#E0E0E0" }
+        Rectangle { implicitWidth: 24; implicitHeight: 24; radius: 4; color: Theme.shimmerBase }
     }
 }

@@ -20,10 +20,10 @@ AbstractButton {
 
     background: Rectangle {
         radius: 8
-        color: "white"
+        color: Theme.surface
         border.width: 1
-        border.color: box.chosen ? Theme.primary
-                      : box.controller && !box.controller.isValidSelectedHospcode ? "#FF4343" : "#D9D9D9"
+        border.color: box.chosen ? Theme.accent
+                      : box.controller && !box.controller.isValidSelectedHospcode ? Theme.error : Theme.secondaryBackground
     }
     contentItem: RowLayout {
         id: row

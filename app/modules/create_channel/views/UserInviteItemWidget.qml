@@ -24,8 +24,8 @@ AbstractButton {
     onClicked: controller.setUserSelected(row.item, !row.chosen)
 
     background: Rectangle {
-        color: "white"
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#D9D9D9" }
+        color: Theme.surface
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.secondaryBackground }
     }
     contentItem: Item {
         AvatarWidget {

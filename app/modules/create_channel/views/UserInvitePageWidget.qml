@@ -51,7 +51,7 @@ Item {
             }
             background: Rectangle {
                 radius: 10
-                color: "#F5F5F5"
+                color: Theme.surfaceMuted
                 AppIcon {
                     anchors.left: parent.left
                     anchors.leftMargin: 10
@@ -88,8 +88,8 @@ Item {
                     width: 18
                     height: 18
                     onClicked: page.controller.removeSelectedUser(chip.modelData.googleUserId) // qmllint disable unqualified
-                    background: Rectangle { radius: 9; color: "#33000000" }
-                    contentItem: AppIcon { symbol: "close"; size: 12; color: "white" }
+                    background: Rectangle { radius: 9; color: Theme.closeButtonSmall }
+                    contentItem: AppIcon { symbol: "close"; size: 12; color: Theme.info }
                 }
             }
         }
@@ -106,7 +106,7 @@ Item {
                 text: "กรองรายชื่อ"
                 font.family: Theme.family
                 icon.source: "qrc:/assets/icons/material/filter_list.svg"
-                background: Rectangle { radius: 8; color: "white"; border.color: "#D9D9D9" }
+                background: Rectangle { radius: 8; color: Theme.surface; border.color: Theme.secondaryBackground }
                 onClicked: filter.open()
             }
         }

@@ -49,8 +49,8 @@ Item {
                 implicitHeight: 52
                 label: "ย้อนกลับ"
                 fillColor: Theme.primaryBackground
-                textColor: Theme.primary
-                borderColor: Theme.primary
+                textColor: Theme.accent
+                borderColor: Theme.accent
                 borderWidth: 1
                 showLoadingIndicator: false
                 pressAction: () => sheet.controller.onPageChanged(0)

@@ -102,7 +102,7 @@ Item {
                     width: chipText.implicitWidth + 24
                     height: 26
                     radius: 13
-                    color: "#EEEEEE"
+                    color: Theme.hairline
                     ThemedText {
                         id: chipText
                         anchors.centerIn: parent

@@ -43,7 +43,7 @@ Popup {
     background: Rectangle {
         radius: 12
         color: Theme.primaryBackground
-        border.color: "#E5E7EB"
+        border.color: Theme.menuLine
     }
 
     component MenuEntry: AbstractButton {
@@ -62,7 +62,7 @@ Popup {
         width: 200
         height: 40
         hoverEnabled: true
-        background: Rectangle { radius: 8; color: entry.hovered ? "#F3F4F6" : "transparent" }
+        background: Rectangle { radius: 8; color: entry.hovered ? Theme.hover : "transparent" }
         contentItem: Row {
             leftPadding: 10
             spacing: 10
@@ -92,7 +92,7 @@ Popup {
                 visible: entry.current
                 symbol: "check"
                 size: 18
-                color: Theme.primary
+                color: Theme.accent
             }
         }
     }
@@ -155,7 +155,7 @@ Popup {
                 menu.feed.copyChannelLink()
             }
         }
-        Rectangle { width: 200; height: 1; color: "#E5E7EB" }
+        Rectangle { width: 200; height: 1; color: Theme.menuLine }
         LevelEntry {
             symbol: "notifications_active"
             label: "แจ้งเตือน: ทั้งหมด"
@@ -177,7 +177,7 @@ Popup {
             notifier: menu.notifier
             onClicked: menu.chooseLevel(level)
         }
-        Rectangle { width: 200; height: 1; color: "#E5E7EB" }
+        Rectangle { width: 200; height: 1; color: Theme.menuLine }
         MenuEntry {
             symbol: "group_remove"
             label: "เลิกติดตามกลุ่มนี้"

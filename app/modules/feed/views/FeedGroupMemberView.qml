@@ -58,7 +58,7 @@ Item {
             }
             background: Rectangle {
                 radius: 10
-                color: "#F5F5F5"
+                color: Theme.surfaceMuted
                 AppIcon {
                     anchors.left: parent.left
                     anchors.leftMargin: 10

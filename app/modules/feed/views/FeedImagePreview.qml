@@ -81,7 +81,7 @@ Popup {
         width: 44
         height: 44
         onClicked: preview.close()
-        background: Rectangle { radius: 22; color: "#80000000" }
+        background: Rectangle { radius: 22; color: Theme.scrimLight }
         contentItem: Item {
             AppIcon { anchors.centerIn: parent; symbol: "close"; size: 24; color: Theme.info }
         }

@@ -30,7 +30,7 @@ Rectangle {
     implicitHeight: body.implicitHeight + 32
     radius: 12
     color: Theme.primaryBackground
-    border.color: "#EEEEEE"
+    border.color: Theme.hairline
 
     Column {
         id: body
@@ -74,7 +74,7 @@ Rectangle {
             width: parent.width
             height: markdown.implicitHeight + (card.isImage ? 0 : 20) + (more.visible ? more.height : 0)
             radius: 8
-            color: card.isImage ? "transparent" : "#F5F5F5"
+            color: card.isImage ? "transparent" : Theme.surfaceMuted
             visible: !card.isImage || card.content.length > 0
             TextEdit {
                 id: markdown
@@ -87,11 +87,11 @@ Rectangle {
                 wrapMode: TextEdit.Wrap
                 // The notice's Markdown, converted with HTML inside it shown as text.
                 textFormat: TextEdit.RichText
-                text: UiUtils.noticeHtml(card.content, card.shownChars)
+                text: UiUtils.noticeHtml(card.content, card.shownChars, Theme.link)
                 font.family: Theme.family
                 font.pixelSize: 14
                 color: Theme.primaryText
-                selectionColor: "#BBDEFB"
+                selectionColor: Theme.selectedStrong
                 selectedTextColor: Theme.primaryText
                 onLinkActivated: (link) => UiUtils.openLink(link)
                 HoverHandler {
@@ -126,6 +126,16 @@ Rectangle {
                 radius: 8
                 visible: picture.status === Image.Loading
             }
+            // A picture drawn for a white page (a transparent scan or chart) stays readable in the dark.
+            Rectangle {
+                x: (parent.width - picture.paintedWidth) / 2
+                y: (parent.height - picture.paintedHeight) / 2
+                width: picture.paintedWidth
+                height: picture.paintedHeight
+                radius: 4
+                color: Theme.pictureBacking
+                visible: picture.visible && Theme.dark
+            }
             Image {
                 id: picture
                 anchors.fill: parent
@@ -159,7 +169,7 @@ Rectangle {
         width: badgeRow.implicitWidth + 16
         height: 26
         radius: 8
-        color: "#E3F2FD"
+        color: Theme.selected
         Row {
             id: badgeRow
             anchors.centerIn: parent

@@ -11,7 +11,7 @@ Item {
     property string title
     property string closeName: "sheetClose"
     property url badgePicture: "qrc:/assets/images/maps_ugc.png"
-    property color badgeColor: "#DDE9FF"
+    property color badgeColor: Theme.tintStrong
 
     signal closeTapped()
 
@@ -56,8 +56,8 @@ Item {
             implicitWidth: 32
             implicitHeight: 32
             onClicked: head.closeTapped()
-            background: Rectangle { radius: 16; color: "#651F1F1F" }
-            contentItem: AppIcon { symbol: "close"; size: 18; color: "white" }
+            background: Rectangle { radius: 16; color: Theme.closeButton }
+            contentItem: AppIcon { symbol: "close"; size: 18; color: Theme.info }
         }
     }
 }

@@ -24,7 +24,7 @@ Item {
                      + (isCreator ? " ผู้สร้างกลุ่ม" : "")
     implicitHeight: 88
 
-    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#D9D9D9" }
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.secondaryBackground }
     AvatarWidget {
         id: avatar
         anchors.left: parent.left
@@ -55,7 +55,7 @@ Item {
                 visible: row.isCreator
                 symbol: "shield"
                 size: 18
-                color: Theme.primary
+                color: Theme.accent
             }
         }
         ThemedText {

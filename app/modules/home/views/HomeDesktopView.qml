@@ -62,7 +62,7 @@ Item {
 
         handle: Rectangle {
             implicitWidth: 6
-            color: SplitHandle.pressed ? Theme.secondary : SplitHandle.hovered ? Theme.alternate : Theme.desktopBG
+            color: SplitHandle.pressed ? Theme.secondaryFill : SplitHandle.hovered ? Theme.alternate : Theme.desktopBG
         }
 
         // The page area: a page is built when it is first shown (the start builds only the first,

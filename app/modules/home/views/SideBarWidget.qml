@@ -56,7 +56,7 @@ Item {
 
         background: Rectangle {
             radius: 12
-            color: entry.selected ? Theme.secondary : entry.hovered ? Qt.lighter(Theme.primary, 1.15) : "transparent"
+            color: entry.selected ? Theme.secondaryFill : entry.hovered ? Qt.lighter(Theme.primary, 1.15) : "transparent"
         }
         contentItem: Item {
             Column {

@@ -6,7 +6,7 @@ import Ovu
 Rectangle {
     implicitHeight: 84
     radius: 12
-    color: "#FAFAFA"
+    color: Theme.surfaceSubtle
 
     RowLayout {
         anchors.fill: parent

@@ -58,14 +58,14 @@ T.AbstractButton {
             card: card
             blur: 6
             verticalOffset: 1
-            color: "#14000000"
+            color: Theme.outline
         }
         Rectangle {
             id: card
             objectName: "rowCard"
             anchors.fill: parent
             radius: 12
-            color: row.active ? "#BBDEFB" : row.pressed ? "#E3F2FD" : Theme.primaryBackground
+            color: row.active ? Theme.selectedStrong : row.pressed ? Theme.selected : Theme.primaryBackground
         }
     }
 
@@ -136,7 +136,7 @@ T.AbstractButton {
                     width: Math.min(tag.implicitWidth + 12, details.width) // qmllint disable unqualified
                     height: tag.implicitHeight + 4
                     radius: 6
-                    color: Qt.rgba(0x20 / 255, 0x52 / 255, 0x95 / 255, 0.1)
+                    color: Theme.primaryTint
                     ThemedText {
                         id: tag
                         x: 6
@@ -144,7 +144,7 @@ T.AbstractButton {
                         width: parent.width - 12
                         text: tagBox.modelData
                         textStyle: Theme.bodySmall
-                        color: Theme.primary
+                        color: Theme.accent
                         elide: Text.ElideRight
                     }
                 }
@@ -155,7 +155,7 @@ T.AbstractButton {
                 width: parent.width
                 height: previewLabel.implicitHeight + 12
                 radius: 8
-                color: "#F5F5F5"
+                color: Theme.surfaceMuted
                 ThemedText {
                     id: previewLabel
                     x: 6
@@ -180,7 +180,7 @@ T.AbstractButton {
             height: 26
             radius: height / 2
             // Urgent channels stand out; muted ones count quietly.
-            color: row.level === "urgent" ? Theme.error : row.level === "muted" ? "#9AA3AE" : Theme.success
+            color: row.level === "urgent" ? Theme.error : row.level === "muted" ? Theme.muted : Theme.success
             RollingNumber {
                 id: badgeText
                 objectName: "unreadCount"

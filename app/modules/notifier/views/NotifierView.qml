@@ -17,7 +17,7 @@ Item {
         visible: view.Window.window && view.Window.window.width >= 1124
         card: panel
         blur: 12
-        color: "#1F000000"
+        color: Theme.outline
     }
     Rectangle {
         id: panel
@@ -130,7 +130,7 @@ Item {
                             textStyle: Theme.bodyMedium
                             color: Theme.info
                             style: Text.Raised
-                            styleColor: "#40000000"
+                            styleColor: Theme.textShadow
                         }
                         ThemedText {
                             objectName: "bannerTitle"
@@ -141,7 +141,7 @@ Item {
                             fontSizeMode: Text.HorizontalFit
                             minimumPixelSize: 11
                             style: Text.Raised
-                            styleColor: "#40000000"
+                            styleColor: Theme.textShadow
                         }
                         ThemedText {
                             width: parent.width
@@ -150,7 +150,7 @@ Item {
                             color: Theme.info
                             wrapMode: Text.WordWrap
                             style: Text.Raised
-                            styleColor: "#40000000"
+                            styleColor: Theme.textShadow
                         }
                     }
                     Image {
@@ -177,7 +177,7 @@ Item {
                         implicitWidth: 36
                         implicitHeight: 36
                         radius: 18
-                        color: "#FFF3E6"
+                        color: Theme.tertiaryTint
                         Image {
                             anchors.centerIn: parent
                             source: "qrc:/assets/images/FolderBookmark.png"
@@ -206,7 +206,7 @@ Item {
                         background: Rectangle {
                             radius: 10
                             color: Theme.primaryBackground
-                            border.color: Theme.primary
+                            border.color: Theme.accent
                             border.width: 1
                         }
                     }
@@ -230,7 +230,7 @@ Item {
                     }
                     background: Rectangle {
                         radius: 10
-                        color: "#F5F5F5"
+                        color: Theme.surfaceMuted
                         border.color: search.activeFocus ? Theme.secondary : "transparent"
                     }
                     AppIcon {

@@ -38,7 +38,7 @@ Row {
             ToolTip.visible: hovered
             ToolTip.text: modelData.tip
             ToolTip.delay: 400
-            background: Rectangle { radius: 4; color: button.hovered ? "#EEF2F7" : "transparent" }
+            background: Rectangle { radius: 4; color: button.hovered ? Theme.toolHover : "transparent" }
             contentItem: Item {
                 AppIcon { anchors.centerIn: parent; symbol: button.modelData.icon; size: 20; color: Theme.primaryText }
             }

@@ -15,8 +15,8 @@ AbstractButton {
 
     background: Rectangle {
         radius: 28
-        color: button.hovered ? "#FFD9BD" : "#FFE6D2"
-        border.color: "#1F000000"
+        color: button.hovered ? Theme.tertiaryTintHover : Theme.tertiaryTintStrong
+        border.color: Theme.outline
         border.width: 1
     }
     contentItem: Item {

@@ -37,7 +37,7 @@ Item {
             closeName: "pushNotifySheetClose"
             title: "สร้างการแจ้งเตือน"
             badgePicture: "qrc:/assets/images/megaphone.png"
-            badgeColor: "#FFE6D2"
+            badgeColor: Theme.tertiaryTintStrong
             onCloseTapped: sheet.done(null)
         }
 
@@ -85,7 +85,7 @@ Item {
                             sheet.controller.searchText = text
                             sheet.controller.onSearchBox()
                         }
-                        background: Rectangle { radius: 10; color: "#F5F5F5" }
+                        background: Rectangle { radius: 10; color: Theme.surfaceMuted }
                     }
                     Item {
                         Layout.fillWidth: true
@@ -109,7 +109,7 @@ Item {
                                 onClicked: sheet.controller.chooseChannel(channelId)
                                 background: Rectangle {
                                     radius: 8
-                                    color: entry.highlighted ? "#E8EEF6" : entry.hovered ? "#F5F5F5" : "transparent"
+                                    color: entry.highlighted ? Theme.tint : entry.hovered ? Theme.surfaceMuted : "transparent"
                                 }
                                 contentItem: RowLayout {
                                     spacing: 12
@@ -206,10 +206,10 @@ Item {
                     onTextChanged: if (sheet.controller) sheet.controller.messageText = text
                     background: Rectangle {
                         radius: 8
-                        color: "white"
+                        color: Theme.surface
                         border.width: 1
                         border.color: sheet.controller && sheet.controller.textError !== "" ? Theme.error
-                                      : textBox.activeFocus ? Theme.primary : "#BDBDBD"
+                                      : textBox.activeFocus ? Theme.accent : Theme.disabled
                     }
                 }
                 ThemedText {
@@ -236,20 +236,20 @@ Item {
                 opacity: send.hovered ? 0.92 : 1
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: "#F48535" }
-                    GradientStop { position: 1; color: "#F9A45C" }
+                    GradientStop { position: 0; color: Theme.tertiary }
+                    GradientStop { position: 1; color: Theme.tertiaryLight }
                 }
             }
             contentItem: Item {
                 Row {
                     anchors.centerIn: parent
                     spacing: 8
-                    AppIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "campaign"; size: 22; color: "white" }
+                    AppIcon { anchors.verticalCenter: parent.verticalCenter; symbol: "campaign"; size: 22; color: Theme.info }
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
                         textFormat: Text.PlainText
                         text: "สร้างการแจ้งเตือน"
-                        color: "white"
+                        color: Theme.info
                         font.family: Theme.family
                         font.pixelSize: 16
                         font.weight: Font.DemiBold

@@ -19,7 +19,7 @@ Item {
     component SettingCard: Rectangle {
         id: card
         property string symbol
-        property color symbolColor: Theme.primary
+        property color symbolColor: Theme.accent
         property string label
         property color labelColor: Theme.primaryText
         property bool tappable: false
@@ -34,8 +34,8 @@ Item {
         Layout.fillWidth: true
         implicitHeight: column.implicitHeight + 24
         radius: 12
-        color: "#F5F8FC"
-        border.color: "#E3EAF3"
+        color: Theme.settingCard
+        border.color: Theme.settingCardBorder
         activeFocusOnTab: tappable
         Accessible.role: tappable ? Accessible.Button : Accessible.StaticText
         Accessible.name: label
@@ -125,7 +125,7 @@ Item {
                 AppIcon {
                     symbol: "settings-fill"
                     size: 24
-                    color: Theme.primary
+                    color: Theme.accent
                 }
                 ThemedText {
                     objectName: "settingTitle"
@@ -243,6 +243,29 @@ Item {
             }
 
             SettingCard {
+                objectName: "settingAppearanceCard"
+                symbol: "dark_mode"
+                label: "รูปแบบสี"
+                // The desktop's light or dark, or one of them whatever the desktop says.
+                below: [
+                    ChoiceChipsWidget {
+                        objectName: "settingAppearanceChoice"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 34
+                        readonly property var modes: ["system", "light", "dark"]
+                        options: ["ตามระบบ", "สว่าง", "มืด"]
+                        selected: [options[Math.max(0, modes.indexOf(Appearance.mode))]]
+                        unselectedFill: Theme.surfaceMuted
+                        changeCallback: (selection) => {
+                            const index = options.indexOf(selection[0])
+                            if (index >= 0)
+                                Appearance.setMode(modes[index])
+                        }
+                    }
+                ]
+            }
+
+            SettingCard {
                 objectName: "settingPrivacyCard"
                 symbol: "shield"
                 label: "นโยบายความเป็นส่วนตัว"
@@ -276,14 +299,14 @@ Item {
                     implicitWidth: tag.implicitWidth + 20
                     implicitHeight: tag.implicitHeight + 8
                     radius: height / 2
-                    color: "#E3EDFA"
+                    color: Theme.tintTag
                     ThemedText {
                         id: tag
                         objectName: "settingVersionTag"
                         anchors.centerIn: parent
                         text: "ตรวจสอบเวอร์ชันใหม่"
                         textStyle: Theme.bodySmall
-                        color: Theme.primary
+                        color: Theme.accent
                     }
                 }
             }

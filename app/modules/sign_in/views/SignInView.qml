@@ -32,6 +32,12 @@ Page {
             source: "qrc:/assets/images/DesktopBackground_6.png"
             fillMode: Image.PreserveAspectCrop
         }
+        // The light drawing is dimmed in the dark.
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.pictureDim
+            visible: Theme.dark
+        }
 
         Item {
             id: rightHalf
@@ -73,11 +79,23 @@ Page {
                     spacing: 28
 
                     Image {
+                        id: banner
                         source: "qrc:/assets/images/AppBanner.png"
                         sourceSize.height: 64
                         Layout.preferredHeight: 64
                         fillMode: Image.PreserveAspectFit
                         Layout.alignment: Qt.AlignLeft
+                        // The banner is drawn for a white page: on a light plate in the dark.
+                        Rectangle {
+                            z: -1
+                            x: (parent.width - parent.paintedWidth) / 2 - 10
+                            y: (parent.height - parent.paintedHeight) / 2 - 6
+                            width: parent.paintedWidth + 20
+                            height: parent.paintedHeight + 12
+                            radius: 10
+                            color: Theme.pictureBacking
+                            visible: Theme.dark
+                        }
                     }
                     SignInWidget {
                         controller: view.controller
@@ -97,7 +115,7 @@ Page {
             objectName: "signInLoadingOverlay"
             anchors.fill: parent
             visible: view.controller ? view.controller.isLoading : false
-            color: "#80000000"
+            color: Theme.scrimLight
             MouseArea {
                 anchors.fill: parent
                 acceptedButtons: Qt.AllButtons

@@ -21,8 +21,8 @@ ColumnLayout {
         hoverEnabled: true
         background: Rectangle {
             radius: 16
-            color: button.down ? "#f0faf4" : (button.hovered ? "#f7fcf9" : Theme.primaryBackground)
-            border.color: "#2E9E63"
+            color: button.down ? Theme.providerDown : (button.hovered ? Theme.providerHover : Theme.primaryBackground)
+            border.color: Theme.providerBorder
             border.width: 1.5
         }
         contentItem: Row {
@@ -30,7 +30,17 @@ ColumnLayout {
             Item {
                 width: childrenRect.width
                 height: parent.height
+                // The logo is drawn for a white page: on a light plate in the dark.
+                Rectangle {
+                    anchors.centerIn: logoPicture
+                    width: logoPicture.paintedWidth + 8
+                    height: logoPicture.paintedHeight + 8
+                    radius: 8
+                    color: Theme.pictureBacking
+                    visible: logoPicture.visible && Theme.dark
+                }
                 Image {
+                    id: logoPicture
                     visible: button.logo.length > 0
                     anchors.verticalCenter: parent.verticalCenter
                     source: button.logo
@@ -55,7 +65,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         objectName: "signInTitle"
         text: "ลงชื่อเข้าใช้งาน"
-        color: "#111827"
+        color: Theme.inkStrong
         font.pixelSize: 28
         font.bold: true
     }
@@ -63,7 +73,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         objectName: "signInHint"
         text: "ใช้บัญชี Provider ID เพื่อดำเนินการเข้าใช้งาน"
-        color: "#6b7280"
+        color: Theme.inkMuted
         font.pixelSize: 16
         Layout.fillWidth: true
         wrapMode: Text.Wrap
@@ -71,7 +81,7 @@ ColumnLayout {
     SignInButton {
         objectName: "signInProviderButton"
         label: "เข้าสู่ระบบโดย Provider ID"
-        labelColor: "#1B7A47"
+        labelColor: Theme.providerGreen
         logo: "qrc:/assets/images/provider_id.png"
         onClicked: if (block.controller && !block.controller.isLoading) block.controller.signinWithProviderID()
     }
@@ -79,7 +89,7 @@ ColumnLayout {
         objectName: "signInLoginButton"
         visible: block.controller ? block.controller.isToShowButtonLogin : false
         label: "Login"
-        labelColor: "#6b7280"
+        labelColor: Theme.inkMuted
         onClicked: if (block.controller && !block.controller.isLoading) block.controller.loginTest()
     }
 }

@@ -1,0 +1,84 @@
+#include "appearance.h"
+
+#include "color_scheme.h"
+#include "core/logging.h"
+#include "core/preferences.h"
+
+namespace {
+std::optional<bool> &fixedDark() {
+    static std::optional<bool> fixed;
+    return fixed;
+}
+
+/// Every Appearance object, so that fixing the run's appearance reaches each engine's.
+QList<Appearance *> &everyAppearance() {
+    static QList<Appearance *> all;
+    return all;
+}
+
+bool knownMode(const QString &mode) {
+    return mode == QLatin1String("system") || mode == QLatin1String("light") || mode == QLatin1String("dark");
+}
+} // namespace
+
+Appearance::Appearance(QObject *parent)
+    : QObject(parent) {
+    everyAppearance().append(this);
+    SystemColorScheme *system = SystemColorScheme::instance();
+    connect(system, &SystemColorScheme::changed, this, [this] {
+        if (m_mode == QLatin1String("system"))
+            Q_EMIT changed();
+    });
+    reload();
+}
+
+Appearance::~Appearance() {
+    everyAppearance().removeAll(this);
+}
+
+bool Appearance::systemDark() const {
+    return SystemColorScheme::instance()->prefersDark();
+}
+
+bool Appearance::dark() const {
+    if (fixedDark())
+        return *fixedDark();
+    if (m_mode == QLatin1String("dark"))
+        return true;
+    if (m_mode == QLatin1String("light"))
+        return false;
+    return systemDark();
+}
+
+void Appearance::reload() {
+    const Preferences *preferences = Preferences::global();
+    const QString stored = preferences ? preferences->getString(QLatin1String(kPreferenceKey)).value_or(QString())
+                                       : QString();
+    // A value this version does not know is read as the desktop's choice.
+    setModeValue(knownMode(stored) ? stored : QStringLiteral("system"));
+}
+
+void Appearance::setMode(const QString &mode) {
+    if (!knownMode(mode)) {
+        qCWarning(lcMain).noquote() << "Unknown appearance refused:" << mode.left(20);
+        return;
+    }
+    if (Preferences *preferences = Preferences::global();
+        preferences && !preferences->setString(QLatin1String(kPreferenceKey), mode))
+        qCWarning(lcPreferences) << "The appearance could not be stored; it holds for this run";
+    setModeValue(mode);
+}
+
+void Appearance::setModeValue(const QString &mode) {
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    qCInfo(lcMain).noquote() << "Appearance:" << mode;
+    Q_EMIT changed();
+}
+
+void Appearance::fixForThisRun(std::optional<bool> dark) {
+    fixedDark() = dark;
+    for (Appearance *appearance : everyAppearance())
+        Q_EMIT appearance->changed();
+}
