@@ -13,3 +13,11 @@ if grep -q '^Warning:' <<<"$out"; then
     echo "check-qml: qmllint found problems in the files above"
     exit 1
 fi
+# Screens name the theme's tokens, never colours: a colour written in a screen stays light in the
+# dark theme. Only the theme holds colour values.
+if colours="$(grep -nE '"#[0-9A-Fa-f]{3,8}"|Qt\.(rgba|rgb|hsla|hsva)\(|"(white|black)"' \
+        "${files[@]}" | grep -v '^app/widgets/theme/Theme.qml:')"; then
+    echo "$colours"
+    echo "check-qml: the lines above write a colour; name a token of app/widgets/theme/Theme.qml"
+    exit 1
+fi

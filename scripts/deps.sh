@@ -15,6 +15,7 @@ PACKAGES=(
   qml6-module-qtquick-dialogs
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins
   xvfb xauth dbus dbus-x11 dunst trayer procps fontconfig fonts-thai-tlwg fonts-noto-color-emoji
+  xdg-desktop-portal xdg-desktop-portal-gtk dconf-service dconf-gsettings-backend gsettings-desktop-schemas libglib2.0-bin
   rabbitmq-server erlang-base
   librlottie-dev libmd4c-dev libcanberra-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64

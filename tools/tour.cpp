@@ -15,8 +15,8 @@
 #include "modules/push_notify/controllers/push_notify_controller.h"
 #include "modules/setting/controllers/setting_controller.h"
 #include "routes/sheets.h"
-#include "services/desktop/appearance.h"
 #include "services/alert_store/alert_box.h"
+#include "services/desktop/appearance.h"
 #include "services/overlay/overlay_service.h"
 #include "services/updater/updater_controller.h"
 
@@ -390,12 +390,12 @@ int main(int argc, char *argv[]) {
             QNetworkAccessManager network;
             QNetworkRequest request(QUrl(devserver + QStringLiteral("/dev/update")));
             request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-            QNetworkReply *reply =
-                network.post(request, QJsonDocument(QJsonObject{{QStringLiteral("version"), version},
-                                                                {QStringLiteral("buildNumber"), build},
-                                                                {QStringLiteral("installerBytes"), 40 * 1024 * 1024},
-                                                                {QStringLiteral("delivery"), QStringLiteral("slow")}})
-                                          .toJson(QJsonDocument::Compact));
+            QNetworkReply *reply = network.post(
+                request, QJsonDocument(QJsonObject{{QStringLiteral("version"), version},
+                                                   {QStringLiteral("buildNumber"), build},
+                                                   {QStringLiteral("installerBytes"), 40 * 1024 * 1024},
+                                                   {QStringLiteral("delivery"), QStringLiteral("slow")}})
+                             .toJson(QJsonDocument::Compact));
             QEventLoop loop;
             QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
             loop.exec();

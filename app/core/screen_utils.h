@@ -64,7 +64,8 @@ public:
     /// A notice's Markdown as rich text for the feed, from at most the first @p maxChars characters:
     /// HTML written inside the notice is shown as text, never interpreted. Links are drawn in
     /// @p linkColor (the theme's; left as the toolkit draws them when it is not valid).
-    Q_INVOKABLE static QString noticeHtml(const QString &markdown, int maxChars, const QColor &linkColor = {});
+    Q_INVOKABLE static QString noticeHtml(const QString &markdown, int maxChars,
+                                          const QColor &linkColor = {});
 
     /// The text box after the toolbar's Markdown mark @p kind went in at the selection: {"text",
     /// "selectionStart", "selectionEnd"}.

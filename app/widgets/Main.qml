@@ -17,7 +17,7 @@ ApplicationWindow {
     minimumWidth: Math.round(baseMinimumWidth * UiZoom.factor)
     minimumHeight: Math.round(baseMinimumHeight * UiZoom.factor)
     visible: false
-    color: "black"
+    color: Theme.backdrop
     title: "OVU Notification Services"
 
     // The Controls draw with the theme's colours in the dark; in the light they keep the style's own.
@@ -38,7 +38,6 @@ ApplicationWindow {
     palette.midlight: Theme.dark ? Theme.menuLine : undefined
     palette.mid: Theme.dark ? Theme.alternate : undefined
     palette.dark: Theme.dark ? Theme.channelBackground : undefined
-    palette.shadow: Theme.dark ? "#000000" : undefined
 
     // The whole interface at the user's zoom: laid out at the window's size divided by it, drawn
     // scaled up (text stays sharp: it is drawn from distance fields).

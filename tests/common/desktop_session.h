@@ -11,6 +11,10 @@
 /// server, all started by the test and stopped with it. Every toast dunst shows is written by a
 /// dunst script to log() as "app<TAB>summary<TAB>body<TAB>icon<TAB>urgency<TAB>desktop entry<TAB>timeout"
 /// (the timeout dunst keeps the toast for, 0 for none), one record per toast.
+///
+/// The bus starts the desktop's settings portal on demand (xdg-desktop-portal with its GTK backend,
+/// which reads the GNOME settings of a private dconf database): setColorScheme() switches the
+/// desktop between light and dark as the desktop's own settings do.
 class DesktopSession {
 public:
     bool start() {
@@ -34,6 +38,14 @@ public:
         if (m_display.isEmpty())
             return false;
 
+        // What the bus hands to the services it starts: this display, a GNOME desktop (whose portal
+        // backend is the GTK one) and private settings.
+        QProcessEnvironment busEnvironment = QProcessEnvironment::systemEnvironment();
+        busEnvironment.insert(QStringLiteral("DISPLAY"), m_display);
+        busEnvironment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        busEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), settingsFolder());
+        busEnvironment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
+        m_bus.setProcessEnvironment(busEnvironment);
         m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                     QStringLiteral("--print-address=1")});
         if (!m_bus.waitForStarted() || !m_bus.waitForReadyRead(10000))
@@ -95,6 +107,20 @@ public:
         return env;
     }
     [[nodiscard]] QString log() const { return m_dir.filePath(QStringLiteral("toasts.log")); }
+    /// Sets the desktop's colour scheme ("default", "prefer-dark" or "prefer-light") as its settings
+    /// panel does; the portal announces it to the programs on the bus.
+    bool setColorScheme(const QString &scheme) const {
+        QProcess p;
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), settingsFolder());
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral("gsettings"),
+                {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                 QStringLiteral("color-scheme"), scheme});
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
     [[nodiscard]] QStringList toasts() const {
         QFile f(log());
         if (!f.open(QIODevice::ReadOnly))
@@ -111,6 +137,8 @@ public:
     }
 
 private:
+    [[nodiscard]] QString settingsFolder() const { return m_dir.filePath(QStringLiteral("settings")); }
+
     QTemporaryDir m_dir;
     QProcess m_xvfb;
     QProcess m_bus;

@@ -1,6 +1,7 @@
 // The small UI kit: device sizes, list dividing, dates, text widths and the busy-aware button.
 #include "core/qml_engine.h"
 #include "core/screen_utils.h"
+#include "services/desktop/appearance.h"
 
 #include "../common/quick_helpers.h"
 
@@ -14,13 +15,159 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
+#include <cmath>
 #include <memory>
+
+namespace {
+/// WCAG 2 relative luminance and contrast ratio; a translucent colour is laid over @p under first.
+double luminance(const QColor &c) {
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+QColor over(const QColor &top, const QColor &under) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)),
+                            float(top.greenF() * a + under.greenF() * (1 - a)),
+                            float(top.blueF() * a + under.blueF() * (1 - a)));
+}
+double contrast(const QColor &a, const QColor &b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
 
 class TestTheme : public QObject {
     Q_OBJECT
 
+    /// The theme's tokens as one engine sees them.
+    static std::unique_ptr<QObject> themeTokens(QQmlEngine &engine) {
+        QQmlComponent component(&engine);
+        component.setData(
+            "import QtQuick\nimport Ovu\nQtObject { readonly property QtObject theme: Theme }\n", QUrl());
+        std::unique_ptr<QObject> holder(component.create());
+        return holder;
+    }
+
 private Q_SLOTS:
+    // Every text colour of the dark set reads at WCAG AA (4.5:1) on the surfaces it is drawn on;
+    // icons, outlines and the large figures of badges at 3:1.
+    void darkTokensAreReadable_data() {
+        QTest::addColumn<QString>("foreground");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<double>("least");
+        const QStringList surfaces{"primaryBackground", "surface",     "surfaceMuted", "surfaceSubtle",
+                                   "unreadBackground",  "settingCard", "selected",     "hover"};
+        for (const QString &text :
+             {QStringLiteral("primaryText"), QStringLiteral("secondaryText"), QStringLiteral("accent"),
+              QStringLiteral("error"), QStringLiteral("inkMuted"), QStringLiteral("inkStrong"),
+              QStringLiteral("inkBody")})
+            for (const QString &surface : surfaces)
+                QTest::addRow("%s on %s", qPrintable(text), qPrintable(surface)) << text << surface << 4.5;
+        const QList<std::tuple<const char *, const char *, double>> more{
+            {"primaryText", "selectedStrong", 4.5},
+            {"secondaryText", "selectedStrong", 4.5},
+            {"primaryText", "tint", 4.5},
+            {"accent", "tint", 4.5},
+            {"accent", "tintStrong", 4.5},
+            {"accent", "tintTag", 4.5},
+            {"secondary", "surface", 4.5},
+            {"secondary", "surfaceMuted", 4.5},
+            {"secondary", "primaryBackground", 4.5},
+            {"inkFaint", "surface", 4.5},
+            {"providerGreen", "primaryBackground", 4.5},
+            {"providerGreen", "providerHover", 4.5},
+            {"secondaryText", "tertiaryTint", 4.5},
+            {"tertiary", "tertiaryTint", 3.0},
+            {"info", "primary", 4.5},
+            {"info", "secondaryFill", 4.5},
+            {"info", "errorFill", 4.5},
+            {"info", "disabled", 4.5},
+            {"info", "badgeNormal", 4.5},
+            {"info", "badgeMuted", 4.5},
+            {"info", "badgeUrgent", 4.5},
+            {"info", "actionStart", 4.5},
+            {"info", "actionEnd", 4.5},
+            {"secondaryText", "channelBackground", 4.5},
+            {"primaryText", "channelBackground", 4.5},
+            {"icon", "surface", 3.0},
+            {"success", "surface", 3.0},
+            {"focusRing", "primaryBackground", 3.0},
+            {"focusRing", "primary", 3.0},
+            {"secondaryBackground", "surface", 1.4},
+            {"link", "surfaceMuted", 4.5},
+            {"titleBarIcon", "primaryBackground", 3.0}};
+        for (const auto &[text, surface, least] : more)
+            QTest::addRow("%s on %s", text, surface)
+                << QString::fromLatin1(text) << QString::fromLatin1(surface) << least;
+    }
+    void darkTokensAreReadable() {
+        QFETCH(QString, foreground);
+        QFETCH(QString, background);
+        QFETCH(double, least);
+        Appearance::fixForThisRun(true);
+        QQmlEngine engine;
+        prepareQmlEngine(engine);
+        const std::unique_ptr<QObject> holder = themeTokens(engine);
+        QVERIFY(holder);
+        auto *theme = holder->property("theme").value<QObject *>();
+        QVERIFY(theme);
+        QVERIFY(theme->property("dark").toBool());
+        const QColor under = theme->property(qPrintable(background)).value<QColor>();
+        const QColor top = theme->property(qPrintable(foreground)).value<QColor>();
+        QVERIFY(under.isValid() && top.isValid());
+        const double ratio = contrast(over(top, under), under);
+        Appearance::fixForThisRun(std::nullopt);
+        QVERIFY2(
+            ratio >= least,
+            qPrintable(QStringLiteral("%1 on %2: %3:1").arg(foreground, background).arg(ratio, 0, 'f', 2)));
+    }
+
+    // The light set is the brand's own, and the switch reaches every engine's tokens at once.
+    void theSwitchReachesEveryEngine() {
+        QQmlEngine first;
+        prepareQmlEngine(first);
+        QQmlEngine second;
+        prepareQmlEngine(second);
+        const std::unique_ptr<QObject> a = themeTokens(first);
+        const std::unique_ptr<QObject> b = themeTokens(second);
+        QVERIFY(a && b);
+        QObject *lightTheme = a->property("theme").value<QObject *>();
+        QCOMPARE(lightTheme->property("primaryBackground").value<QColor>(),
+                 QColor(QStringLiteral("#FFFFFF")));
+        QCOMPARE(lightTheme->property("primary").value<QColor>(), QColor(QStringLiteral("#205295")));
+        Appearance::fixForThisRun(true);
+        for (QObject *holder : {a.get(), b.get()}) {
+            QObject *theme = holder->property("theme").value<QObject *>();
+            QVERIFY(theme->property("dark").toBool());
+            QVERIFY(theme->property("primaryBackground").value<QColor>().lightness() < 40);
+            // The type styles carry the text colour of the set.
+            QCOMPARE(theme->property("bodyMedium").toMap().value(QStringLiteral("color")).value<QColor>(),
+                     theme->property("primaryText").value<QColor>());
+        }
+        Appearance::fixForThisRun(std::nullopt);
+        QVERIFY(!a->property("theme").value<QObject *>()->property("dark").toBool());
+    }
+
+    // A notice's links take the theme's link colour; its words stay as they were.
+    void noticeLinksTakeTheThemesColour() {
+        const QString markdown = QStringLiteral("ดูที่ [คู่มือ](https://example.org/a) และ **ด่วน**");
+        const QString plain = UiUtils::noticeHtml(markdown, 1000);
+        const QString dark = UiUtils::noticeHtml(markdown, 1000, QColor(QStringLiteral("#8DB4EA")));
+        QVERIFY(dark.contains(QLatin1String("#8db4ea")));
+        QVERIFY(!plain.contains(QLatin1String("#8db4ea")));
+        QTextDocument a;
+        a.setHtml(plain);
+        QTextDocument b;
+        b.setHtml(dark);
+        QCOMPARE(b.toPlainText(), a.toPlainText());
+        QVERIFY(b.toPlainText().contains(QStringLiteral("คู่มือ")));
+    }
+
     void deviceSizes_data() {
         QTest::addColumn<double>("width");
         QTest::addColumn<QString>("size");

@@ -52,8 +52,8 @@ bool Appearance::dark() const {
 
 void Appearance::reload() {
     const Preferences *preferences = Preferences::global();
-    const QString stored = preferences ? preferences->getString(QLatin1String(kPreferenceKey)).value_or(QString())
-                                       : QString();
+    const QString stored =
+        preferences ? preferences->getString(QLatin1String(kPreferenceKey)).value_or(QString()) : QString();
     // A value this version does not know is read as the desktop's choice.
     setModeValue(knownMode(stored) ? stored : QStringLiteral("system"));
 }

@@ -40,9 +40,10 @@ void SystemColorScheme::setScheme(Scheme scheme) {
     m_known = true;
     if (scheme != m_scheme) {
         m_scheme = scheme;
-        qCInfo(lcMain) << "The desktop asks for" << (scheme == Scheme::Dark    ? "a dark"
-                                                     : scheme == Scheme::Light ? "a light"
-                                                                               : "no particular")
+        qCInfo(lcMain) << "The desktop asks for"
+                       << (scheme == Scheme::Dark    ? "a dark"
+                           : scheme == Scheme::Light ? "a light"
+                                                     : "no particular")
                        << "appearance";
         Q_EMIT changed();
     }

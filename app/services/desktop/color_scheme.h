@@ -29,6 +29,9 @@ public:
     /// Reads @p value as the portal's "color-scheme": anything else than 1 or 2 is no preference.
     [[nodiscard]] static Scheme fromPortalValue(const QVariant &value);
 
+    /// The portal's change signal (D-Bus delivers its signals to public slots only).
+    Q_SLOT void portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+
 Q_SIGNALS:
     void changed();
     /// The first answer arrived (or the system has none).
@@ -41,9 +44,8 @@ private:
     void setScheme(Scheme scheme);
     void settle();
 
-    // Linux: one question to the portal, and its change signal.
+    // Linux: one question to the portal.
     void readPortal(const QString &method);
-    Q_SLOT void portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
     Scheme m_scheme = Scheme::NoPreference;
     bool m_known = false;

@@ -12,7 +12,7 @@ ConfirmCardDialog {
     objectName: "ConfirmRemoveChannelMemberWidget"
     message: "คุณต้องการลบคุณ" + displayNameTh + "\nออกจากกลุ่ม " + channelName + " หรือไม่ ?"
     confirmText: "ลบ"
-    confirmColor: Theme.error
+    confirmColor: Theme.errorFill
 
     Item {
         implicitWidth: 124

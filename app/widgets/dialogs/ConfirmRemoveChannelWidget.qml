@@ -10,7 +10,7 @@ ConfirmCardDialog {
     objectName: "ConfirmRemoveChannelWidget"
     message: "คุณต้องการปิดการใช้งาน\nกลุ่ม " + channelName + " หรือไม่ ?"
     confirmText: "ปิดการใช้งาน"
-    confirmColor: Theme.error
+    confirmColor: Theme.errorFill
 
     AvatarWidget {
         size: 124

@@ -8,7 +8,7 @@ ConfirmCardDialog {
     detail: "ข้อความและรายการที่เลือกไว้ในหน้านี้จะหายไป"
     cancelText: "แก้ไขต่อ"
     confirmText: "ทิ้ง"
-    confirmColor: Theme.error
+    confirmColor: Theme.errorFill
 
     AppIcon {
         objectName: "discardInput"

@@ -47,7 +47,7 @@ QtObject {
     readonly property color toolHover: dark ? "#2A3038" : "#EEF2F7"
     // Rows and text the user chose.
     readonly property color selected: dark ? "#1C3352" : "#E3F2FD"
-    readonly property color selectedStrong: dark ? "#264A7A" : "#BBDEFB"
+    readonly property color selectedStrong: dark ? "#203E66" : "#BBDEFB"
     readonly property color primaryTint: dark ? Qt.rgba(0x8D / 255, 0xB4 / 255, 0xEA / 255, 0.14)
                                               : Qt.rgba(0x20 / 255, 0x52 / 255, 0x95 / 255, 0.1)
     readonly property color tint: dark ? "#22324A" : "#E8EEF6"
@@ -56,9 +56,7 @@ QtObject {
     readonly property color tertiaryTint: dark ? "#3A2A1C" : "#FFF3E6"
     readonly property color tertiaryTintStrong: dark ? "#4A3320" : "#FFE6D2"
     readonly property color tertiaryTintHover: dark ? "#5A3D25" : "#FFD9BD"
-    readonly property color tertiaryLight: "#F9A45C"
     readonly property color disabled: dark ? "#4E5661" : "#BDBDBD"
-    readonly property color muted: dark ? "#7D8793" : "#9AA3AE"
     readonly property color shimmerBase: dark ? "#2A3038" : "#E0E0E0"
     readonly property color shimmerHighlight: dark ? "#353C45" : "#F5F5F5"
     // Icons drawn in the text's colour; the pressed and hovered shade over a tappable area.
@@ -72,6 +70,9 @@ QtObject {
     readonly property color closeButton: dark ? "#55FFFFFF" : "#651F1F1F"
     readonly property color closeButtonSmall: dark ? "#55FFFFFF" : "#33000000"
     readonly property color textShadow: "#40000000"
+    // Behind the screens (seen only while one slides in) and behind a picture shown whole.
+    readonly property color backdrop: "#000000"
+    readonly property color previewBackdrop: "#F0101010"
     // Pictures drawn for a white page (transparent logos, notices' pictures, avatars) sit on this;
     // photographs of the backgrounds are dimmed by pictureDim.
     readonly property color pictureBacking: dark ? "#EEF1F5" : "transparent"
@@ -92,6 +93,14 @@ QtObject {
     readonly property color providerHover: dark ? "#1A2A22" : "#f7fcf9"
     readonly property color providerDown: dark ? "#1E3328" : "#f0faf4"
     readonly property color errorHeader: "#F44336"
+    // Fills under white text: the red of a refusing button, the unread badges by level, and the
+    // orange of the send button (from start to end).
+    readonly property color errorFill: dark ? "#C62828" : "#FF4343"
+    readonly property color badgeNormal: dark ? "#1B7F36" : "#23B63F"
+    readonly property color badgeMuted: dark ? "#5A6470" : "#9AA3AE"
+    readonly property color badgeUrgent: dark ? "#C62828" : "#FF4343"
+    readonly property color actionStart: dark ? "#B5561A" : "#F48535"
+    readonly property color actionEnd: dark ? "#B85A1B" : "#F9A45C"
 
     readonly property string family: "Sarabun"
 

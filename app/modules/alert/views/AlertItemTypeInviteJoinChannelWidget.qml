@@ -27,7 +27,7 @@ AlertItemBase {
         implicitHeight: 32
         textSize: 14
         label: invite.declined ? "ปฎิเสธแล้ว" : "ปฎิเสธ"
-        fillColor: invite.declined ? Theme.disabled : Theme.error
+        fillColor: invite.declined ? Theme.disabled : Theme.errorFill
         showLoadingIndicator: false
         pressAction: () => invite.row.controller.pressDecline(invite.row.alertId)
     }

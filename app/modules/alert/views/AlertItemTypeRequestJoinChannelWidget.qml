@@ -24,7 +24,7 @@ AlertItemBase {
         implicitHeight: 32
         textSize: 14
         label: request.declined ? "ปฎิเสธแล้ว" : "ปฎิเสธ"
-        fillColor: request.declined ? Theme.disabled : Theme.error
+        fillColor: request.declined ? Theme.disabled : Theme.errorFill
         pressAction: () => request.row.controller.pressDeclineApproveJoin(request.row.alertId)
     }
 }

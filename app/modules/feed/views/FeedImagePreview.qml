@@ -24,7 +24,7 @@ Popup {
     enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }
     exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120 } }
 
-    background: Rectangle { color: "#F0101010" }
+    background: Rectangle { color: Theme.previewBackdrop }
 
     WindowsTitleBarBoxCustom {
         id: titleBar

@@ -180,7 +180,7 @@ T.AbstractButton {
             height: 26
             radius: height / 2
             // Urgent channels stand out; muted ones count quietly.
-            color: row.level === "urgent" ? Theme.error : row.level === "muted" ? Theme.muted : Theme.success
+            color: row.level === "urgent" ? Theme.badgeUrgent : row.level === "muted" ? Theme.badgeMuted : Theme.badgeNormal
             RollingNumber {
                 id: badgeText
                 objectName: "unreadCount"

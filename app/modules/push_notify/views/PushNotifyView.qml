@@ -236,8 +236,8 @@ Item {
                 opacity: send.hovered ? 0.92 : 1
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: Theme.tertiary }
-                    GradientStop { position: 1; color: Theme.tertiaryLight }
+                    GradientStop { position: 0; color: Theme.actionStart }
+                    GradientStop { position: 1; color: Theme.actionEnd }
                 }
             }
             contentItem: Item {
