@@ -25,10 +25,8 @@ Appearance::Appearance(QObject *parent)
     : QObject(parent) {
     everyAppearance().append(this);
     SystemColorScheme *system = SystemColorScheme::instance();
-    connect(system, &SystemColorScheme::changed, this, [this] {
-        if (m_mode == QLatin1String("system"))
-            Q_EMIT changed();
-    });
+    // systemDark() changes with it, dark() too unless the user chose.
+    connect(system, &SystemColorScheme::changed, this, &Appearance::changed);
     reload();
 }
 

@@ -36,7 +36,6 @@ SystemColorScheme::Scheme SystemColorScheme::fromPortalValue(const QVariant &val
 }
 
 void SystemColorScheme::setScheme(Scheme scheme) {
-    const bool first = !m_known;
     m_known = true;
     if (scheme != m_scheme) {
         m_scheme = scheme;
@@ -47,13 +46,8 @@ void SystemColorScheme::setScheme(Scheme scheme) {
                        << "appearance";
         Q_EMIT changed();
     }
-    if (first)
-        Q_EMIT settled();
 }
 
 void SystemColorScheme::settle() {
-    if (m_known)
-        return;
     m_known = true;
-    Q_EMIT settled();
 }

@@ -34,8 +34,6 @@ public:
 
 Q_SIGNALS:
     void changed();
-    /// The first answer arrived (or the system has none).
-    void settled();
 
 private:
     explicit SystemColorScheme(QObject *parent = nullptr);

@@ -50,7 +50,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: 16
-        color: row.pressed && row.followed ? Theme.selected : Theme.primaryBackground
+        color: row.pressed && row.followed ? Theme.selected : Theme.surface
         border.color: Theme.secondaryBackground
         border.width: 1
     }

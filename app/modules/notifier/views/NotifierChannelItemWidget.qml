@@ -65,7 +65,7 @@ T.AbstractButton {
             objectName: "rowCard"
             anchors.fill: parent
             radius: 12
-            color: row.active ? Theme.selectedStrong : row.pressed ? Theme.selected : Theme.primaryBackground
+            color: row.active ? Theme.selectedStrong : row.pressed ? Theme.selected : Theme.surface
         }
     }
 
