@@ -29,9 +29,6 @@ public:
     /// Reads @p value as the portal's "color-scheme": anything else than 1 or 2 is no preference.
     [[nodiscard]] static Scheme fromPortalValue(const QVariant &value);
 
-    /// The portal's change signal (D-Bus delivers its signals to public slots only).
-    Q_SLOT void portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
-
 Q_SIGNALS:
     void changed();
 
@@ -42,8 +39,9 @@ private:
     void setScheme(Scheme scheme);
     void settle();
 
-    // Linux: one question to the portal.
+    // Linux: one question to the portal, and its change signal.
     void readPortal(const QString &method);
+    Q_SLOT void portalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
 
     Scheme m_scheme = Scheme::NoPreference;
     bool m_known = false;
