@@ -5,9 +5,11 @@
 #include <QDate>
 #include <QJsonArray>
 
+#include <array>
 #include <memory>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 /// @brief One field of a record: its JSON key and the member that holds it.
 template <class R, class T> struct RecordField {
@@ -99,12 +101,36 @@ inline void write(JsonFields &out, const QString &k, const std::optional<QDate> 
 
 /// Builds a record from a decoded JSON object; throws RecordError naming the key of a value of the
 /// wrong type. Absent or null keys leave their fields empty.
+namespace json::detail {
+/// The record's keys and its name as strings, made once: a record read from a page or the alert
+/// store would otherwise make each key anew for every lookup.
+template <Record R> struct Keys {
+    static constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(R::fields())>>;
+    template <std::size_t... I> static std::array<QString, count> make(std::index_sequence<I...>) {
+        constexpr auto fields = R::fields();
+        return {QString(QLatin1String(std::get<I>(fields).key))...};
+    }
+    static const std::array<QString, count> &keys() {
+        static const std::array<QString, count> all = make(std::make_index_sequence<count>{});
+        return all;
+    }
+    static const QString &name() {
+        static const QString recordName = QLatin1String(R::recordName);
+        return recordName;
+    }
+};
+} // namespace json::detail
+
 template <Record R> R recordFromJson(const QJsonObject &json) {
+    using Keys = json::detail::Keys<R>;
     R out;
-    const JsonReader reader(json, QLatin1String(R::recordName));
-    std::apply(
-        [&](const auto &...f) { (json::detail::read(reader, QLatin1String(f.key), out.*(f.member)), ...); },
-        R::fields());
+    const JsonReader reader(json, Keys::name());
+    const auto &keys = Keys::keys();
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        constexpr auto fields = R::fields();
+        (json::detail::read(reader, keys[I], out.*(std::get<I>(fields).member)), ...);
+    }
+    (std::make_index_sequence<Keys::count>{});
     return out;
 }
 

@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QThread>
 
 #include <functional>
 
@@ -247,6 +248,71 @@ private Q_SLOTS:
         QStringList applied = ids(c);
         c.filterAlert();
         QCOMPARE(ids(c), applied); // one change at a time gives what a full read gives
+    }
+
+    // A large inbox is described on several threads: its rows are the ones a description of one
+    // record at a time gives, in the same order, for every kind, a payload of the wrong shape, and
+    // the summaries' channel names (which are read on the model's own thread).
+    void aLargeInboxIsDescribedAsOneRowAtATime() {
+        QList<AlertBoxHive> records;
+        auto *random = QRandomGenerator::global();
+        for (int i = 0; i < 3000; ++i) {
+            const QString date = random->bounded(5) == 0 ? QString()
+                                                         : QStringLiteral("2026-03-0%1T0%2:00:00")
+                                                               .arg(1 + random->bounded(3))
+                                                               .arg(random->bounded(4));
+            switch (i % 5) {
+            case 0:
+                records << alert("invite", QStringLiteral("INVITE_JOIN_CHANNEL"), i, date, invite(i));
+                break;
+            case 1:
+                records << alert("request_join", QStringLiteral("REQUEST_JOIN_CHANNEL"), i, date,
+                                 joinRequest(i));
+                break;
+            case 2:
+                records << alert("remove_member", QStringLiteral("ADMIN_REMOVE_CHANNEL_MEMBER"), i, date,
+                                 removal(i));
+                break;
+            case 3:
+                records << alert("new_feed", QStringLiteral("NEW_FEED"), i, date, notice(i));
+                break;
+            default: // the wrong shape: it shows no row
+                records << alert("invite", QStringLiteral("INVITE_JOIN_CHANNEL"), i, date,
+                                 QJsonObject{{QStringLiteral("channelId"), QStringLiteral("not a number")}});
+            }
+        }
+        QThread *const modelThread = QThread::currentThread();
+        bool namesOffThread = false;
+        const AlertRow::ChannelNames names = [&](qint64 channelId) {
+            namesOffThread = namesOffThread || QThread::currentThread() != modelThread;
+            return QStringLiteral("ช่อง %1").arg(channelId);
+        };
+        QList<AlertBoxHive> expectedOrder = records;
+        std::stable_sort(expectedOrder.begin(), expectedOrder.end(), newerFirst);
+
+        const QRegularExpression wrongShape(QStringLiteral("wrong shape"));
+        for (int i = 0; i < 600 * 2; ++i) // the two descriptions below each log every bad payload once
+            QTest::ignoreMessage(QtWarningMsg, wrongShape);
+        AlertListModel model;
+        model.setChannelNames(names);
+        model.reset(records);
+        QCOMPARE(model.rows().size(), expectedOrder.size());
+        int shown = 0;
+        for (int i = 0; i < expectedOrder.size(); ++i) {
+            const AlertRow one = AlertRow::describe(expectedOrder[i], names);
+            const AlertRow &row = model.rows()[i];
+            QCOMPARE(row.record.id, one.record.id);
+            QCOMPARE(row.kind, one.kind);
+            QCOMPARE(row.text, one.text);
+            QCOMPARE(row.styledText, one.styledText);
+            QCOMPARE(row.avatarSeed, one.avatarSeed);
+            QCOMPARE(row.channelName, one.channelName);
+            QCOMPARE(row.channelId, one.channelId);
+            shown += one.kind.isEmpty() ? 0 : 1;
+        }
+        QCOMPARE(model.shownCount(), shown);
+        QCOMPARE(shown, 2400);
+        QVERIFY(!namesOffThread);
     }
 
     // A stored alert is one row change: inserted, changed in place, moved, or ignored for another

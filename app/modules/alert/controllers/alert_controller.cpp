@@ -143,15 +143,21 @@ void AlertController::filterAlert() {
         return; // nobody signed in: the list stays as it is
     m_userId = userId;
     m_mine.clear();
-    if (AlertBox *box = boxAlerts())
-        for (const AlertBoxHive &record : box->readAll())
-            if (record.userId == userId)
-                m_mine.insert(record.id, record);
+    if (AlertBox *box = boxAlerts()) {
+        QList<AlertBoxHive> all = box->readAll();
+        m_mine.reserve(all.size());
+        for (AlertBoxHive &record : all)
+            if (record.userId == userId) {
+                const QString key = record.id;
+                m_mine.insert(key, std::move(record));
+            }
+    }
     refilter();
 }
 
 void AlertController::refilter() {
     QList<AlertBoxHive> shown;
+    shown.reserve(m_mine.size());
     for (const AlertBoxHive &record : std::as_const(m_mine))
         if (keeps(record))
             shown.append(record);

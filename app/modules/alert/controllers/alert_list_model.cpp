@@ -1,4 +1,6 @@
 #include "alert_list_model.h"
+#include <QElapsedTimer>
+#include <cstdio>
 
 #include "core/json_fields.h"
 #include "core/thai_date.h"
@@ -10,8 +12,10 @@
 
 #include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <algorithm>
+#include <future>
 
 Q_LOGGING_CATEGORY(lcAlertRows, "ALERT INBOX")
 
@@ -202,17 +206,80 @@ QHash<int, QByteArray> AlertListModel::roleNames() const {
             {BusyRole, "busy"}};
 }
 
-void AlertListModel::reset(QList<AlertBoxHive> records) {
-    std::sort(records.begin(), records.end(), newerFirst);
-    const qsizetype before = m_rows.size();
-    beginResetModel();
-    m_rows.clear();
-    m_rows.reserve(records.size());
-    int shown = 0;
-    for (const AlertBoxHive &record : records) {
-        m_rows.append(AlertRow::describe(record, m_channelNames));
-        shown += m_rows.last().kind.isEmpty() ? 0 : 1;
+namespace {
+/// The records newest first (as newerFirst orders them), sorted by keys read once: comparing the
+/// dates themselves converts both on every comparison.
+QList<AlertBoxHive> newestFirst(QList<AlertBoxHive> records) {
+    struct Key {
+        bool dated;
+        qint64 msecs;
+        qsizetype index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(records.size()));
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const auto &created = records[i].createdAt;
+        keys.push_back({created.has_value(), created ? created->dateTime().toMSecsSinceEpoch() : 0, i});
     }
+    std::sort(keys.begin(), keys.end(), [&records](const Key &a, const Key &b) {
+        if (a.dated && b.dated && a.msecs != b.msecs)
+            return a.msecs > b.msecs;
+        if (a.dated != b.dated)
+            return a.dated; // the dated one first
+        return records[a.index].id < records[b.index].id;
+    });
+    QList<AlertBoxHive> sorted;
+    sorted.reserve(records.size());
+    for (const Key &key : keys)
+        sorted.append(std::move(records[key.index]));
+    return sorted;
+}
+
+/// The rows of @p records, in their order. A large inbox is described on several threads (a row
+/// depends on its record alone); the summaries' channel names are the caller's, read on this thread.
+QList<AlertRow> describeAll(const QList<AlertBoxHive> &records, const AlertRow::ChannelNames &channelNames) {
+    QList<AlertRow> rows(records.size());
+    AlertRow *out = rows.data(); // detached once, before the threads write their own rows
+    constexpr qsizetype kRowsPerThread = 1000;
+    const qsizetype threads = std::clamp<qsizetype>(
+        std::min<qsizetype>(QThread::idealThreadCount(), records.size() / kRowsPerThread), 1, 8);
+    const auto describeRange = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            out[i] = AlertRow::describe(records.at(i));
+    };
+    if (threads == 1) {
+        describeRange(0, records.size());
+    } else {
+        std::vector<std::future<void>> parts;
+        const qsizetype step = (records.size() + threads - 1) / threads;
+        for (qsizetype from = step; from < records.size(); from += step)
+            parts.push_back(
+                std::async(std::launch::async, describeRange, from, std::min(records.size(), from + step)));
+        describeRange(0, std::min(records.size(), step));
+        for (auto &part : parts)
+            part.get();
+    }
+    if (channelNames)
+        for (AlertRow &row : rows)
+            if (row.record.alertType == QLatin1String("NEW_FEED") && row.channelId)
+                row.avatarSeed = channelNames(*row.channelId);
+    return rows;
+}
+} // namespace
+
+void AlertListModel::reset(QList<AlertBoxHive> records) {
+    QElapsedTimer t;
+    t.start();
+    auto sorted = newestFirst(std::move(records));
+    fprintf(stderr, " sort %lld\n", t.nsecsElapsed() / 1000);
+    QList<AlertRow> rows = describeAll(sorted, m_channelNames);
+    fprintf(stderr, " describe %lld\n", t.nsecsElapsed() / 1000);
+    const qsizetype before = m_rows.size();
+    int shown = 0;
+    for (const AlertRow &row : rows)
+        shown += row.kind.isEmpty() ? 0 : 1;
+    beginResetModel();
+    m_rows = std::move(rows);
     endResetModel();
     setShown(shown);
     if (before != m_rows.size())
