@@ -1,6 +1,4 @@
 #include "alert_list_model.h"
-#include <QElapsedTimer>
-#include <cstdio>
 
 #include "core/json_fields.h"
 #include "core/thai_date.h"
@@ -268,12 +266,7 @@ QList<AlertRow> describeAll(const QList<AlertBoxHive> &records, const AlertRow::
 } // namespace
 
 void AlertListModel::reset(QList<AlertBoxHive> records) {
-    QElapsedTimer t;
-    t.start();
-    auto sorted = newestFirst(std::move(records));
-    fprintf(stderr, " sort %lld\n", t.nsecsElapsed() / 1000);
-    QList<AlertRow> rows = describeAll(sorted, m_channelNames);
-    fprintf(stderr, " describe %lld\n", t.nsecsElapsed() / 1000);
+    QList<AlertRow> rows = describeAll(newestFirst(std::move(records)), m_channelNames);
     const qsizetype before = m_rows.size();
     int shown = 0;
     for (const AlertRow &row : rows)
