@@ -149,7 +149,7 @@ void AlertController::filterAlert() {
         for (AlertBoxHive &record : all)
             if (record.userId == userId) {
                 const QString key = record.id;
-                m_mine.insert(key, std::move(record));
+                m_mine.emplace(key, std::move(record));
             }
     }
     refilter();
