@@ -97,11 +97,7 @@ template <Record N> void write(JsonFields &out, const QString &k, const QList<N>
 inline void write(JsonFields &out, const QString &k, const std::optional<QDate> &v) {
     out.insert(k, v ? QJsonValue(v->toString(QStringLiteral("yyyy-MM-dd"))) : QJsonValue(QJsonValue::Null));
 }
-} // namespace json::detail
 
-/// Builds a record from a decoded JSON object; throws RecordError naming the key of a value of the
-/// wrong type. Absent or null keys leave their fields empty.
-namespace json::detail {
 /// The record's keys and its name as strings, made once: a record read from a page or the alert
 /// store would otherwise make each key anew for every lookup.
 template <Record R> struct Keys {
@@ -121,6 +117,8 @@ template <Record R> struct Keys {
 };
 } // namespace json::detail
 
+/// Builds a record from a decoded JSON object; throws RecordError naming the key of a value of the
+/// wrong type. Absent or null keys leave their fields empty.
 template <Record R> R recordFromJson(const QJsonObject &json) {
     using Keys = json::detail::Keys<R>;
     R out;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <future>
+#include <system_error>
 
 Q_LOGGING_CATEGORY(lcAlertRows, "ALERT INBOX")
 
@@ -250,9 +251,14 @@ QList<AlertRow> describeAll(const QList<AlertBoxHive> &records, const AlertRow::
     } else {
         std::vector<std::future<void>> parts;
         const qsizetype step = (records.size() + threads - 1) / threads;
-        for (qsizetype from = step; from < records.size(); from += step)
-            parts.push_back(
-                std::async(std::launch::async, describeRange, from, std::min(records.size(), from + step)));
+        for (qsizetype from = step; from < records.size(); from += step) {
+            const qsizetype to = std::min(records.size(), from + step);
+            try {
+                parts.push_back(std::async(std::launch::async, describeRange, from, to));
+            } catch (const std::system_error &) {
+                describeRange(from, to); // no thread to be had: this one does that part too
+            }
+        }
         describeRange(0, std::min(records.size(), step));
         for (auto &part : parts)
             part.get();
