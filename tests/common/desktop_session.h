@@ -43,8 +43,7 @@ public:
         QProcessEnvironment busEnvironment = QProcessEnvironment::systemEnvironment();
         busEnvironment.insert(QStringLiteral("DISPLAY"), m_display);
         busEnvironment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-        busEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), settingsFolder());
-        busEnvironment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
+        useSettings(busEnvironment);
         m_bus.setProcessEnvironment(busEnvironment);
         m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                     QStringLiteral("--print-address=1")});
@@ -112,8 +111,7 @@ public:
     bool setColorScheme(const QString &scheme) const {
         QProcess p;
         QProcessEnvironment env = environment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), settingsFolder());
-        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
+        useSettings(env);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(QStringLiteral("gsettings"),
@@ -137,7 +135,11 @@ public:
     }
 
 private:
-    [[nodiscard]] QString settingsFolder() const { return m_dir.filePath(QStringLiteral("settings")); }
+    /// The desktop's settings of this session: a dconf database of its own.
+    void useSettings(QProcessEnvironment &env) const {
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("settings")));
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
+    }
 
     QTemporaryDir m_dir;
     QProcess m_xvfb;

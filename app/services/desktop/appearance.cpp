@@ -10,12 +10,6 @@ std::optional<bool> &fixedDark() {
     return fixed;
 }
 
-/// Every Appearance object, so that fixing the run's appearance reaches each engine's.
-QList<Appearance *> &everyAppearance() {
-    static QList<Appearance *> all;
-    return all;
-}
-
 bool knownMode(const QString &mode) {
     return mode == QLatin1String("system") || mode == QLatin1String("light") || mode == QLatin1String("dark");
 }
@@ -23,19 +17,9 @@ bool knownMode(const QString &mode) {
 
 Appearance::Appearance(QObject *parent)
     : QObject(parent) {
-    everyAppearance().append(this);
-    SystemColorScheme *system = SystemColorScheme::instance();
-    // systemDark() changes with it, dark() too unless the user chose.
-    connect(system, &SystemColorScheme::changed, this, &Appearance::changed);
+    // The desktop's choice holds unless the user chose; every engine's object follows it.
+    connect(SystemColorScheme::instance(), &SystemColorScheme::changed, this, &Appearance::changed);
     reload();
-}
-
-Appearance::~Appearance() {
-    everyAppearance().removeAll(this);
-}
-
-bool Appearance::systemDark() const {
-    return SystemColorScheme::instance()->prefersDark();
 }
 
 bool Appearance::dark() const {
@@ -45,7 +29,7 @@ bool Appearance::dark() const {
         return true;
     if (m_mode == QLatin1String("light"))
         return false;
-    return systemDark();
+    return SystemColorScheme::instance()->prefersDark();
 }
 
 void Appearance::reload() {
@@ -77,6 +61,6 @@ void Appearance::setModeValue(const QString &mode) {
 
 void Appearance::fixForThisRun(std::optional<bool> dark) {
     fixedDark() = dark;
-    for (Appearance *appearance : everyAppearance())
-        Q_EMIT appearance->changed();
+    // Every engine's object follows the desktop's signal: it reaches them all.
+    Q_EMIT SystemColorScheme::instance()->changed();
 }

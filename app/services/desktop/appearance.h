@@ -18,16 +18,13 @@ class APP_EXPORT Appearance : public QObject {
     QML_SINGLETON
     Q_PROPERTY(bool dark READ dark NOTIFY changed FINAL)
     Q_PROPERTY(QString mode READ mode NOTIFY changed FINAL)
-    Q_PROPERTY(bool systemDark READ systemDark NOTIFY changed FINAL)
 public:
     static constexpr auto kPreferenceKey = "ui_theme";
 
     explicit Appearance(QObject *parent = nullptr);
-    ~Appearance() override;
 
     [[nodiscard]] bool dark() const;
     [[nodiscard]] QString mode() const { return m_mode; }
-    [[nodiscard]] bool systemDark() const;
 
     /// "system", "light" or "dark"; stored at once. Anything else is refused with a log line.
     Q_INVOKABLE void setMode(const QString &mode);

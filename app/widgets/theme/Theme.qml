@@ -18,7 +18,7 @@ QtObject {
     readonly property color secondary: dark ? "#7FA6DE" : "#4273B5"
     // The lighter blue as a fill under white icons (the side bar's chosen entry).
     readonly property color secondaryFill: dark ? "#3A68A8" : "#4273B5"
-    readonly property color tertiary: dark ? "#F48535" : "#F48535"
+    readonly property color tertiary: "#F48535"
     readonly property color alternate: dark ? "#2C333C" : "#E0E3E7"
     readonly property color primaryText: dark ? "#E6E9ED" : "#1F1F1F"
     readonly property color secondaryText: dark ? "#A3ABB5" : "#808080"
