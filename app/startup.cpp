@@ -155,6 +155,15 @@ int ovuAppMain(int argc, char *argv[]) {
     SessionCipher::setGlobal(SessionCipher(config.cipherKey, config.cipherIv));
     qCInfo(lcConfig).noquote() << "Configuration from" << config.sourcePath;
 
+    // The screens compile on the engine's loader thread while the start goes on here: the main
+    // window's now, the first route's once it is chosen. Their compiling takes longer than the rest
+    // of the start, so it begins as soon as the configuration is read (a second start that hands
+    // over below only stops it).
+    QQmlApplicationEngine engine;
+    configureQmlEngine(engine);
+    ScreenPreload preload;
+    preload.start(engine, mainWindowUrl());
+
     // 6. Long-lived backend services; broker messages and toast clicks reach the features.
     realtime::install();
     Registry &registry = Registry::global();
@@ -178,13 +187,6 @@ int ovuAppMain(int argc, char *argv[]) {
     // 13. Desktop integration; a second instance hands over and ends here.
     if (!setupWindowsFeatures())
         return 0;
-
-    // The screens compile on the engine's loader thread while the start goes on here: the main
-    // window's now, the first route's once it is chosen.
-    QQmlApplicationEngine engine;
-    configureQmlEngine(engine);
-    ScreenPreload preload;
-    preload.start(engine, mainWindowUrl());
 
     // 2-4. The alert store, in the user's documents folder: opened by the one instance only, so a
     // second start never touches the running instance's store.
@@ -217,6 +219,7 @@ int ovuAppMain(int argc, char *argv[]) {
     // What the first screen needs besides its types, meanwhile.
     loadAppFonts();
     prepareThaiLineBreaking();
+    prepareTextAndIcons();
     engine.load(mainWindowUrl());
     preload.release();
     auto *window = engine.rootObjects().isEmpty()

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -27,6 +28,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace {
@@ -183,6 +185,36 @@ void prepareThaiLineBreaking() {
     // Line breaking of Thai text loads the word-break dictionary the first time it meets Thai.
     QTextBoundaryFinder words(QTextBoundaryFinder::Line, QStringLiteral("ประกาศข่าวสาร"));
     words.toNextBoundary();
+}
+
+QList<TextStyleFace> textStyleFaces() {
+    QList<TextStyleFace> faces;
+    for (const int size : {12, 14, 16, 18, 20})
+        for (const QFont::Weight weight : {QFont::Normal, QFont::DemiBold})
+            faces.push_back({size, weight});
+    // The welcome banner's title and the count badges.
+    faces.push_back({18, QFont::Bold});
+    faces.push_back({14, QFont::Bold});
+    return faces;
+}
+
+void prepareTextAndIcons() {
+    // A line of Thai, digits and Latin letters, as in a channel's row.
+    const QString sample = QStringLiteral("ประกาศ OVU 2569 ข่าวสาร");
+    for (const TextStyleFace &face : textStyleFaces()) {
+        QFont font(QStringLiteral("Sarabun"));
+        font.setPixelSize(face.pixelSize);
+        font.setWeight(face.weight);
+        QTextLayout layout(sample, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+    }
+    // The first icon loads the SVG reader and its library.
+    QImageReader icon(QStringLiteral(":/assets/icons/material/search.svg"));
+    icon.setScaledSize(QSize(20, 20));
+    if (icon.read().isNull())
+        qCWarning(lcMain).noquote() << "The icons cannot be read:" << icon.errorString();
 }
 
 void prepareQmlEngine(QQmlEngine &engine) {

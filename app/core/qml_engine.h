@@ -2,6 +2,8 @@
 
 #include "export.h"
 
+#include <QFont>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -24,6 +26,19 @@ APP_EXPORT void loadAppFonts();
 /// Loads what line breaking of Thai text needs (its word-break dictionary), which the first layout
 /// of Thai text would load otherwise.
 APP_EXPORT void prepareThaiLineBreaking();
+
+/// A type style's face: the theme's styles differ only in these (the family is the bundled one).
+struct TextStyleFace {
+    int pixelSize;
+    QFont::Weight weight;
+};
+/// The faces of the theme's type styles, and of the few labels that name a size of their own.
+APP_EXPORT QList<TextStyleFace> textStyleFaces();
+/// Sets up on this thread what the first screen's text and icons need, which its first build would
+/// otherwise set up one label at a time: each type style's font (the font configuration's match,
+/// the fallbacks for Thai, the shaper) and the reader of the icons' SVG files. Best called while the
+/// screens still compile on the loader thread.
+APP_EXPORT void prepareTextAndIcons();
 
 /// Compiles screens on the engine's loader thread while the caller goes on with other work. A later
 /// synchronous load of the same file (QQmlComponent, a Loader, the main window) waits only for what

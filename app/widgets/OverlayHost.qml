@@ -108,20 +108,22 @@ Item {
                 Component.onCompleted: if (entry.kind === "sheet") open()
             }
 
+            // The question before typed input is thrown away: compiled only when first asked.
             Loader {
                 id: discardLoader
                 active: false
-                sourceComponent: DiscardInputWidget {
-                    parent: Overlay.overlay
-                    Component.onCompleted: open()
-                    onDone: result => {
+                source: Qt.resolvedUrl("dialogs/DiscardInputWidget.qml")
+                onLoaded: {
+                    item.parent = Overlay.overlay
+                    item.done.connect(result => {
                         // Unloaded after this handler: the dialog is not destroyed inside its own signal.
                         Qt.callLater(() => { discardLoader.active = false })
                         if (result === true) {
                             sheet.discarding = true
                             Overlays.close(entry.overlayId)
                         }
-                    }
+                    })
+                    item.open()
                 }
             }
 

@@ -6,6 +6,7 @@
 #include "../common/quick_helpers.h"
 
 #include <QDir>
+#include <QMetaProperty>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -13,6 +14,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -472,6 +474,81 @@ Item {
         QVERIFY(early->property("item").value<QObject *>());
         QCOMPARE(early->parentItem()->property("builds").toInt(), 1);
         QVERIFY(!early->property("prefetched").value<QQmlComponent *>()); // nothing to compile ahead
+    }
+
+    // A kept part in a file of its own with required properties is built with the values it follows
+    // (a part missing one would not be built at all) and then follows them.
+    void keptLoaderPartFollowsItsValues() {
+        QTemporaryDir dir;
+        QFile part(dir.filePath(QStringLiteral("Part.qml")));
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.write(
+            "import QtQuick\nItem {\n    required property string word\n    required property bool open\n"
+            "    property string seenAtStart\n    Component.onCompleted: seenAtStart = word + (open ? '+' : "
+            "'-')\n}\n");
+        part.close();
+        QQmlEngine engine;
+        prepareQmlEngine(engine);
+        QQmlComponent component(&engine);
+        component.setData(R"QML(
+import QtQuick
+import Ovu
+Item {
+    id: root
+    property string word: "first"
+    property bool open: false
+    property alias loader: loader
+    KeptLoader {
+        id: loader
+        wanted: root.open
+        source: Qt.resolvedUrl("Part.qml")
+        follows: ({ word: () => root.word, open: () => root.open })
+    }
+}
+)QML",
+                          QUrl::fromLocalFile(dir.filePath(QStringLiteral("follow_test.qml"))));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY(root);
+        auto *loader = root->property("loader").value<QQuickItem *>();
+        QVERIFY(!loader->property("item").value<QObject *>());
+
+        root->setProperty("word", QStringLiteral("ward 4"));
+        root->setProperty("open", true);
+        auto *item = loader->property("item").value<QObject *>();
+        QVERIFY2(item, qPrintable(loader->property("status").toString()));
+        QCOMPARE(item->property("seenAtStart").toString(), QStringLiteral("ward 4+"));
+        root->setProperty("word", QStringLiteral("ward 5"));
+        root->setProperty("open", false);
+        QCOMPARE(item->property("word").toString(), QStringLiteral("ward 5"));
+        QCOMPARE(item->property("open").toBool(), false);
+        QCOMPARE(loader->property("item").value<QObject *>(), item); // kept while not wanted
+    }
+
+    // The faces set up before the first screen is built are those of the theme's type styles: a
+    // style added to the theme without its face would be set up one label at a time again.
+    void theStartPreparesEveryTypeStyle() {
+        QQmlEngine engine;
+        prepareQmlEngine(engine);
+        const std::unique_ptr<QObject> holder = themeTokens(engine);
+        QObject *theme = holder->property("theme").value<QObject *>();
+        QVERIFY(theme);
+        QSet<std::pair<int, int>> prepared;
+        for (const TextStyleFace &face : textStyleFaces())
+            prepared.insert({face.pixelSize, int(face.weight)});
+        int styles = 0;
+        const QMetaObject *meta = theme->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QVariantMap style = meta->property(i).read(theme).toMap();
+            if (!style.contains(QStringLiteral("pixelSize")))
+                continue;
+            ++styles;
+            const std::pair<int, int> face{style.value(QStringLiteral("pixelSize")).toInt(),
+                                           style.value(QStringLiteral("weight")).toInt()};
+            QVERIFY2(prepared.contains(face), meta->property(i).name());
+        }
+        QVERIFY(styles >= 9);
+        prepareTextAndIcons(); // and it runs without a screen
     }
 
     // An avatar that loads shows the picture; one that cannot be loaded shows the red error icon.

@@ -50,15 +50,16 @@ Item {
     }
 
     // The open channel's header, notices and picture preview: built when a channel is first opened
-    // (a start on the home screen shows the prompt only), then kept.
+    // (a start on the home screen shows the prompt only, and does not even compile them), then kept.
     KeptLoader {
         anchors.fill: panel
         wanted: pane.open
-        sourceComponent: FeedChannelPart {
-            feed: pane.feed // qmllint disable unqualified
-            notifier: pane.notifier // qmllint disable unqualified
-            open: pane.open // qmllint disable unqualified
-            imageBaseUrl: pane.imageBaseUrl // qmllint disable unqualified
-        }
+        source: Qt.resolvedUrl("FeedChannelPart.qml")
+        follows: ({
+            feed: () => pane.feed,
+            notifier: () => pane.notifier,
+            open: () => pane.open,
+            imageBaseUrl: () => pane.imageBaseUrl
+        })
     }
 }
