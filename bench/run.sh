@@ -219,11 +219,13 @@ def first_frame(command):
     return seen, line
 
 where, client, empty = sys.argv[1], sys.argv[2], sys.argv[3]
-# The three take turns, a start of each at a time, so a machine that slows down for a while slows
-# all of them alike.
+# They take turns, a start of each at a time, so a machine that slows down for a while slows all of
+# them alike; the client's ratio to the few-Controls window is taken within each round, and its
+# median (with the middle half of the rounds) is the figure: on a shared machine whose speed changes
+# from one minute to the next, the medians of separate starts alone move by a third between runs.
 commands = {"client": [client], "empty": [empty], "controls": [empty, "controls"], "text": [empty, "text"]}
 runs = {name: [] for name in commands}
-for i in range(11):
+for i in range(21):
     for name, command in commands.items():
         seen, line = first_frame(command)
         if seen is None:
@@ -237,6 +239,10 @@ print(f"start to first frame ({where}): client with a restored session {figures[
       f"empty Qt Quick window {figures['empty']:.0f} ms: {figures['client'] / figures['empty']:.2f}x")
 print(f"  a window of a few Qt Quick Controls {figures['controls']:.0f} ms "
       f"({figures['controls'] / figures['empty']:.2f}x the empty window; the client {figures['client'] / figures['controls']:.2f}x it)")
+rounds = sorted(c / k for c, k in zip(runs["client"], runs["controls"]))
+quarters = statistics.quantiles(rounds, n=4)
+print(f"  the client against the few-Controls window, round by round: {statistics.median(rounds):.2f}x "
+      f"(middle half of the {len(rounds)} rounds {quarters[0]:.2f}x to {quarters[2]:.2f}x)")
 print(f"  a plain Qt Quick window of 20 rows of Thai text {figures['text']:.0f} ms "
       f"({figures['text'] / figures['empty']:.2f}x the empty window; the client {figures['client'] / figures['text']:.2f}x it)")
 PY

@@ -3,6 +3,7 @@
 #include <qcoro/qcoroqml.h>
 
 #include "app_config.h"
+#include "asset_images.h"
 #include "keyboard_activation.h"
 #include "logging.h"
 #include "network_proxy.h"
@@ -13,7 +14,6 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -211,10 +211,9 @@ void prepareTextAndIcons() {
         layout.endLayout();
     }
     // The first icon loads the SVG reader and its library.
-    QImageReader icon(QStringLiteral(":/assets/icons/material/search.svg"));
-    icon.setScaledSize(QSize(20, 20));
-    if (icon.read().isNull())
-        qCWarning(lcMain).noquote() << "The icons cannot be read:" << icon.errorString();
+    AssetImageProvider icons;
+    QSize size;
+    icons.requestImage(QStringLiteral("icons/material/search.svg"), &size, QSize(20, 20));
 }
 
 void prepareQmlEngine(QQmlEngine &engine) {
@@ -235,6 +234,8 @@ void configureQmlEngine(QQmlEngine &engine) {
     // Views wait for controllers' coroutines (a busy button) through QCoro's QML task type.
     QCoro::Qml::registerTypes();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The engine takes ownership of the provider.
+    engine.addImageProvider(QLatin1String(AssetImageProvider::kName), new AssetImageProvider);
     installKeyboardActivation();
     // The engine takes ownership of the factory.
     engine.setNetworkAccessManagerFactory(new CachingNetworkFactory);

@@ -7,7 +7,7 @@ IconImage {
     property string symbol
     property real size: 20
 
-    source: symbol ? "qrc:/assets/icons/material/" + symbol + ".svg" : ""
+    source: symbol ? "image://assets/icons/material/" + symbol + ".svg" : ""
     sourceSize.width: size; sourceSize.height: size
     width: size
     height: size

@@ -47,7 +47,7 @@ Item {
             visible: indicators.status === PagedListModel.FirstPageError
             Layout.alignment: Qt.AlignHCenter
             text: "Try Again"
-            icon.source: "qrc:/assets/icons/material/refresh.svg"
+            icon.source: "image://assets/icons/material/refresh.svg"
             onClicked: indicators.model.retryLastFailedRequest()
         }
         AbstractButton {

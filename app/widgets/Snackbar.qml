@@ -39,7 +39,7 @@ Rectangle {
         IconImage {
             objectName: "snackbarIcon"
             visible: bar.icon.length > 0
-            source: bar.icon.length > 0 ? "qrc:/assets/icons/" + bar.icon + ".svg" : ""
+            source: bar.icon.length > 0 ? "image://assets/icons/" + bar.icon + ".svg" : ""
             sourceSize.width: 24; sourceSize.height: 24
             color: bar.textColor
         }

@@ -31,7 +31,7 @@ Rectangle {
         spacing: 8
 
         Image {
-            source: "qrc:/assets/images/AppIcon.svg"
+            source: "image://assets/images/AppIcon.svg"
             sourceSize.width: 20; sourceSize.height: 20
             Layout.preferredWidth: 20
             Layout.preferredHeight: 20

@@ -1,8 +1,10 @@
 // The small UI kit: device sizes, list dividing, dates, text widths and the busy-aware button.
+#include "core/asset_images.h"
 #include "core/qml_engine.h"
 #include "core/screen_utils.h"
 #include "services/desktop/appearance.h"
 
+#include "../common/log_capture.h"
 #include "../common/quick_helpers.h"
 
 #include <QDir>
@@ -482,10 +484,15 @@ Item {
         QTemporaryDir dir;
         QFile part(dir.filePath(QStringLiteral("Part.qml")));
         QVERIFY(part.open(QIODevice::WriteOnly));
-        part.write(
-            "import QtQuick\nItem {\n    required property string word\n    required property bool open\n"
-            "    property string seenAtStart\n    Component.onCompleted: seenAtStart = word + (open ? '+' : "
-            "'-')\n}\n");
+        part.write(R"QML(
+import QtQuick
+Item {
+    required property string word
+    required property bool open
+    property string seenAtStart
+    Component.onCompleted: seenAtStart = word + (open ? "+" : "-")
+}
+)QML");
         part.close();
         QQmlEngine engine;
         prepareQmlEngine(engine);
@@ -523,6 +530,62 @@ Item {
         QCOMPARE(item->property("word").toString(), QStringLiteral("ward 5"));
         QCOMPARE(item->property("open").toBool(), false);
         QCOMPARE(loader->property("item").value<QObject *>(), item); // kept while not wanted
+    }
+
+    // The client's pictures are read at the size asked for, as the screens' reader of local files
+    // reads them: an SVG drawn at it, a larger picture shrunk into it keeping its shape, a smaller
+    // one left alone; anything but a picture of ours is refused with a line in the log.
+    void assetPictures_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("read");
+        QTest::newRow("svg icon, both sides")
+            << "icons/material/search.svg" << QSize(20, 20) << QSize(20, 20);
+        QTest::newRow("svg icon, larger") << "icons/material/search.svg" << QSize(96, 96) << QSize(96, 96);
+        QTest::newRow("png, shrunk") << "images/chat_bubble.png" << QSize(120, 120) << QSize(120, 120);
+        QTest::newRow("png, one side") << "images/BannerBG.png" << QSize(0, 120) << QSize(400, 120);
+        QTest::newRow("png, not enlarged") << "images/maps_ugc.png" << QSize(96, 96) << QSize(48, 48);
+        QTest::newRow("png, own size") << "images/FolderBookmark.png" << QSize() << QSize(96, 96);
+        QTest::newRow("outside the folders") << "fonts/Sarabun-Regular.ttf" << QSize() << QSize(0, 0);
+        QTest::newRow("climbing out") << "images/../../qt/qml/Ovu/widgets/Main.qml" << QSize() << QSize(0, 0);
+        QTest::newRow("missing") << "images/none.png" << QSize() << QSize(0, 0);
+    }
+    void assetPictures() {
+        QFETCH(QString, id);
+        QFETCH(QSize, requested);
+        QFETCH(QSize, read);
+        LogCapture log;
+        AssetImageProvider provider;
+        QSize original;
+        const QImage image = provider.requestImage(id, &original, requested);
+        QCOMPARE(image.size(), read);
+        if (read.isEmpty())
+            QCOMPARE(log.count(QStringLiteral("picture")), 1); // one line, naming the picture
+        else
+            QVERIFY(original.isValid());
+    }
+
+    // A screen names its pictures by that provider: a picture read in the background is shown at its
+    // own size, an icon read at once at the size asked for.
+    void assetPicturesReachTheScreens() {
+        QQmlEngine engine;
+        prepareQmlEngine(engine);
+        QQmlComponent component(&engine);
+        // A normal string: the code generator reads "//" in a raw string as a comment.
+        component.setData(
+            "import QtQuick\nimport Ovu\nItem {\n"
+            "    property alias banner: banner\n    property alias icon: icon\n"
+            "    Image { id: banner; source: \"image://assets/images/BannerBG.png\"; asynchronous: true }\n"
+            "    AppIcon { id: icon; symbol: \"search\"; size: 24 }\n}\n",
+            QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *banner = root->property("banner").value<QQuickItem *>();
+        auto *icon = root->property("icon").value<QQuickItem *>();
+        QTRY_COMPARE(banner->property("status").toInt(), 1); // Image.Ready
+        QCOMPARE(banner->implicitWidth(), 800.0);
+        QCOMPARE(icon->property("status").toInt(), 1); // a synchronous icon is there at once
+        QCOMPARE(icon->implicitWidth(), 24.0);
     }
 
     // The faces set up before the first screen is built are those of the theme's type styles: a

@@ -25,7 +25,7 @@ Dialog {
         spacing: 10
         Image {
             Layout.alignment: Qt.AlignHCenter
-            source: "qrc:/assets/images/PushNotifySuccessful.png"
+            source: "image://assets/images/PushNotifySuccessful.png"
             sourceSize.height: 160
             fillMode: Image.PreserveAspectFit
         }

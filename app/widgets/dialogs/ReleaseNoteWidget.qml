@@ -55,7 +55,7 @@ Dialog {
             }
             IconButtonWidget {
                 objectName: "releaseNotesClose"
-                iconSource: "qrc:/assets/icons/material/close.svg"
+                iconSource: "image://assets/icons/material/close.svg"
                 Accessible.name: "Close"
                 pressAction: () => dialog.answer(null)
             }

@@ -8,7 +8,7 @@ Column {
 
     Image {
         anchors.horizontalCenter: parent.horizontalCenter
-        source: "qrc:/assets/images/message-sent-81_1.png"
+        source: "image://assets/images/message-sent-81_1.png"
         sourceSize.height: 220
         height: 220
         fillMode: Image.PreserveAspectFit

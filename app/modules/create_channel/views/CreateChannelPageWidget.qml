@@ -122,9 +122,9 @@ Flickable {
 
         Repeater {
             model: [
-                { isPublic: true, picture: "qrc:/assets/images/Public.png", title: "กลุ่มสาธารณะ",
+                { isPublic: true, picture: "image://assets/images/Public.png", title: "กลุ่มสาธารณะ",
                   text: "ผู้ใช้ทั่วไปสามารถกดติดตามกลุ่มข่าวสารได้" },
-                { isPublic: false, picture: "qrc:/assets/images/Private.png", title: "กลุ่มภายในองค์กร",
+                { isPublic: false, picture: "image://assets/images/Private.png", title: "กลุ่มภายในองค์กร",
                   text: "สมาชิกในกลุ่มต้องเป็นผู้ได้รับคำเชิญเท่านั้น" }
             ]
             AbstractButton {

@@ -43,7 +43,7 @@ Item {
                     color: Theme.tintStrong
                     Image {
                         anchors.centerIn: parent
-                        source: "qrc:/assets/images/maps_ugc.png"
+                        source: "image://assets/images/maps_ugc.png"
                         sourceSize.width: 24; sourceSize.height: 24
                     }
                 }

@@ -61,7 +61,7 @@ Popup {
                 objectName: "filterHospitalsRetry"
                 Layout.alignment: Qt.AlignHCenter
                 text: "ลองอีกครั้ง"
-                icon.source: "qrc:/assets/icons/material/refresh.svg"
+                icon.source: "image://assets/icons/material/refresh.svg"
                 onClicked: filter.controller.retryHospitals()
             }
         }

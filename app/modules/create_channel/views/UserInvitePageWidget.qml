@@ -21,7 +21,7 @@ Item {
 
         Image {
             Layout.alignment: Qt.AlignHCenter
-            source: "qrc:/assets/images/Group.png"
+            source: "image://assets/images/Group.png"
             sourceSize.height: 100
         }
         ThemedText {
@@ -105,7 +105,7 @@ Item {
                 implicitHeight: 40
                 text: "กรองรายชื่อ"
                 font.family: Theme.family
-                icon.source: "qrc:/assets/icons/material/filter_list.svg"
+                icon.source: "image://assets/icons/material/filter_list.svg"
                 background: Rectangle { radius: 8; color: Theme.surface; border.color: Theme.secondaryBackground }
                 onClicked: filter.open()
             }

@@ -115,7 +115,7 @@ Popup {
 
     contentItem: Column {
         MenuEntry {
-            picture: "qrc:/assets/images/megaphone.png"
+            picture: "image://assets/images/megaphone.png"
             label: "สร้างการแจ้งเตือน"
             onClicked: {
                 menu.close()

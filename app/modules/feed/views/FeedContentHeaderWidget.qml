@@ -37,7 +37,7 @@ Rectangle {
             objectName: "feedBack"
             text: "ย้อนกลับ"
             anchors.verticalCenter: parent.verticalCenter
-            iconSource: "qrc:/assets/icons/material/arrow_back.svg"
+            iconSource: "image://assets/icons/material/arrow_back.svg"
             hoverColor: Qt.lighter(Theme.primary, 1.2)
             pressAction: () => header.feed.feedViewGetBack()
             contentItem: Item {

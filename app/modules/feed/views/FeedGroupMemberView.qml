@@ -32,7 +32,7 @@ Item {
         }
         Image {
             Layout.alignment: Qt.AlignHCenter
-            source: "qrc:/assets/images/Group.png"
+            source: "image://assets/images/Group.png"
             sourceSize.height: 100
         }
         ThemedText {

@@ -38,7 +38,7 @@ Item {
         spacing: 16
         Image {
             anchors.horizontalCenter: parent.horizontalCenter
-            source: "qrc:/assets/images/chat_bubble.png"
+            source: "image://assets/images/chat_bubble.png"
             asynchronous: true
             sourceSize.width: 120; sourceSize.height: 120
         }

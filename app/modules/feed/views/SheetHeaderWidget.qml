@@ -10,7 +10,7 @@ Item {
 
     property string title
     property string closeName: "sheetClose"
-    property url badgePicture: "qrc:/assets/images/maps_ugc.png"
+    property url badgePicture: "image://assets/images/maps_ugc.png"
     property color badgeColor: Theme.tintStrong
 
     signal closeTapped()

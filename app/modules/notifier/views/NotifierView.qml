@@ -110,7 +110,7 @@ Item {
                     color: Theme.primary
                     Image {
                         anchors.fill: parent
-                        source: "qrc:/assets/images/BannerBG.png"
+                        source: "image://assets/images/BannerBG.png"
                         asynchronous: true
                         fillMode: Image.PreserveAspectCrop
                         verticalAlignment: Image.AlignTop
@@ -163,7 +163,7 @@ Item {
                         width: Math.min(130, Math.max(0, parent.width - 230))
                         height: 130
                         visible: width >= 72
-                        source: "qrc:/assets/images/ReaderImage.png"
+                        source: "image://assets/images/ReaderImage.png"
                         asynchronous: true
                         fillMode: Image.PreserveAspectFit
                     }
@@ -180,7 +180,7 @@ Item {
                         color: Theme.tertiaryTint
                         Image {
                             anchors.centerIn: parent
-                            source: "qrc:/assets/images/FolderBookmark.png"
+                            source: "image://assets/images/FolderBookmark.png"
                             asynchronous: true
                             sourceSize.width: 22; sourceSize.height: 22
                         }
@@ -200,7 +200,7 @@ Item {
                         text: "สร้างกลุ่ม"
                         onClicked: Sheets.openCreateChannel()
                         flat: true
-                        icon.source: "qrc:/assets/images/maps_ugc.png"
+                        icon.source: "image://assets/images/maps_ugc.png"
                         icon.color: "transparent"
                         font.family: Theme.family
                         background: Rectangle {

@@ -22,7 +22,7 @@ AbstractButton {
     contentItem: Item {
         Image {
             anchors.centerIn: parent
-            source: "qrc:/assets/images/megaphone.png"
+            source: "image://assets/images/megaphone.png"
             asynchronous: true
             sourceSize.width: 32; sourceSize.height: 32
         }

@@ -36,7 +36,7 @@ Item {
             Layout.fillWidth: true
             closeName: "pushNotifySheetClose"
             title: "สร้างการแจ้งเตือน"
-            badgePicture: "qrc:/assets/images/megaphone.png"
+            badgePicture: "image://assets/images/megaphone.png"
             badgeColor: Theme.tertiaryTintStrong
             onCloseTapped: sheet.done(null)
         }

@@ -29,7 +29,7 @@ Page {
 
         Image {
             anchors.fill: parent
-            source: "qrc:/assets/images/DesktopBackground_6.png"
+            source: "image://assets/images/DesktopBackground_6.png"
             fillMode: Image.PreserveAspectCrop
         }
         // The light drawing is dimmed in the dark.
@@ -66,7 +66,7 @@ Page {
                 Image {
                     anchors.top: parent.top
                     anchors.right: parent.right
-                    source: "qrc:/assets/images/BorderDecoration.png"
+                    source: "image://assets/images/BorderDecoration.png"
                     sourceSize.height: 160
                     height: 160
                     fillMode: Image.PreserveAspectFit
@@ -80,7 +80,7 @@ Page {
 
                     Image {
                         id: banner
-                        source: "qrc:/assets/images/AppBanner.png"
+                        source: "image://assets/images/AppBanner.png"
                         sourceSize.height: 64
                         Layout.preferredHeight: 64
                         fillMode: Image.PreserveAspectFit

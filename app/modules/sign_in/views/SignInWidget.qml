@@ -82,7 +82,7 @@ ColumnLayout {
         objectName: "signInProviderButton"
         label: "เข้าสู่ระบบโดย Provider ID"
         labelColor: Theme.providerGreen
-        logo: "qrc:/assets/images/provider_id.png"
+        logo: "image://assets/images/provider_id.png"
         onClicked: if (block.controller && !block.controller.isLoading) block.controller.signinWithProviderID()
     }
     SignInButton {
