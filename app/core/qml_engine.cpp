@@ -31,6 +31,8 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 /// The answer to a request for a host we did not configure: an access error, delivered like any
@@ -231,6 +233,15 @@ void configureQmlEngine(QQmlEngine &engine) {
         QQuickStyle::setStyle(QStringLiteral("Fusion"));
         styled = true;
     }
+    // The scene graph packs small pictures (icons, avatars) into one texture as large as the window
+    // rounded up to powers of two: 2048 x 1024, 8 MiB, most of it never used, and with software
+    // OpenGL (virtual machines, remote desktops) all of it the process's own memory. A quarter of
+    // that holds what the screens show at once; a picture that does not fit gets a texture of its own.
+    // Before the first window, for the process; a value set outside wins.
+    for (const auto &[side, pixels] :
+         {std::pair{"QSG_ATLAS_WIDTH", "1024"}, std::pair{"QSG_ATLAS_HEIGHT", "512"}})
+        if (!qEnvironmentVariableIsSet(side))
+            qputenv(side, pixels);
     // Views wait for controllers' coroutines (a busy button) through QCoro's QML task type.
     QCoro::Qml::registerTypes();
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
