@@ -282,9 +282,15 @@ QString useBundledFontsEverywhere(const QString &folder) {
                        "<fontconfig>\n  <include ignore_missing=\"yes\">%1</include>\n  <dir>%2</dir>\n"
                        "</fontconfig>\n")
             .arg(base.toHtmlEscaped(), dir.filePath(QStringLiteral("fonts")).toHtmlEscaped());
-    QSaveFile file(config);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return {};
+    // Written when it differs only: a start would otherwise wait for the disk to take the same file.
+    const QByteArray contents = text.toUtf8();
+    QFile existing(config);
+    if (!existing.open(QIODevice::ReadOnly) || existing.readAll() != contents) {
+        existing.close();
+        QSaveFile file(config);
+        if (!file.open(QIODevice::WriteOnly) || file.write(contents) < 0 || !file.commit())
+            return {};
+    }
     qputenv("FONTCONFIG_FILE", QFile::encodeName(config));
     return config;
 #endif

@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 /// WCAG 2 relative luminance and contrast ratio; a translucent colour is laid over @p under first.
@@ -377,6 +378,20 @@ Window {
                  "Sarabun is not a Thai font of fontconfig");
         // A second call keeps the same configuration instead of including itself.
         QCOMPARE(useBundledFontsEverywhere(dir.path()), config);
+        // The next start (the environment as a new process finds it) leaves the same file in place
+        // instead of writing it again.
+        const auto fileId = [&config] {
+            struct stat status {};
+            return ::stat(QFile::encodeName(config).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+        };
+        const ino_t written = fileId();
+        QVERIFY(written != 0);
+        if (before.isNull())
+            qunsetenv("FONTCONFIG_FILE");
+        else
+            qputenv("FONTCONFIG_FILE", before);
+        QCOMPARE(useBundledFontsEverywhere(dir.path()), config);
+        QCOMPARE(fileId(), written);
         if (before.isNull())
             qunsetenv("FONTCONFIG_FILE");
         else
