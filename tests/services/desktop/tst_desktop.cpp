@@ -31,10 +31,12 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <sys/stat.h>
 
 #include <array>
 #include <atomic>
@@ -352,6 +354,20 @@ private Q_SLOTS:
         QVERIFY(entry.open(QIODevice::ReadOnly));
         QVERIFY2(entry.readAll().contains("Exec=\"/opt/my apps/\\$bin/ovu \\\"x\\\"\""),
                  "quoted and escaped");
+        entry.close();
+        // A later start with the same program leaves the entry in place; one from another place
+        // writes it anew.
+        const auto fileId = [&entry] {
+            struct stat status {};
+            return ::stat(QFile::encodeName(entry.fileName()).constData(), &status) == 0 ? status.st_ino
+                                                                                         : ino_t(0);
+        };
+        const ino_t first = fileId();
+        QVERIFY(enableLaunchAtLogin(QStringLiteral("demo"), QStringLiteral("/opt/my apps/$bin/ovu \"x\"")));
+        QCOMPARE(fileId(), first);
+        QVERIFY(enableLaunchAtLogin(QStringLiteral("demo"), QStringLiteral("/usr/bin/ovu")));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains("Exec=\"/usr/bin/ovu\"\n"));
     }
 };
 
