@@ -22,8 +22,6 @@
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickStyle>
-#include <QRawFont>
-#include <QResource>
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
@@ -150,6 +148,15 @@ QString imageCacheDirectory() {
         .filePath(QStringLiteral("images"));
 }
 
+QList<BundledFace> bundledFaces() {
+    // The names the files carry (their family and style as the font configuration lists them),
+    // written here: reading them from the files set up a font engine for each at every start.
+    return {{"Sarabun-Regular.ttf", "Sarabun", "Regular"},
+            {"Sarabun-Medium.ttf", "Sarabun Medium", "Regular"},
+            {"Sarabun-SemiBold.ttf", "Sarabun SemiBold", "Regular"},
+            {"Sarabun-Bold.ttf", "Sarabun", "Bold"}};
+}
+
 void loadAppFonts() {
     static bool loaded = false;
     if (loaded)
@@ -161,11 +168,9 @@ void loadAppFonts() {
     // memory, and setting it up costs the start time.
     int added = 0;
     int known = 0;
-    for (const char *name : {"Regular", "Medium", "SemiBold", "Bold"}) {
-        const QString path = QStringLiteral(":/assets/fonts/Sarabun-%1.ttf").arg(QLatin1String(name));
-        // Only its names are read; the data are the library's own unless the resource is compressed.
-        const QRawFont face(QResource(path).uncompressedData(), 14);
-        if (face.isValid() && QFontDatabase::styles(face.familyName()).contains(face.styleName())) {
+    for (const BundledFace &face : bundledFaces()) {
+        const QString path = QStringLiteral(":/assets/fonts/") + QLatin1String(face.file);
+        if (QFontDatabase::styles(QLatin1String(face.family)).contains(QLatin1String(face.style))) {
             ++known;
             continue;
         }
@@ -260,8 +265,8 @@ QString useBundledFontsEverywhere(const QString &folder) {
     const QDir dir(folder);
     if (!dir.mkpath(QStringLiteral("fonts")))
         return {};
-    for (const char *name : {"Regular", "Medium", "SemiBold", "Bold"}) {
-        const QString file = QStringLiteral("Sarabun-%1.ttf").arg(QLatin1String(name));
+    for (const BundledFace &face : bundledFaces()) {
+        const QString file = QLatin1String(face.file);
         const QString target = dir.filePath(QStringLiteral("fonts/") + file);
         QFile source(QStringLiteral(":/assets/fonts/") + file);
         if (QFileInfo(target).size() == source.size())

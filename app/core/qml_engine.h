@@ -23,6 +23,14 @@ APP_EXPORT void configureQmlEngine(QQmlEngine &engine);
 /// font database lacks (fontconfig has ours after useBundledFontsEverywhere()) is loaded as an
 /// application font. Once.
 APP_EXPORT void loadAppFonts();
+/// A bundled font file and the family and style names it carries.
+struct BundledFace {
+    const char *file;
+    const char *family;
+    const char *style;
+};
+/// The bundled faces.
+APP_EXPORT QList<BundledFace> bundledFaces();
 /// Loads what line breaking of Thai text needs (its word-break dictionary), which the first layout
 /// of Thai text would load otherwise.
 APP_EXPORT void prepareThaiLineBreaking();

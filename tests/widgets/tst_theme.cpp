@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -396,6 +397,19 @@ Window {
             qunsetenv("FONTCONFIG_FILE");
         else
             qputenv("FONTCONFIG_FILE", before);
+    }
+
+    // The names the start looks the bundled faces up by are the ones their files carry.
+    void bundledFacesAreNamedAsTheirFiles() {
+        QCOMPARE(bundledFaces().size(), 4);
+        for (const BundledFace &face : bundledFaces()) {
+            QFile file(QStringLiteral(":/assets/fonts/") + QLatin1String(face.file));
+            QVERIFY2(file.open(QIODevice::ReadOnly), face.file);
+            const QRawFont raw(file.readAll(), 14);
+            QVERIFY2(raw.isValid(), face.file);
+            QCOMPARE(raw.familyName(), QLatin1String(face.family));
+            QCOMPARE(raw.styleName(), QLatin1String(face.style));
+        }
     }
 
     // A positioner told to lay out (a list row back from the pool) has its new height at once, not
