@@ -78,6 +78,9 @@ void Preferences::load() {
 }
 
 bool Preferences::write(const QJsonObject &values) {
+    // Nothing changed and the file is there: it is not written (and synced to disk) again.
+    if (values == m_values && QFileInfo::exists(m_path))
+        return true;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {

@@ -117,6 +117,26 @@ private Q_SLOTS:
         QCOMPARE(log.count(QStringLiteral("Cannot write the preferences file")), 1);
     }
 
+    // A value set to what it already is writes nothing (the file, synced to disk on every write,
+    // stays as it is); a new value, or a file that went away, is written.
+    void anUnchangedValueIsNotWrittenAgain() {
+        const auto fileId = [this] {
+            struct stat status {};
+            return ::stat(QFile::encodeName(path()).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+        };
+        Preferences p(path());
+        QVERIFY(p.setInt(QStringLiteral("userId"), 7));
+        const ino_t first = fileId();
+        QVERIFY(first != 0);
+        QVERIFY(p.setInt(QStringLiteral("userId"), 7));
+        QCOMPARE(fileId(), first);
+        QVERIFY(p.setInt(QStringLiteral("userId"), 8));
+        QVERIFY(fileId() != first);
+        QVERIFY(QFile::remove(path()));
+        QVERIFY(p.setInt(QStringLiteral("userId"), 8));
+        QCOMPARE(Preferences(path()).getInt(QStringLiteral("userId")), 8);
+    }
+
     // The file holds the encrypted session and token: only its owner may read it, whatever the umask,
     // and a file an older version left readable becomes private on the next start.
     void theFileIsPrivate() {
