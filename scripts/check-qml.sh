@@ -21,3 +21,10 @@ if colours="$(grep -nE '"#[0-9A-Fa-f]{3,8}"|Qt\.(rgba|rgb|hsla|hsva)\(|"(white|b
     echo "check-qml: the lines above write a colour; name a token of app/widgets/theme/Theme.qml"
     exit 1
 fi
+# Our pictures and icons come through the "assets" image provider: a screen that names their
+# resource file instead makes Qt Quick's reader load every image format plug-in at its first picture.
+if pictures="$(grep -nE 'qrc:/assets/(images|icons)/' "${files[@]}")"; then
+    echo "$pictures"
+    echo "check-qml: the lines above name a picture's resource; write image://assets/<images|icons>/..."
+    exit 1
+fi
