@@ -218,7 +218,6 @@ int ovuAppMain(int argc, char *argv[]) {
 
     // What the first screen needs besides its types, meanwhile.
     loadAppFonts();
-    prepareThaiLineBreaking();
     prepareTextAndIcons();
     engine.load(mainWindowUrl());
     preload.release();

@@ -9,7 +9,9 @@
 AssetImageProvider::AssetImageProvider()
     : QQuickImageProvider(QQuickImageProvider::Image) {}
 
-QSize AssetImageProvider::readSize(const QSize &original, const QSize &requested, bool scalable) {
+namespace {
+/// The size a picture of @p original size is read at when @p requested is asked for.
+QSize readSize(const QSize &original, const QSize &requested, bool scalable) {
     const bool none = requested.width() <= 0 && requested.height() <= 0;
     if (original.isEmpty() || none)
         return original;
@@ -30,12 +32,14 @@ QSize AssetImageProvider::readSize(const QSize &original, const QSize &requested
         return original;
     return {qRound(original.width() * ratio), qRound(original.height() * ratio)};
 }
+} // namespace
 
 QImage AssetImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize) {
-    // Only our pictures: a name of the images or icons folder, no way out of it.
+    // Only our pictures: a name of the images or icons folder, no way out of it (a folder's name
+    // has no dot).
     static const QRegularExpression kPicture(
         QStringLiteral("^(images|icons)(/[A-Za-z0-9_-]+)*/[A-Za-z0-9_.-]+\\.(png|svg)$"));
-    if (!kPicture.match(id).hasMatch() || id.contains(QLatin1String(".."))) {
+    if (!kPicture.match(id).hasMatch()) {
         qCWarning(lcMain).noquote() << "Not one of the client's pictures:" << id;
         return {};
     }

@@ -20,7 +20,4 @@ public:
 
     AssetImageProvider();
     QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
-
-    /// The size a picture of @p original size is read at when @p requested is asked for.
-    static QSize readSize(const QSize &original, const QSize &requested, bool scalable);
 };

@@ -4,6 +4,7 @@
 
 #include "app_config.h"
 #include "asset_images.h"
+#include "file_writes.h"
 #include "keyboard_activation.h"
 #include "logging.h"
 #include "network_proxy.h"
@@ -22,10 +23,8 @@
 #include <QQmlEngine>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QQuickStyle>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -188,12 +187,6 @@ void loadAppFonts() {
     QGuiApplication::setFont(font);
 }
 
-void prepareThaiLineBreaking() {
-    // Line breaking of Thai text loads the word-break dictionary the first time it meets Thai.
-    QTextBoundaryFinder words(QTextBoundaryFinder::Line, QStringLiteral("ประกาศข่าวสาร"));
-    words.toNextBoundary();
-}
-
 QList<TextStyleFace> textStyleFaces() {
     QList<TextStyleFace> faces;
     for (const int size : {12, 14, 16, 18, 20})
@@ -287,15 +280,8 @@ QString useBundledFontsEverywhere(const QString &folder) {
                        "<fontconfig>\n  <include ignore_missing=\"yes\">%1</include>\n  <dir>%2</dir>\n"
                        "</fontconfig>\n")
             .arg(base.toHtmlEscaped(), dir.filePath(QStringLiteral("fonts")).toHtmlEscaped());
-    // Written when it differs only: a start would otherwise wait for the disk to take the same file.
-    const QByteArray contents = text.toUtf8();
-    QFile existing(config);
-    if (!existing.open(QIODevice::ReadOnly) || existing.readAll() != contents) {
-        existing.close();
-        QSaveFile file(config);
-        if (!file.open(QIODevice::WriteOnly) || file.write(contents) < 0 || !file.commit())
-            return {};
-    }
+    if (!writeFileIfChanged(config, text.toUtf8()))
+        return {};
     qputenv("FONTCONFIG_FILE", QFile::encodeName(config));
     return config;
 #endif

@@ -31,9 +31,6 @@ struct BundledFace {
 };
 /// The bundled faces.
 APP_EXPORT QList<BundledFace> bundledFaces();
-/// Loads what line breaking of Thai text needs (its word-break dictionary), which the first layout
-/// of Thai text would load otherwise.
-APP_EXPORT void prepareThaiLineBreaking();
 
 /// A type style's face: the theme's styles differ only in these (the family is the bundled one).
 struct TextStyleFace {
@@ -44,7 +41,8 @@ struct TextStyleFace {
 APP_EXPORT QList<TextStyleFace> textStyleFaces();
 /// Sets up on this thread what the first screen's text and icons need, which its first build would
 /// otherwise set up one label at a time: each type style's font (the font configuration's match,
-/// the fallbacks for Thai, the shaper) and the reader of the icons' SVG files. Best called while the
+/// the fallbacks for Thai, the shaper), the word-break dictionary that lays out lines of Thai, and
+/// the reader of the icons' SVG files. Best called while the
 /// screens still compile on the loader thread.
 APP_EXPORT void prepareTextAndIcons();
 

@@ -1,11 +1,10 @@
 #include "launch_at_login.h"
 
+#include "core/file_writes.h"
 #include "core/logging.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 QString launchAtLoginLocation(const QString &appName) {
@@ -37,18 +36,11 @@ bool enableLaunchAtLogin(const QString &appName, const QString &executablePath,
                                             "X-GNOME-Autostart-enabled=true\nHidden=false\nNoDisplay=false\n")
                                  .arg(appName, commandLine)
                                  .toUtf8();
-    // Every start makes sure of the entry, but writes it only when it differs: a start would
-    // otherwise wait for the disk to take the same file.
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == entry)
-        return true;
-    existing.close();
+    // Every start makes sure of the entry; it is written only when it differs.
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!writeFileIfChanged(path, entry)) {
         qCWarning(lcDesktop).noquote() << "Cannot write the autostart entry" << path;
         return false;
     }
-    file.write(entry);
-    return file.commit();
+    return true;
 }
