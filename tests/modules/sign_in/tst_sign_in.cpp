@@ -420,7 +420,14 @@ private Q_SLOTS:
         closeOverlays();
         QSignalSpy finished(m_signIn, &SignInController::signInFinished);
         m_signIn->signinWithProviderID();
-        QVERIFY(finished.wait(30000));
+        // Where the browser went, for the failure message: the identity service's pages, by path.
+        QStringList pages;
+        const QMetaObject::Connection watch = connect(m_signIn->browser(), &SignInBrowser::navigated, this,
+                                                      [&pages](const QUrl &url) { pages << url.path(); });
+        const auto unwatch = qScopeGuard([watch] { QObject::disconnect(watch); });
+        QVERIFY2(finished.wait(30000),
+                 qPrintable(QStringLiteral("not signed in at once; the browser went to: ") +
+                            pages.join(QStringLiteral(", "))));
         QCOMPARE(finished.constFirst().at(0).toBool(), true); // no account picked: remembered
         QCOMPARE(*m_signIn->user()->googleUserId, 2);
         const QString folder = SignInController::browserDataFolder();
