@@ -123,6 +123,9 @@ void ovuSetWindowCreatedHook(OvuWindowCreatedHook hook) {
 }
 
 int ovuAppMain(int argc, char *argv[]) {
+    // Breaking lines of Thai needs a dictionary that takes a few milliseconds to read; it is read
+    // beside the start, which lays out no text before the first screen is prepared.
+    ThaiLineBreakingPreload thaiLines;
     // 1. The toolkit first, so platform services can be called before the first screen exists.
     // The bundled Thai font reaches every part of the process, and the sign-in browser program
     // through the environment it inherits.
@@ -218,6 +221,7 @@ int ovuAppMain(int argc, char *argv[]) {
 
     // What the first screen needs besides its types, meanwhile.
     loadAppFonts();
+    thaiLines.wait();
     prepareTextAndIcons();
     engine.load(mainWindowUrl());
     preload.release();

@@ -25,6 +25,7 @@
 #include <QQuickStyle>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -185,6 +186,21 @@ void loadAppFonts() {
     QFont font(QStringLiteral("Sarabun"));
     font.setPixelSize(14);
     QGuiApplication::setFont(font);
+}
+
+ThaiLineBreakingPreload::ThaiLineBreakingPreload()
+    : m_thread([] {
+        QTextBoundaryFinder words(QTextBoundaryFinder::Line, QStringLiteral("ประกาศข่าวสาร"));
+        words.toNextBoundary();
+    }) {}
+
+ThaiLineBreakingPreload::~ThaiLineBreakingPreload() {
+    wait();
+}
+
+void ThaiLineBreakingPreload::wait() {
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 QList<TextStyleFace> textStyleFaces() {

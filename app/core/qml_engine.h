@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QQmlComponent;
@@ -31,6 +32,22 @@ struct BundledFace {
 };
 /// The bundled faces.
 APP_EXPORT QList<BundledFace> bundledFaces();
+
+/// Loads the word-break dictionary that lines of Thai text are broken with (a few milliseconds of
+/// reading a file) on a thread of its own while the start goes on; wait(), or the destructor, waits
+/// for it. Until then no other thread may lay out or break text: the toolkit loads that dictionary
+/// without a lock.
+class APP_EXPORT ThaiLineBreakingPreload {
+public:
+    ThaiLineBreakingPreload();
+    ThaiLineBreakingPreload(const ThaiLineBreakingPreload &) = delete;
+    ThaiLineBreakingPreload &operator=(const ThaiLineBreakingPreload &) = delete;
+    ~ThaiLineBreakingPreload();
+    void wait();
+
+private:
+    std::thread m_thread;
+};
 
 /// A type style's face: the theme's styles differ only in these (the family is the bundled one).
 struct TextStyleFace {
