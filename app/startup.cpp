@@ -17,6 +17,7 @@
 #include "services/alert_store/alert_box.h"
 #include "services/desktop/channel_link.h"
 #include "services/desktop/color_scheme.h"
+#include "services/desktop/termination_signals.h"
 #include "services/desktop/windows_setup.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
@@ -142,6 +143,8 @@ int ovuAppMain(int argc, char *argv[]) {
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.ovu.NotificationServices"),
                                                     QIcon(QStringLiteral(":/assets/images/AppIcon.svg"))));
     qSetMessagePattern(QStringLiteral("%{if-category}%{category}: %{endif}%{message}"));
+    // A log-out or shutdown ends the client as "Exit App" does, not in the middle of a write.
+    endOnTerminationSignals();
     // The same lines go into a rotated file that a user can send to IT.
     if (!logFile::install(logFile::defaultFolder()))
         std::fprintf(stderr, "The log file cannot be written in %s\n", qPrintable(logFile::defaultFolder()));
@@ -195,6 +198,8 @@ int ovuAppMain(int argc, char *argv[]) {
     // second start never touches the running instance's store.
     if (!ensureBoxAlertInitialized(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)))
         qCCritical(lcMain) << "The alert store is not available: alerts are shown but not kept";
+    // The alerts the store holds back for a moment are written before the end, however it comes.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { closeBoxAlerts(); });
 
     // A sign-out that a kill or a power cut interrupted is finished first: nothing of that session
     // is restored, whatever of it is still on disk.

@@ -183,9 +183,16 @@ private Q_SLOTS:
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         };
         QTRY_VERIFY_WITH_TIMEOUT(logText().contains(expected), 5000);
+        QVERIFY(!QDir(home.path()).entryList({QStringLiteral("*.lock")}, QDir::Files).isEmpty());
+        // The end of the session (SIGTERM) ends it as "Exit App" does: it says so, writes what it
+        // holds back and gives back the one-instance lock, so the next start finds no stale lock.
         p.terminate();
-        p.waitForFinished(5000);
+        QVERIFY(p.waitForFinished(5000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
         output += p.readAll();
+        QVERIFY2(output.contains("The system asked the client to end (signal 15)"), output.constData());
+        QCOMPARE(QDir(home.path()).entryList({QStringLiteral("*.lock")}, QDir::Files), QStringList());
         if (storedSession) {
             QVERIFY2(!output.contains(kToken.toUtf8()), "the token reached the log");
             QVERIFY2(!logText().contains(kToken.toUtf8()), "the token reached the log file");
