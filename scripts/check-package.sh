@@ -44,6 +44,13 @@ browser="$(find "$root/usr/lib" -name ovu_sign_in_browser -type f -perm -u+x)"
 if objdump -p "$(dirname "$browser")/libapp.so" | grep -q 'NEEDED.*WebEngine'; then
     fail "the application library links the browser engine"
 fi
+# No installed program or library looks for libraries in the current folder, which is what the
+# loader makes of an empty run path entry.
+for file in "$root/usr/bin/ovu_notification_services" "$(dirname "$browser")/libapp.so" "$browser"; do
+    path="$(objdump -p "$file" | awk '$1 == "RUNPATH" || $1 == "RPATH" {print $2}')"
+    [[ "$path" != :* && "$path" != *: && "$path" != *::* ]] ||
+        fail "$(basename "$file") has an empty run path entry: $path"
+done
 desktop-file-validate "$root/usr/share/applications/$APP_ID.desktop" || fail "desktop entry"
 appstreamcli validate --no-net --explain "$root/usr/share/metainfo/$APP_ID.metainfo.xml" >"$scratch/as.log" 2>&1 || {
     cat "$scratch/as.log" >&2
