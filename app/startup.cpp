@@ -125,8 +125,9 @@ void ovuSetWindowCreatedHook(OvuWindowCreatedHook hook) {
 
 int ovuAppMain(int argc, char *argv[]) {
     // Breaking lines of Thai needs a dictionary that takes a few milliseconds to read; it is read
-    // beside the start, which lays out no text before the first screen is prepared.
-    ThaiLineBreakingPreload thaiLines;
+    // beside the start, which lays out no text before the first screen is prepared. The libraries of
+    // the toolkit's QML modules load beside it too, once the application object exists.
+    StartPreload beside;
     // 1. The toolkit first, so platform services can be called before the first screen exists.
     // The bundled Thai font reaches every part of the process, and the sign-in browser program
     // through the environment it inherits.
@@ -142,6 +143,7 @@ int ovuAppMain(int argc, char *argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.ovu.NotificationServices"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.ovu.NotificationServices"),
                                                     QIcon(QStringLiteral(":/assets/images/AppIcon.svg"))));
+    beside.loadQmlModules();
     qSetMessagePattern(QStringLiteral("%{if-category}%{category}: %{endif}%{message}"));
     // A log-out or shutdown ends the client as "Exit App" does, not in the middle of a write.
     endOnTerminationSignals();
@@ -169,12 +171,15 @@ int ovuAppMain(int argc, char *argv[]) {
     configureQmlEngine(engine);
     ScreenPreload preload;
     preload.start(engine, mainWindowUrl());
+    // The loader thread stops at each QML module until this thread has set up its plug-in: the
+    // steps below let it go on between them.
 
     // 6. Long-lived backend services; broker messages and toast clicks reach the features.
     realtime::install();
     Registry &registry = Registry::global();
     registry.put(new Endpoint());
     registry.put(new BaseServiceApi());
+    ScreenPreload::serve();
 
     // 7. The preferences.
     Preferences::setGlobal(std::make_unique<Preferences>(Preferences::defaultFilePath()));
@@ -184,6 +189,7 @@ int ovuAppMain(int argc, char *argv[]) {
     SignInBinding::dependencies();
     registry.put(new UpdaterController());
     SignInController &signIn = *registry.find<SignInController>();
+    ScreenPreload::serve();
 
     // 11-12. The stored session texts and the package information.
     StoredSession stored = StoredSession::read(preferences);
@@ -193,6 +199,7 @@ int ovuAppMain(int argc, char *argv[]) {
     // 13. Desktop integration; a second instance hands over and ends here.
     if (!setupWindowsFeatures())
         return 0;
+    ScreenPreload::serve();
 
     // 2-4. The alert store, in the user's documents folder: opened by the one instance only, so a
     // second start never touches the running instance's store.
@@ -200,6 +207,7 @@ int ovuAppMain(int argc, char *argv[]) {
         qCCritical(lcMain) << "The alert store is not available: alerts are shown but not kept";
     // The alerts the store holds back for a moment are written before the end, however it comes.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { closeBoxAlerts(); });
+    ScreenPreload::serve();
 
     // A sign-out that a kill or a power cut interrupted is finished first: nothing of that session
     // is restored, whatever of it is still on disk.
@@ -212,9 +220,11 @@ int ovuAppMain(int argc, char *argv[]) {
 
     // The desktop's light or dark appearance is asked for now: the answer comes while the screens load.
     SystemColorScheme::instance();
+    ScreenPreload::serve();
 
     // 14-15. Session restore and the first route.
     restoreSession(stored, signIn, *registry.find<Endpoint>(), preferences);
+    ScreenPreload::serve();
     const QString firstRoute = chooseFirstRoute(signIn);
     qCInfo(lcMain).noquote() << "First route:" << firstRoute;
 
@@ -223,10 +233,13 @@ int ovuAppMain(int argc, char *argv[]) {
     router.setRoutes(appRoutes());
     router.start(firstRoute);
     preload.start(engine, router.currentView());
+    ScreenPreload::serve();
 
     // What the first screen needs besides its types, meanwhile.
     loadAppFonts();
-    thaiLines.wait();
+    ScreenPreload::serve();
+    beside.waitForThaiLineBreaking();
+    ScreenPreload::serve();
     prepareTextAndIcons();
     engine.load(mainWindowUrl());
     preload.release();

@@ -9,12 +9,15 @@
 #include "logging.h"
 #include "network_proxy.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLibrary>
+#include <QLibraryInfo>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -188,19 +191,43 @@ void loadAppFonts() {
     QGuiApplication::setFont(font);
 }
 
-ThaiLineBreakingPreload::ThaiLineBreakingPreload()
-    : m_thread([] {
+StartPreload::StartPreload()
+    : m_thai([] {
         QTextBoundaryFinder words(QTextBoundaryFinder::Line, QStringLiteral("ประกาศข่าวสาร"));
         words.toNextBoundary();
     }) {}
 
-ThaiLineBreakingPreload::~ThaiLineBreakingPreload() {
-    wait();
+StartPreload::~StartPreload() {
+    waitForThaiLineBreaking();
+    if (m_modules.joinable())
+        m_modules.join();
 }
 
-void ThaiLineBreakingPreload::wait() {
-    if (m_thread.joinable())
-        m_thread.join();
+void StartPreload::loadQmlModules() {
+    if (m_modules.joinable())
+        return;
+    m_modules = std::thread([] {
+        // The plug-ins of the modules the screens import, in their folders under the toolkit's QML
+        // imports (the file names are the platform's: "lib…so", "….dll"). A library loaded here is
+        // the one the engine loads again, at no cost; one that is missing is left to the engine.
+        const QString imports = QLibraryInfo::path(QLibraryInfo::QmlImportsPath) + QLatin1Char('/');
+        for (const char *plugin :
+             {"QtQml/WorkerScript/workerscriptplugin", "QtQuick/Window/quickwindowplugin",
+              "QtQuick/Controls/qtquickcontrols2plugin",
+              "QtQuick/Controls/Fusion/qtquickcontrols2fusionstyleplugin",
+              "QtQuick/Controls/Basic/qtquickcontrols2basicstyleplugin",
+              "QtQuick/Controls/impl/qtquickcontrols2implplugin", "QtQuick/Templates/qtquicktemplates2plugin",
+              "QtQuick/Controls/Fusion/impl/qtquickcontrols2fusionstyleimplplugin",
+              "QtQuick/Layouts/qquicklayoutsplugin", "Qt/labs/qmlmodels/labsmodelsplugin"}) {
+            QLibrary library(imports + QLatin1String(plugin));
+            library.load();
+        }
+    });
+}
+
+void StartPreload::waitForThaiLineBreaking() {
+    if (m_thai.joinable())
+        m_thai.join();
 }
 
 QList<TextStyleFace> textStyleFaces() {
@@ -225,6 +252,7 @@ void prepareTextAndIcons() {
         layout.beginLayout();
         layout.createLine();
         layout.endLayout();
+        ScreenPreload::serve(); // the screens compile meanwhile
     }
     // The first icon loads the SVG reader and its library.
     AssetImageProvider icons;
@@ -306,6 +334,12 @@ QString useBundledFontsEverywhere(const QString &folder) {
 void ScreenPreload::start(QQmlEngine &engine, const QUrl &url) {
     if (!url.isEmpty())
         m_components.push_back(std::make_unique<QQmlComponent>(&engine, url, QQmlComponent::Asynchronous));
+}
+
+void ScreenPreload::serve() {
+    // The loader thread hands this thread its work as posted events of this one type, and the
+    // screens post none of their own before the main window exists.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
 }
 
 void ScreenPreload::release() {

@@ -33,20 +33,28 @@ struct BundledFace {
 /// The bundled faces.
 APP_EXPORT QList<BundledFace> bundledFaces();
 
-/// Loads the word-break dictionary that lines of Thai text are broken with (a few milliseconds of
-/// reading a file) on a thread of its own while the start goes on; wait(), or the destructor, waits
-/// for it. Until then no other thread may lay out or break text: the toolkit loads that dictionary
-/// without a lock.
-class APP_EXPORT ThaiLineBreakingPreload {
+/// Work the start does beside itself on threads of their own while it opens the store and restores
+/// the session: reading the word-break dictionary that lines of Thai are broken with (a few
+/// milliseconds of reading a file), and loading the libraries of the toolkit's QML modules that the
+/// screens import, which the engine's loader thread would otherwise load one after the other while
+/// it compiles them. The destructor waits for both.
+class APP_EXPORT StartPreload {
 public:
-    ThaiLineBreakingPreload();
-    ThaiLineBreakingPreload(const ThaiLineBreakingPreload &) = delete;
-    ThaiLineBreakingPreload &operator=(const ThaiLineBreakingPreload &) = delete;
-    ~ThaiLineBreakingPreload();
-    void wait();
+    /// Starts reading the dictionary.
+    StartPreload();
+    StartPreload(const StartPreload &) = delete;
+    StartPreload &operator=(const StartPreload &) = delete;
+    ~StartPreload();
+    /// Starts loading the QML modules' libraries; once the application object exists, which some of
+    /// them hook into as they load.
+    void loadQmlModules();
+    /// Waits until the dictionary is read. Until then no other thread may lay out or break text: the
+    /// toolkit loads that dictionary without a lock.
+    void waitForThaiLineBreaking();
 
 private:
-    std::thread m_thread;
+    std::thread m_thai;
+    std::thread m_modules;
 };
 
 /// A type style's face: the theme's styles differ only in these (the family is the bundled one).
@@ -75,6 +83,10 @@ public:
 
     /// Starts compiling @p url (nothing for an empty address).
     void start(QQmlEngine &engine, const QUrl &url);
+    /// Runs what the loader thread waits for on this thread: it sets up each QML module's plug-in
+    /// here, and stops until this thread has done so. Called between the steps of a start that
+    /// keeps this thread busy, so that compiling goes on meanwhile; it runs nothing else.
+    static void serve();
     /// Lets the engine drop what was compiled here once nothing else refers to it.
     void release();
 
