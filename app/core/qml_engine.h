@@ -67,8 +67,8 @@ APP_EXPORT QList<TextStyleFace> textStyleFaces();
 /// Sets up on this thread what the first screen's text and icons need, which its first build would
 /// otherwise set up one label at a time: each type style's font (the font configuration's match,
 /// the fallbacks for Thai, the shaper), the word-break dictionary that lays out lines of Thai, and
-/// the reader of the icons' SVG files. Best called while the
-/// screens still compile on the loader thread.
+/// the reader of the icons' SVG files. Best called while the screens still compile on the loader
+/// thread.
 APP_EXPORT void prepareTextAndIcons();
 
 /// Compiles screens on the engine's loader thread while the caller goes on with other work. A later
