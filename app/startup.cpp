@@ -124,16 +124,17 @@ void ovuSetWindowCreatedHook(OvuWindowCreatedHook hook) {
 }
 
 int ovuAppMain(int argc, char *argv[]) {
-    // Breaking lines of Thai needs a dictionary that takes a few milliseconds to read; it is read
-    // beside the start, which lays out no text before the first screen is prepared. The libraries of
-    // the toolkit's QML modules load beside it too, once the application object exists.
-    StartPreload beside;
     // 1. The toolkit first, so platform services can be called before the first screen exists.
     // The bundled Thai font reaches every part of the process, and the sign-in browser program
     // through the environment it inherits.
     useBundledFontsEverywhere(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
                                   .filePath(QStringLiteral("ovu_notification_services")));
     QApplication app(argc, argv);
+    // Breaking lines of Thai needs a dictionary that takes a few milliseconds to read; it is read
+    // beside the start, which lays out no text before the first screen is prepared. The libraries of
+    // the toolkit's QML modules load beside it too.
+    StartPreload beside;
+    beside.start();
     QApplication::setOrganizationName(QStringLiteral("OVU"));
     QApplication::setOrganizationDomain(QStringLiteral("com.ovu"));
     QApplication::setApplicationName(QStringLiteral("ovu_notification_services"));
@@ -143,7 +144,6 @@ int ovuAppMain(int argc, char *argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("com.ovu.NotificationServices"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.ovu.NotificationServices"),
                                                     QIcon(QStringLiteral(":/assets/images/AppIcon.svg"))));
-    beside.loadQmlModules();
     qSetMessagePattern(QStringLiteral("%{if-category}%{category}: %{endif}%{message}"));
     // A log-out or shutdown ends the client as "Exit App" does, not in the middle of a write.
     endOnTerminationSignals();

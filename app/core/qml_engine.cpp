@@ -191,21 +191,19 @@ void loadAppFonts() {
     QGuiApplication::setFont(font);
 }
 
-StartPreload::StartPreload()
-    : m_thai([] {
-        QTextBoundaryFinder words(QTextBoundaryFinder::Line, QStringLiteral("ประกาศข่าวสาร"));
-        words.toNextBoundary();
-    }) {}
-
 StartPreload::~StartPreload() {
     waitForThaiLineBreaking();
     if (m_modules.joinable())
         m_modules.join();
 }
 
-void StartPreload::loadQmlModules() {
-    if (m_modules.joinable())
+void StartPreload::start() {
+    if (m_thai.joinable() || m_modules.joinable())
         return;
+    m_thai = std::thread([] {
+        QTextBoundaryFinder words(QTextBoundaryFinder::Line, QStringLiteral("ประกาศข่าวสาร"));
+        words.toNextBoundary();
+    });
     m_modules = std::thread([] {
         // The plug-ins of the modules the screens import, in their folders under the toolkit's QML
         // imports (the file names are the platform's: "lib…so", "….dll"). A library loaded here is

@@ -40,14 +40,14 @@ APP_EXPORT QList<BundledFace> bundledFaces();
 /// it compiles them. The destructor waits for both.
 class APP_EXPORT StartPreload {
 public:
-    /// Starts reading the dictionary.
-    StartPreload();
+    StartPreload() = default;
     StartPreload(const StartPreload &) = delete;
     StartPreload &operator=(const StartPreload &) = delete;
     ~StartPreload();
-    /// Starts loading the QML modules' libraries; once the application object exists, which some of
-    /// them hook into as they load.
-    void loadQmlModules();
+    /// Starts both; once the application object exists. A thread that used the toolkit before it
+    /// would be taken for the main thread, and some of the modules' libraries hook into it as they
+    /// load.
+    void start();
     /// Waits until the dictionary is read. Until then no other thread may lay out or break text: the
     /// toolkit loads that dictionary without a lock.
     void waitForThaiLineBreaking();
