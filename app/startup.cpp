@@ -239,7 +239,6 @@ int ovuAppMain(int argc, char *argv[]) {
     loadAppFonts();
     ScreenPreload::serve();
     beside.waitForThaiLineBreaking();
-    ScreenPreload::serve();
     prepareTextAndIcons();
     engine.load(mainWindowUrl());
     preload.release();

@@ -68,7 +68,7 @@ APP_EXPORT QList<TextStyleFace> textStyleFaces();
 /// otherwise set up one label at a time: each type style's font (the font configuration's match,
 /// the fallbacks for Thai, the shaper), the word-break dictionary that lays out lines of Thai, and
 /// the reader of the icons' SVG files. Best called while the screens still compile on the loader
-/// thread.
+/// thread, which it serves between the faces (ScreenPreload::serve()).
 APP_EXPORT void prepareTextAndIcons();
 
 /// Compiles screens on the engine's loader thread while the caller goes on with other work. A later

@@ -184,8 +184,9 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(logText().contains(expected), 5000);
         QVERIFY(!QDir(home.path()).entryList({QStringLiteral("*.lock")}, QDir::Files).isEmpty());
-        // The end of the session (SIGTERM) ends it as "Exit App" does: it says so, writes what it
-        // holds back and gives back the one-instance lock, so the next start finds no stale lock.
+        // The end of the session (SIGTERM) ends it as "Exit App" does: it says so and gives back the
+        // one-instance lock, so the next start finds no stale lock. (It closes the alert store too,
+        // which commits the writes it holds back: the store's own tests show that.)
         p.terminate();
         QVERIFY(p.waitForFinished(5000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
