@@ -177,7 +177,8 @@ void BM_InboxReadStore(benchmark::State &state) {
 }
 BENCHMARK(BM_InboxReadStore)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Opening the inbox: reading, keeping the user's records, ordering them and describing each row.
+// Opening the inbox: reading, keeping the user's records, ordering them and deciding each row's kind
+// (what a row shows is read when the list first draws it).
 // Closing it again is not part of the opening.
 void BM_InboxOpen(benchmark::State &state) {
     const auto dir = inboxStore(int(state.range(0)));

@@ -100,15 +100,18 @@ QByteArray JsonFields::toJsonText() const {
     return out;
 }
 
-JsonReader::JsonReader(const QJsonObject &object, QString record)
+JsonReader::JsonReader(const QJsonObject &object, const QString &record)
     : m_object(object)
-    , m_record(std::move(record)) {}
+    , m_record(record) {}
 
 std::optional<QJsonValue> JsonReader::present(const QString &key) const {
     const auto it = m_object.constFind(key);
-    if (it == m_object.constEnd() || it->isNull() || it->isUndefined())
+    if (it == m_object.constEnd())
         return std::nullopt;
-    return *it;
+    QJsonValue value = *it;
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    return value;
 }
 
 void JsonReader::fail(const QString &key, const QString &expected) const {
@@ -124,13 +127,20 @@ std::optional<qint64> JsonReader::integer(const QString &key) const {
     return v->toInteger();
 }
 
-std::optional<QString> JsonReader::text(const QString &key) const {
-    const auto v = present(key);
-    if (!v)
-        return std::nullopt;
-    if (!v->isString())
+std::optional<QJsonValue> JsonReader::presentText(const QString &key) const {
+    auto v = present(key);
+    if (v && !v->isString())
         fail(key, QStringLiteral("a string"));
-    return v->toString();
+    return v;
+}
+
+std::optional<QString> JsonReader::text(const QString &key) const {
+    const auto v = presentText(key);
+    return v ? std::optional<QString>(v->toString()) : std::nullopt;
+}
+
+void JsonReader::checkText(const QString &key) const {
+    (void)presentText(key);
 }
 
 std::optional<bool> JsonReader::boolean(const QString &key) const {
@@ -175,49 +185,57 @@ std::optional<QDate> JsonReader::date(const QString &key) const {
     return date;
 }
 
-QJsonArray JsonReader::objectList(const QString &key) const {
+QJsonArray JsonReader::arrayOf(const QString &key, bool (*fits)(const QJsonValue &),
+                               const QString &expected) const {
     const auto v = present(key);
     if (!v)
         return {};
     if (!v->isArray())
-        fail(key, QStringLiteral("a list of objects"));
-    const QJsonArray list = v->toArray();
-    for (const QJsonValue &e : list)
-        if (!e.isObject())
-            fail(key, QStringLiteral("a list of objects"));
-    return list;
+        fail(key, expected);
+    QJsonArray array = v->toArray();
+    for (const QJsonValue &e : std::as_const(array))
+        if (!fits(e))
+            fail(key, expected);
+    return array;
+}
+
+namespace {
+bool isObject(const QJsonValue &v) {
+    return v.isObject();
+}
+bool isString(const QJsonValue &v) {
+    return v.isString();
+}
+} // namespace
+
+QJsonArray JsonReader::objectList(const QString &key) const {
+    return arrayOf(key, isObject, QStringLiteral("a list of objects"));
 }
 
 QStringList JsonReader::textList(const QString &key) const {
-    const auto v = present(key);
-    if (!v)
-        return {};
-    if (!v->isArray())
-        fail(key, QStringLiteral("a list of strings"));
+    const QJsonArray array = arrayOf(key, isString, QStringLiteral("a list of strings"));
     QStringList out;
-    const QJsonArray array = v->toArray();
     out.reserve(array.size());
-    for (const auto &element : array) {
-        if (!element.isString())
-            fail(key, QStringLiteral("a list of strings"));
+    for (const QJsonValue &element : array)
         out << element.toString();
-    }
     return out;
 }
 
+void JsonReader::checkTextList(const QString &key) const {
+    (void)arrayOf(key, isString, QStringLiteral("a list of strings"));
+}
+
 QList<qint64> JsonReader::integerList(const QString &key) const {
-    const auto v = present(key);
-    if (!v)
-        return {};
-    if (!v->isArray())
-        fail(key, QStringLiteral("a list of integers"));
+    const QJsonArray array = arrayOf(key, json::isInteger, QStringLiteral("a list of integers"));
     QList<qint64> out;
-    for (const auto &element : v->toArray()) {
-        if (!json::isInteger(element))
-            fail(key, QStringLiteral("a list of integers"));
+    out.reserve(array.size());
+    for (const QJsonValue &element : array)
         out << element.toInteger();
-    }
     return out;
+}
+
+void JsonReader::checkIntegerList(const QString &key) const {
+    (void)arrayOf(key, json::isInteger, QStringLiteral("a list of integers"));
 }
 
 QJsonArray JsonReader::list(const QString &key) const {

@@ -64,7 +64,9 @@ private:
 /// null key leaves the field empty; a present value of another JSON type raises RecordError.
 class APP_EXPORT JsonReader {
 public:
-    JsonReader(const QJsonObject &object, QString record);
+    /// Reads @p object, naming @p record in its errors; both outlive the reader, which keeps no copy
+    /// of either (one reader is made for every record read).
+    JsonReader(const QJsonObject &object, const QString &record);
 
     [[nodiscard]] std::optional<qint64> integer(const QString &key) const;
     [[nodiscard]] std::optional<QString> text(const QString &key) const;
@@ -85,13 +87,24 @@ public:
     /// A nested object; nothing when absent or null.
     [[nodiscard]] std::optional<QJsonObject> object(const QString &key) const;
 
+    /// Checks the value under @p key as text(), textList() or integerList() would read it, without
+    /// making the text or the list: throws the same RecordError.
+    void checkText(const QString &key) const;
+    void checkTextList(const QString &key) const;
+    void checkIntegerList(const QString &key) const;
+
 private:
     /// The value when present and not null.
     [[nodiscard]] std::optional<QJsonValue> present(const QString &key) const;
+    /// The value when present and not null, after checking that it is a string.
+    [[nodiscard]] std::optional<QJsonValue> presentText(const QString &key) const;
+    /// The array when present and not null, after checking that it is one and that each element @p fits.
+    [[nodiscard]] QJsonArray arrayOf(const QString &key, bool (*fits)(const QJsonValue &),
+                                     const QString &expected) const;
     [[noreturn]] void fail(const QString &key, const QString &expected) const;
 
-    QJsonObject m_object;
-    QString m_record;
+    const QJsonObject &m_object;
+    const QString &m_record;
 };
 
 namespace json {

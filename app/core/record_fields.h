@@ -29,6 +29,7 @@ concept Record = requires {
 };
 
 template <Record R> R recordFromJson(const QJsonObject &json);
+template <Record R> void recordCheckJson(const QJsonObject &json);
 template <Record R> JsonFields recordToJson(const R &record);
 
 namespace json::detail {
@@ -73,6 +74,43 @@ template <Record N> void read(const JsonReader &r, const QString &k, QList<N> &v
 }
 inline void read(const JsonReader &r, const QString &k, std::optional<QDate> &v) {
     v = r.date(k);
+}
+
+// Checking one member's value by its type, as read() would take it, without building the texts and
+// lists (a type with a read() and no check() does not compile in recordCheckJson).
+template <class T> using Is = std::type_identity<T>;
+inline void check(const JsonReader &r, const QString &k, Is<std::optional<qint64>>) {
+    (void)r.integer(k);
+}
+inline void check(const JsonReader &r, const QString &k, Is<std::optional<QString>>) {
+    r.checkText(k);
+}
+inline void check(const JsonReader &r, const QString &k, Is<std::optional<bool>>) {
+    (void)r.boolean(k);
+}
+inline void check(const JsonReader &r, const QString &k, Is<std::optional<DateTime>>) {
+    (void)r.dateTime(k); // only a parse tells a date-time
+}
+inline void check(const JsonReader &r, const QString &k, Is<QStringList>) {
+    r.checkTextList(k);
+}
+inline void check(const JsonReader &r, const QString &k, Is<QList<qint64>>) {
+    r.checkIntegerList(k);
+}
+inline void check(const JsonReader &r, const QString &k, Is<QJsonArray>) {
+    (void)r.list(k);
+}
+inline void check(const JsonReader &, const QString &, Is<QJsonValue>) {}
+template <Record N> void check(const JsonReader &r, const QString &k, Is<std::optional<N>>) {
+    if (const auto nested = r.object(k))
+        recordCheckJson<N>(*nested);
+}
+template <Record N> void check(const JsonReader &r, const QString &k, Is<QList<N>>) {
+    for (const QJsonValue &e : r.objectList(k))
+        recordCheckJson<N>(e.toObject());
+}
+inline void check(const JsonReader &r, const QString &k, Is<std::optional<QDate>>) {
+    (void)r.date(k);
 }
 
 template <class T> void write(JsonFields &out, const QString &k, const T &v) {
@@ -130,6 +168,23 @@ template <Record R> R recordFromJson(const QJsonObject &json) {
     }
     (std::make_index_sequence<Keys::count>{});
     return out;
+}
+
+/// Whether recordFromJson would take @p json: throws the RecordError it would throw, without building
+/// the record (its texts and lists are only looked at).
+template <Record R> void recordCheckJson(const QJsonObject &json) {
+    using Keys = json::detail::Keys<R>;
+    const JsonReader reader(json, Keys::name());
+    const auto &keys = Keys::keys();
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        constexpr auto fields = R::fields();
+        (json::detail::check(
+             reader, keys[I],
+             json::detail::Is<
+                 std::remove_cvref_t<decltype(std::declval<R &>().*(std::get<I>(fields).member))>>{}),
+         ...);
+    }
+    (std::make_index_sequence<Keys::count>{});
 }
 
 /// The record's JSON object: every field's key, in the listed order, null for an empty field.

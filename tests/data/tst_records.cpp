@@ -1,3 +1,4 @@
+#include "data/alert_invite_join_channel_model.h"
 #include "data/alert_request_join_channel_model.h"
 #include "data/channel_model.h"
 #include "data/google_user_model.h"
@@ -28,6 +29,23 @@ Convert converterFor(const QString &record) {
         {QStringLiteral("Hospcode"), converter<Hospcode>()},
         {QStringLiteral("Message"), converter<Message>()},
         {QStringLiteral("SenderInfo"), converter<SenderInfo>()},
+        {QStringLiteral("AlertInviteJoinChannel"), converter<AlertInviteJoinChannel>()},
+    };
+    return table.value(record);
+}
+
+/// Checks a record's shape without reading it (recordCheckJson).
+using Check = std::function<void(const QJsonObject &)>;
+
+Check checkerFor(const QString &record) {
+    static const QHash<QString, Check> table{
+        {QStringLiteral("Channel"), recordCheckJson<Channel>},
+        {QStringLiteral("Subscribe"), recordCheckJson<Subscribe>},
+        {QStringLiteral("GoogleUser"), recordCheckJson<GoogleUser>},
+        {QStringLiteral("Hospcode"), recordCheckJson<Hospcode>},
+        {QStringLiteral("Message"), recordCheckJson<Message>},
+        {QStringLiteral("SenderInfo"), recordCheckJson<SenderInfo>},
+        {QStringLiteral("AlertInviteJoinChannel"), recordCheckJson<AlertInviteJoinChannel>},
     };
     return table.value(record);
 }
@@ -210,11 +228,14 @@ private Q_SLOTS:
         QTest::newRow("nested author's field")
             << "Message" << QByteArray(R"({"senderInfo": {"uid": 7}})") << "uid";
         QTest::newRow("facility name as list") << "Hospcode" << QByteArray(R"({"name": ["x"]})") << "name";
+        QTest::newRow("integer list with a text")
+            << "AlertInviteJoinChannel" << QByteArray(R"({"receivers": [41, "42"]})") << "receivers";
     }
     void wrongTypesFailTheRecord() {
         QFETCH(QString, record);
         QFETCH(QByteArray, json);
         QFETCH(QString, key);
+        QString readError;
         try {
             (void)converterFor(record)(parse(json.constData()));
             QFAIL("fromJson accepted a value of the wrong type");
@@ -222,6 +243,14 @@ private Q_SLOTS:
             QCOMPARE(e.key(), key);
             QVERIFY2(e.message().contains(QLatin1Char('"') + key + QLatin1Char('"')),
                      qPrintable(e.message()));
+            readError = e.message();
+        }
+        // Checking the shape alone refuses it with the same error.
+        try {
+            checkerFor(record)(parse(json.constData()));
+            QFAIL("the check accepted a value of the wrong type");
+        } catch (const RecordError &e) {
+            QCOMPARE(e.message(), readError);
         }
     }
 
@@ -286,6 +315,7 @@ private Q_SLOTS:
         QVERIFY(!input.isEmpty());
         const JsonFields out = converterFor(record)(input);
         QCOMPARE(out.toObject(), input);
+        checkerFor(record)(input); // what reads passes the check of its shape
         // Large identifiers keep every digit.
         if (record == QLatin1String("Message"))
             QVERIFY(out.toJsonText().contains("\"channelId\":9007199254740993"));

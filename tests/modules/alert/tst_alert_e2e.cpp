@@ -329,7 +329,11 @@ private Q_SLOTS:
                 QVERIFY2(in(k, QStringLiteral("unreadDot")), qPrintable(k));
         }
         // Both spellings stand as written: "ปฎิเสธ" on buttons, "ปฏิเสธ" in sentences.
-        QVERIFY(alerts().alertList().row(key("reject_join", 9002))->text.contains(QStringLiteral("ปฏิเสธ")));
+        QVERIFY(alerts()
+                    .alertList()
+                    .row(key("reject_join", 9002))
+                    ->details()
+                    .text.contains(QStringLiteral("ปฏิเสธ")));
 
         // The join-request chip shows the one join request.
         click(item(QStringLiteral("chip:คำขอเข้ากลุ่ม")));

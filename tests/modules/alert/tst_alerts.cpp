@@ -250,9 +250,9 @@ private Q_SLOTS:
         QCOMPARE(ids(c), applied); // one change at a time gives what a full read gives
     }
 
-    // A large inbox is described on several threads: its rows are the ones a description of one
-    // record at a time gives, in the same order, for every kind, a payload of the wrong shape, and
-    // the summaries' channel names (which are read on the model's own thread).
+    // A large inbox's rows, whose payloads are only checked until a row is shown, are the ones a
+    // description of one record at a time gives, in the same order, for every kind, a payload of
+    // the wrong shape, and the summaries' channel names.
     void aLargeInboxIsDescribedAsOneRowAtATime() {
         QList<AlertBoxHive> records;
         auto *random = QRandomGenerator::global();
@@ -281,10 +281,7 @@ private Q_SLOTS:
                                  QJsonObject{{QStringLiteral("channelId"), QStringLiteral("not a number")}});
             }
         }
-        QThread *const modelThread = QThread::currentThread();
-        bool namesOffThread = false;
-        const AlertRow::ChannelNames names = [&](qint64 channelId) {
-            namesOffThread = namesOffThread || QThread::currentThread() != modelThread;
+        const AlertListModel::ChannelNames names = [](qint64 channelId) {
             return QStringLiteral("ช่อง %1").arg(channelId);
         };
         QList<AlertBoxHive> expectedOrder = records;
@@ -299,20 +296,21 @@ private Q_SLOTS:
         QCOMPARE(model.rows().size(), expectedOrder.size());
         int shown = 0;
         for (int i = 0; i < expectedOrder.size(); ++i) {
-            const AlertRow one = AlertRow::describe(expectedOrder[i], names);
+            const AlertRow one = AlertRow::describe(expectedOrder[i]);
             const AlertRow &row = model.rows()[i];
             QCOMPARE(row.record.id, one.record.id);
             QCOMPARE(row.kind, one.kind);
-            QCOMPARE(row.text, one.text);
-            QCOMPARE(row.styledText, one.styledText);
-            QCOMPARE(row.avatarSeed, one.avatarSeed);
-            QCOMPARE(row.channelName, one.channelName);
-            QCOMPARE(row.channelId, one.channelId);
+            QCOMPARE(row.details().text, one.details().text);
+            QCOMPARE(row.details().styledText, one.details().styledText);
+            QCOMPARE(row.details().channelName, one.details().channelName);
+            QCOMPARE(row.details().channelId, one.details().channelId);
+            QCOMPARE(model.avatarSeed(row).isEmpty(), one.kind.isEmpty());
+            if (one.kind == QLatin1String("newFeed"))
+                QCOMPARE(model.avatarSeed(row), names(*one.details().channelId));
             shown += one.kind.isEmpty() ? 0 : 1;
         }
         QCOMPARE(model.shownCount(), shown);
         QCOMPARE(shown, 2400);
-        QVERIFY(!namesOffThread);
     }
 
     // A stored alert is one row change: inserted, changed in place, moved, or ignored for another
@@ -363,7 +361,7 @@ private Q_SLOTS:
         QVERIFY(!r.isAccepted);
         QTest::qWait(200);
         QVERIFY(m_backend.requests.isEmpty());
-        QCOMPARE(c.alertList().rows().first().isSubscribed, std::optional<bool>(false));
+        QCOMPARE(c.alertList().rows().first().details().isSubscribed, std::optional<bool>(false));
     }
 
     // Accepting an invitation follows the channel once the backend took it; otherwise the record
@@ -429,7 +427,7 @@ private Q_SLOTS:
         QCOMPARE(now.data->value(QStringLiteral("inviterNameTH")).toString(), QStringLiteral("คนใหม่"));
         QCOMPARE(now.data->value(QStringLiteral("isSubscribed")), QJsonValue(true));
         QCOMPARE(now.createdAt, again.createdAt);
-        QCOMPARE(c.alertList().rows().first().isSubscribed, std::optional<bool>(true));
+        QCOMPARE(c.alertList().rows().first().details().isSubscribed, std::optional<bool>(true));
     }
 
     // A join request's answer is stored before the backend is told; when the backend refuses it, the
@@ -642,7 +640,7 @@ private Q_SLOTS:
             {QStringLiteral("7_key_new_feed_7"), QStringLiteral("โพสต์ใหม่ยังไม่ได้อ่าน 2 รายการ จากลุ่ม กลุ่ม 7")},
         };
         for (const auto &[id, sentence] : rows) {
-            QCOMPARE(c.alertList().row(id)->text, sentence);
+            QCOMPARE(c.alertList().row(id)->details().text, sentence);
             QQuickItem *row = nullptr;
             QTRY_VERIFY((row = findVisibleItem(window, QStringLiteral("alert:") + id)));
             QQuickItem *text = nullptr;
@@ -813,18 +811,23 @@ private Q_SLOTS:
             QTRY_VERIFY((row = findVisibleItem(window, QStringLiteral("alert:") + r.id)));
             QTRY_VERIFY(findVisibleItem(row, QStringLiteral("alertApprove")));
         }
-        QCOMPARE(c.alertList().row(second.id)->text, QStringLiteral("คุณสมปอง ขอเข้าร่วมกลุ่ม กลุ่ม 2"));
+        QCOMPARE(c.alertList().row(second.id)->details().text, QStringLiteral("คุณสมปอง ขอเข้าร่วมกลุ่ม กลุ่ม 2"));
         QVERIFY(!findVisibleItem(window, QStringLiteral("alertEmpty")));
         QCOMPARE(c.alertList().shownCount(), 2);
         // A notice's title never goes out to the avatar service: the channel's name does, once known.
-        QCOMPARE(c.alertList().row(read.id)->avatarSeed, QString());
+        AlertBoxHive unread = read;
+        unread.unreadCount = 2;
+        c.alertList().apply(unread, true);
+        QCOMPARE(c.alertList().shownCount(), 3);
+        QCOMPARE(c.alertList().avatarSeed(*c.alertList().row(read.id)), QString());
         auto followed = std::make_shared<Subscribe>();
         followed->channelId = 7;
         followed->channelName = QStringLiteral("ICU สายธารา");
         NotifierControllerTestAccess::publicList(*Registry::global().find<NotifierController>())
             .setItemList({followed});
+        QCOMPARE(c.alertList().avatarSeed(*c.alertList().row(read.id)), QStringLiteral("ICU สายธารา"));
         c.alertList().apply(read, true);
-        QCOMPARE(c.alertList().row(read.id)->avatarSeed, QStringLiteral("ICU สายธารา"));
+        QCOMPARE(c.alertList().shownCount(), 2);
 
         // Both requests answered elsewhere and gone: only the read posts stay, which show nothing.
         c.alertList().apply(first, false);

@@ -303,13 +303,13 @@ QCoro::QmlTask AlertController::pressJoin(const QString &alertId) {
 
 QCoro::Task<bool> AlertController::join(QString alertId) {
     const AlertRow *row = m_alerts->row(alertId);
-    if (!row || row->kind != QLatin1String("invite") || row->isSubscribed == true ||
+    if (!row || row->kind != QLatin1String("invite") || row->details().isSubscribed == true ||
         m_alerts->isBusy(alertId))
         co_return false; // joined already, or this row's action runs
-    const std::optional<qint64> channelId = row->channelId;
-    const std::optional<qint64> channelTypeId = row->channelTypeId;
-    const QString channelName = row->channelName;
-    const bool needsApproval = row->isReqApprove;
+    const std::optional<qint64> channelId = row->details().channelId;
+    const std::optional<qint64> channelTypeId = row->details().channelTypeId;
+    const QString channelName = row->details().channelName;
+    const bool needsApproval = row->details().isReqApprove;
     QPointer<AlertController> self(this);
     bool ok = false;
     {
@@ -378,12 +378,12 @@ void AlertController::openChannel(qint64 channelId, qint64 channelTypeId) const 
 
 void AlertController::tapAlert(const QString &alertId) {
     const AlertRow *row = m_alerts->row(alertId);
-    if (!row || !row->channelId || !row->channelTypeId)
+    if (!row || !row->details().channelId || !row->details().channelTypeId)
         return;
-    const qint64 id = *row->channelId;
-    const qint64 type = *row->channelTypeId;
+    const qint64 id = *row->details().channelId;
+    const qint64 type = *row->details().channelTypeId;
     if (row->kind == QLatin1String("invite")) {
-        if (row->isSubscribed != true)
+        if (row->details().isSubscribed != true)
             return; // only once joined
         markAllAsRead();
         openChannel(id, type);

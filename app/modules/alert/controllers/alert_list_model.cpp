@@ -10,11 +10,8 @@
 
 #include <QLoggingCategory>
 #include <QScopeGuard>
-#include <QThread>
 
 #include <algorithm>
-#include <future>
-#include <system_error>
 
 Q_LOGGING_CATEGORY(lcAlertRows, "ALERT INBOX")
 
@@ -25,7 +22,7 @@ QString bold(const QString &outside) {
 }
 
 /// Fills the row's sentence: @p before, the bold channel name, then @p after and @p name.
-void sentence(AlertRow &row, const QString &before, const QString &boldPart, const QString &after = {},
+void sentence(AlertRowDetails &row, const QString &before, const QString &boldPart, const QString &after = {},
               const QString &name = {}) {
     row.text = before + boldPart + after + name;
     row.styledText = before.toHtmlEscaped() + bold(boldPart) + after.toHtmlEscaped() + name.toHtmlEscaped();
@@ -35,90 +32,133 @@ QString orEmpty(const std::optional<QString> &text) {
     return text.value_or(QString());
 }
 
-} // namespace
+bool isJoinAnswer(const QString &type) {
+    return type == QLatin1String("REQUEST_JOIN_CHANNEL") || type == QLatin1String("APPROVE_JOIN_CHANNEL") ||
+           type == QLatin1String("REJECT_JOIN_CHANNEL");
+}
 
-AlertRow AlertRow::describe(const AlertBoxHive &record, const ChannelNames &channelNames) {
-    AlertRow row;
-    row.record = record;
+/// The kind of @p record's row when its payload has the shape of its type (see AlertRow::kind);
+/// throws the RecordError of a payload of the wrong shape.
+QString kindOf(const AlertBoxHive &record) {
     if (!record.data)
-        return row;
+        return {};
     const QJsonObject &data = *record.data;
     const QString &type = record.alertType;
-    try {
-        if (type == QLatin1String("INVITE_JOIN_CHANNEL")) {
-            const auto p = AlertInviteJoinChannel::fromJson(data);
-            row.kind = QStringLiteral("invite");
-            row.channelName = orEmpty(p.channelName);
-            sentence(row, QStringLiteral("คุณได้รับคำเชิญเข้ากลุ่ม"), QLatin1Char(' ') + row.channelName,
-                     QStringLiteral(" จาก คุณ"), orEmpty(p.inviterNameTH));
-            row.avatarSeed = row.channelName;
-            row.channelId = p.channelId;
-            row.channelTypeId = p.channelTypeId;
-            row.isSubscribed = p.isSubscribed;
-            row.isReqApprove = p.isReqApprove.value_or(false);
-        } else if (type == QLatin1String("REQUEST_JOIN_CHANNEL") ||
-                   type == QLatin1String("APPROVE_JOIN_CHANNEL") ||
-                   type == QLatin1String("REJECT_JOIN_CHANNEL")) {
-            const auto p = AlertRequestJoinChannel::fromJson(data);
-            row.channelName = orEmpty(p.channelName);
-            row.channelId = p.channelId;
-            row.channelTypeId = p.channelTypeId;
-            row.avatarSeed = row.channelName;
-            if (type == QLatin1String("REQUEST_JOIN_CHANNEL")) {
-                row.kind = QStringLiteral("request");
-                row.personAvatar = true;
-                row.avatarSeed = orEmpty(p.requesterNameEn);
-                const QString before =
-                    QStringLiteral("คุณ") + orEmpty(p.requesterNameTh) + QStringLiteral(" ขอเข้าร่วมกลุ่ม");
-                sentence(row, before, QLatin1Char(' ') + row.channelName);
-            } else if (type == QLatin1String("APPROVE_JOIN_CHANNEL")) {
-                row.kind = QStringLiteral("approve");
-                sentence(row, QStringLiteral("คุณได้รับการอนุมัติคำขอเข้าร่วมกลุ่ม"),
-                         QLatin1Char(' ') + row.channelName);
-            } else {
-                row.kind = QStringLiteral("reject");
-                sentence(row, QStringLiteral("คุณได้รับการปฏิเสธคำขอเข้าร่วมกลุ่ม"),
-                         QLatin1Char(' ') + row.channelName);
-            }
-        } else if (type == QLatin1String("ADMIN_REMOVE_CHANNEL_MEMBER")) {
-            const auto p = AlertAdminRemoveChannelMember::fromJson(data);
-            row.kind = QStringLiteral("removeMember");
-            row.channelName = orEmpty(p.channelName);
+    if (type == QLatin1String("INVITE_JOIN_CHANNEL")) {
+        recordCheckJson<AlertInviteJoinChannel>(data);
+        return QStringLiteral("invite");
+    }
+    if (isJoinAnswer(type)) {
+        recordCheckJson<AlertRequestJoinChannel>(data);
+        if (type == QLatin1String("REQUEST_JOIN_CHANNEL"))
+            return QStringLiteral("request");
+        return type == QLatin1String("APPROVE_JOIN_CHANNEL") ? QStringLiteral("approve")
+                                                             : QStringLiteral("reject");
+    }
+    if (type == QLatin1String("ADMIN_REMOVE_CHANNEL_MEMBER")) {
+        recordCheckJson<AlertAdminRemoveChannelMember>(data);
+        return QStringLiteral("removeMember");
+    }
+    if (type == QLatin1String("ADMIN_REMOVE_CHANNEL")) {
+        recordCheckJson<AlertAdminRemoveChannel>(data);
+        return QStringLiteral("removeChannel");
+    }
+    if (type == QLatin1String("NEW_FEED")) {
+        recordCheckJson<AlertNewFeedChannel>(data);
+        // Only while the channel has notices not read.
+        return record.unreadCount.value_or(0) != 0 ? QStringLiteral("newFeed") : QString();
+    }
+    return {};
+}
+
+/// What a row of @p kind shows of @p record, whose payload has the shape of its type.
+AlertRowDetails readDetails(const AlertBoxHive &record, const QString &kind) {
+    AlertRowDetails row;
+    const QJsonObject &data = *record.data;
+    if (kind == QLatin1String("invite")) {
+        const auto p = AlertInviteJoinChannel::fromJson(data);
+        row.channelName = orEmpty(p.channelName);
+        sentence(row, QStringLiteral("คุณได้รับคำเชิญเข้ากลุ่ม"), QLatin1Char(' ') + row.channelName,
+                 QStringLiteral(" จาก คุณ"), orEmpty(p.inviterNameTH));
+        row.avatarSeed = row.channelName;
+        row.channelId = p.channelId;
+        row.channelTypeId = p.channelTypeId;
+        row.isSubscribed = p.isSubscribed;
+        row.isReqApprove = p.isReqApprove.value_or(false);
+    } else if (isJoinAnswer(record.alertType)) {
+        const auto p = AlertRequestJoinChannel::fromJson(data);
+        row.channelName = orEmpty(p.channelName);
+        row.channelId = p.channelId;
+        row.channelTypeId = p.channelTypeId;
+        row.avatarSeed = row.channelName;
+        if (kind == QLatin1String("request")) {
             row.personAvatar = true;
-            row.avatarSeed = orEmpty(p.adminNameEn);
-            sentence(row, QStringLiteral("คุณถูกลบออกจากกลุ่ม"), QLatin1Char(' ') + row.channelName,
-                     QStringLiteral(" โดยคุณ"), orEmpty(p.adminNameTh));
-        } else if (type == QLatin1String("ADMIN_REMOVE_CHANNEL")) {
-            const auto p = AlertAdminRemoveChannel::fromJson(data);
-            row.kind = QStringLiteral("removeChannel");
-            row.channelName = orEmpty(p.channelName);
-            row.avatarSeed = row.channelName;
-            sentence(row, QStringLiteral("ปิดการใช้งานกลุ่ม"), QLatin1Char(' ') + row.channelName,
-                     QStringLiteral(" โดยคุณ"), orEmpty(p.adminNameTh));
-        } else if (type == QLatin1String("NEW_FEED")) {
-            const auto p = AlertNewFeedChannel::fromJson(data);
-            row.channelId = p.channelId;
-            row.channelTypeId = p.channelTypeId;
-            row.channelName = orEmpty(p.title);
-            row.avatarSeed = channelNames && p.channelId ? channelNames(*p.channelId) : QString();
-            // Only while the channel has notices not read.
-            if (record.unreadCount.value_or(0) != 0) {
-                row.kind = QStringLiteral("newFeed");
-                row.text = QStringLiteral("โพสต์ใหม่ยังไม่ได้อ่าน %1 รายการ จากลุ่ม ").arg(*record.unreadCount) +
-                           row.channelName;
-                row.styledText = row.text.toHtmlEscaped();
-            }
+            row.avatarSeed = orEmpty(p.requesterNameEn);
+            const QString before =
+                QStringLiteral("คุณ") + orEmpty(p.requesterNameTh) + QStringLiteral(" ขอเข้าร่วมกลุ่ม");
+            sentence(row, before, QLatin1Char(' ') + row.channelName);
+        } else if (kind == QLatin1String("approve")) {
+            sentence(row, QStringLiteral("คุณได้รับการอนุมัติคำขอเข้าร่วมกลุ่ม"), QLatin1Char(' ') + row.channelName);
+        } else {
+            sentence(row, QStringLiteral("คุณได้รับการปฏิเสธคำขอเข้าร่วมกลุ่ม"), QLatin1Char(' ') + row.channelName);
         }
+    } else if (kind == QLatin1String("removeMember")) {
+        const auto p = AlertAdminRemoveChannelMember::fromJson(data);
+        row.channelName = orEmpty(p.channelName);
+        row.personAvatar = true;
+        row.avatarSeed = orEmpty(p.adminNameEn);
+        sentence(row, QStringLiteral("คุณถูกลบออกจากกลุ่ม"), QLatin1Char(' ') + row.channelName,
+                 QStringLiteral(" โดยคุณ"), orEmpty(p.adminNameTh));
+    } else if (kind == QLatin1String("removeChannel")) {
+        const auto p = AlertAdminRemoveChannel::fromJson(data);
+        row.channelName = orEmpty(p.channelName);
+        row.avatarSeed = row.channelName;
+        sentence(row, QStringLiteral("ปิดการใช้งานกลุ่ม"), QLatin1Char(' ') + row.channelName,
+                 QStringLiteral(" โดยคุณ"), orEmpty(p.adminNameTh));
+    } else if (kind == QLatin1String("newFeed")) {
+        const auto p = AlertNewFeedChannel::fromJson(data);
+        row.channelId = p.channelId;
+        row.channelTypeId = p.channelTypeId;
+        row.channelName = orEmpty(p.title);
+        row.text =
+            QStringLiteral("โพสต์ใหม่ยังไม่ได้อ่าน %1 รายการ จากลุ่ม ").arg(*record.unreadCount) + row.channelName;
+        row.styledText = row.text.toHtmlEscaped();
+    }
+    return row;
+}
+
+} // namespace
+
+AlertRow AlertRow::describe(AlertBoxHive record) {
+    AlertRow row;
+    row.record = std::move(record);
+    try {
+        row.kind = kindOf(row.record);
     } catch (const RecordError &error) {
         qCWarning(lcAlertRows).noquote()
             << QStringLiteral("The alert %1 has a payload of the wrong shape (%2); "
                               "it shows no row")
-                   .arg(record.id, QString::fromUtf8(error.what()));
-        AlertRow none;
-        none.record = record;
-        return none;
+                   .arg(row.record.id, QString::fromUtf8(error.what()));
     }
     return row;
+}
+
+const AlertRowDetails &AlertRow::details() const {
+    if (!m_details) {
+        if (kind.isEmpty()) {
+            static const auto none = std::make_shared<const AlertRowDetails>();
+            m_details = none;
+        } else {
+            try {
+                m_details = std::make_shared<const AlertRowDetails>(readDetails(record, kind));
+            } catch (const RecordError &error) { // checked when the kind was decided: not expected
+                qCWarning(lcAlertRows).noquote() << QStringLiteral("The alert %1 cannot be shown (%2)")
+                                                        .arg(record.id, QString::fromUtf8(error.what()));
+                m_details = std::make_shared<const AlertRowDetails>();
+            }
+        }
+    }
+    return *m_details;
 }
 
 QString AlertRow::dateText() const {
@@ -159,9 +199,9 @@ QVariant AlertListModel::data(const QModelIndex &index, int role) const {
     case KindRole:
         return r.kind;
     case TextRole:
-        return r.text;
+        return r.details().text;
     case StyledTextRole:
-        return r.styledText;
+        return r.details().styledText;
     case DateTextRole:
         return r.dateText();
     case IsReadRole:
@@ -169,15 +209,15 @@ QVariant AlertListModel::data(const QModelIndex &index, int role) const {
     case IsAcceptedRole:
         return optional(r.record.isAccepted);
     case IsSubscribedRole:
-        return optional(r.isSubscribed);
+        return optional(r.details().isSubscribed);
     case IsReqApproveRole:
-        return r.isReqApprove;
+        return r.details().isReqApprove;
     case AvatarSeedRole:
-        return r.avatarSeed;
+        return avatarSeed(r);
     case PersonAvatarRole:
-        return r.personAvatar;
+        return r.details().personAvatar;
     case ChannelNameRole:
-        return r.channelName;
+        return r.details().channelName;
     case UnreadCountRole:
         return r.record.unreadCount ? QVariant(*r.record.unreadCount) : QVariant();
     case BusyRole:
@@ -206,9 +246,9 @@ QHash<int, QByteArray> AlertListModel::roleNames() const {
 }
 
 namespace {
-/// The records newest first (as newerFirst orders them), sorted by keys read once: comparing the
-/// dates themselves converts both on every comparison.
-QList<AlertBoxHive> newestFirst(QList<AlertBoxHive> records) {
+/// The rows of @p records newest first (as newerFirst orders them), sorted by keys read once:
+/// comparing the dates themselves converts both on every comparison. Each row takes its record.
+QList<AlertRow> rowsNewestFirst(QList<AlertBoxHive> records) {
     struct Key {
         bool dated;
         qint64 msecs;
@@ -227,52 +267,17 @@ QList<AlertBoxHive> newestFirst(QList<AlertBoxHive> records) {
             return a.dated; // the dated one first
         return records[a.index].id < records[b.index].id;
     });
-    QList<AlertBoxHive> sorted;
-    sorted.reserve(records.size());
+    QList<AlertRow> rows;
+    rows.reserve(records.size());
     for (const Key &key : keys)
-        sorted.append(std::move(records[key.index]));
-    return sorted;
-}
-
-/// The rows of @p records, in their order. A large inbox is described on several threads (a row
-/// depends on its record alone); the summaries' channel names are the caller's, read on this thread.
-QList<AlertRow> describeAll(const QList<AlertBoxHive> &records, const AlertRow::ChannelNames &channelNames) {
-    QList<AlertRow> rows(records.size());
-    AlertRow *out = rows.data(); // detached once, before the threads write their own rows
-    constexpr qsizetype kRowsPerThread = 1000;
-    const qsizetype threads = std::clamp<qsizetype>(
-        std::min<qsizetype>(QThread::idealThreadCount(), records.size() / kRowsPerThread), 1, 8);
-    const auto describeRange = [&](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i)
-            out[i] = AlertRow::describe(records.at(i));
-    };
-    if (threads == 1) {
-        describeRange(0, records.size());
-    } else {
-        std::vector<std::future<void>> parts;
-        const qsizetype step = (records.size() + threads - 1) / threads;
-        for (qsizetype from = step; from < records.size(); from += step) {
-            const qsizetype to = std::min(records.size(), from + step);
-            try {
-                parts.push_back(std::async(std::launch::async, describeRange, from, to));
-            } catch (const std::system_error &) {
-                describeRange(from, to); // no thread to be had: this one does that part too
-            }
-        }
-        describeRange(0, std::min(records.size(), step));
-        for (auto &part : parts)
-            part.get();
-    }
-    if (channelNames)
-        for (AlertRow &row : rows)
-            if (row.record.alertType == QLatin1String("NEW_FEED") && row.channelId)
-                row.avatarSeed = channelNames(*row.channelId);
+        rows.append(AlertRow::describe(std::move(records[key.index])));
     return rows;
 }
+
 } // namespace
 
 void AlertListModel::reset(QList<AlertBoxHive> records) {
-    QList<AlertRow> rows = describeAll(newestFirst(std::move(records)), m_channelNames);
+    QList<AlertRow> rows = rowsNewestFirst(std::move(records));
     const qsizetype before = m_rows.size();
     int shown = 0;
     for (const AlertRow &row : rows)
@@ -283,6 +288,13 @@ void AlertListModel::reset(QList<AlertBoxHive> records) {
     setShown(shown);
     if (before != m_rows.size())
         Q_EMIT countChanged();
+}
+
+QString AlertListModel::avatarSeed(const AlertRow &row) const {
+    if (row.record.alertType != QLatin1String("NEW_FEED"))
+        return row.details().avatarSeed;
+    const std::optional<qint64> channelId = row.details().channelId;
+    return m_channelNames && channelId ? m_channelNames(*channelId) : QString();
 }
 
 int AlertListModel::indexOf(const QString &alertId) const {
@@ -307,7 +319,7 @@ void AlertListModel::setShown(int shown) {
 void AlertListModel::apply(const AlertBoxHive &record, bool keep) {
     const int old = indexOf(record.id);
     int shown = m_shown - (old >= 0 && !m_rows[old].kind.isEmpty() ? 1 : 0);
-    const AlertRow described = AlertRow::describe(record, m_channelNames);
+    const AlertRow described = AlertRow::describe(record);
     if (keep)
         shown += described.kind.isEmpty() ? 0 : 1;
     const auto settle = qScopeGuard([this, shown] { setShown(shown); });

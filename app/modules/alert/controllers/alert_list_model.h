@@ -8,36 +8,48 @@
 #include <QSortFilterProxyModel>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <memory>
 
-/// @brief What a row of the inbox shows of one alert, read once from its record and payload.
+/// @brief What a row of the inbox shows of one alert beyond its kind, read from its payload.
 ///
 /// Names and titles come from other people: `text` is the plain sentence, `styledText` the same
 /// sentence for a styled label with only its bold part as markup (every outside text escaped).
-struct APP_EXPORT AlertRow {
-    AlertBoxHive record;
-    /// The row kind ("invite", "request", "approve", "reject", "removeMember", "removeChannel",
-    /// "newFeed"); empty when the alert shows no row (unknown type, no payload, a payload of the
-    /// wrong shape, a new-notice summary with nothing unread).
-    QString kind;
+struct APP_EXPORT AlertRowDetails {
     QString text;
     QString styledText;
-    QString avatarSeed;
+    QString avatarSeed; ///< a new-post summary's is its channel's name: see AlertListModel::avatarSeed
     bool personAvatar = false;
     QString channelName;
     std::optional<qint64> channelId;
     std::optional<qint64> channelTypeId;
     std::optional<bool> isSubscribed; ///< invitations: joined (true), declined (false), neither
     bool isReqApprove = false;        ///< invitations: the channel needs its creator's approval
+};
 
+/// @brief One row of the inbox: its alert, its kind, and what it shows, read when first asked for.
+///
+/// The kind is decided when the row is made (it says whether the row shows at all); the payload is
+/// only checked then. The rest is read from the payload at the first details(): a list draws a few
+/// rows of an inbox of thousands.
+struct APP_EXPORT AlertRow {
+    AlertBoxHive record;
+    /// The row kind ("invite", "request", "approve", "reject", "removeMember", "removeChannel",
+    /// "newFeed"); empty when the alert shows no row (unknown type, no payload, a payload of the
+    /// wrong shape, a new-notice summary with nothing unread).
+    QString kind;
+
+    /// What the row shows, read at the first call and kept; empty for a row that shows nothing. Not
+    /// for two threads at once (the first call fills it in).
+    [[nodiscard]] const AlertRowDetails &details() const;
     /// The Thai date of the alert, "-" without one (made when a row shows: local time costs).
     [[nodiscard]] QString dateText() const;
 
-    /// The name of a followed channel by its id (empty when it is not known).
-    using ChannelNames = std::function<QString(qint64)>;
-    /// Reads @p record; a payload of the wrong shape is logged once here and shows no row. A new-post
-    /// summary's avatar is its channel's, by @p channelNames: never made from a notice's title, which
-    /// would go out to the avatar service.
-    [[nodiscard]] static AlertRow describe(const AlertBoxHive &record, const ChannelNames &channelNames = {});
+    /// The row of @p record, its kind decided; a payload of the wrong shape is logged once here and
+    /// shows no row.
+    [[nodiscard]] static AlertRow describe(AlertBoxHive record);
+
+private:
+    mutable std::shared_ptr<const AlertRowDetails> m_details;
 };
 
 /// Newest first: dated records by their time, later first, then every undated one; records of the
@@ -91,8 +103,13 @@ public:
     [[nodiscard]] bool isBusy(const QString &alertId) const { return m_busy.contains(alertId); }
 
     [[nodiscard]] const QList<AlertRow> &rows() const { return m_rows; }
+    /// The name of a followed channel by its id (empty when it is not known).
+    using ChannelNames = std::function<QString(qint64)>;
     /// Where the new-post rows find their channel's name (for its avatar).
-    void setChannelNames(AlertRow::ChannelNames names) { m_channelNames = std::move(names); }
+    void setChannelNames(ChannelNames names) { m_channelNames = std::move(names); }
+    /// The seed of @p row's avatar. A new-post summary's is its channel's name, as followed now:
+    /// never made from a notice's title, which would go out to the avatar service.
+    [[nodiscard]] QString avatarSeed(const AlertRow &row) const;
     [[nodiscard]] int shownCount() const { return m_shown; }
     [[nodiscard]] int indexOf(const QString &alertId) const;
     [[nodiscard]] const AlertRow *row(const QString &alertId) const;
@@ -106,7 +123,7 @@ private:
 
     QList<AlertRow> m_rows;
     int m_shown = 0;
-    AlertRow::ChannelNames m_channelNames;
+    ChannelNames m_channelNames;
     QSet<QString> m_busy;
 };
 
