@@ -67,6 +67,8 @@ public:
     /// Reads @p object, naming @p record in its errors; both outlive the reader, which keeps no copy
     /// of either (one reader is made for every record read).
     JsonReader(const QJsonObject &object, const QString &record);
+    JsonReader(QJsonObject &&, const QString &) = delete; // a temporary would not outlive it
+    JsonReader(const QJsonObject &, QString &&) = delete;
 
     [[nodiscard]] std::optional<qint64> integer(const QString &key) const;
     [[nodiscard]] std::optional<QString> text(const QString &key) const;
