@@ -142,6 +142,17 @@ int ovuAppMain(int argc, char *argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(OVU_VERSION));
     // The desktop entry's name (the Wayland app id) and its icon from the theme, ours otherwise.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.ovu.NotificationServices"));
+    // The screens compile on the engine's loader thread while the start goes on here: the main
+    // window's now, the first route's once it is chosen. Their compiling takes longer than the rest
+    // of the start, so it begins as soon as the application has its names (the engine's picture
+    // cache is named by them), before the configuration is read: compiling reads none of it. A
+    // second start that hands over below, or a configuration that cannot be read, only stops it.
+    QQmlApplicationEngine engine;
+    configureQmlEngine(engine);
+    ScreenPreload preload;
+    preload.start(engine, mainWindowUrl());
+    // The loader thread stops at each QML module until this thread has set up its plug-in: the
+    // steps below let it go on between them.
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.ovu.NotificationServices"),
                                                     QIcon(QStringLiteral(":/assets/images/AppIcon.svg"))));
     qSetMessagePattern(QStringLiteral("%{if-category}%{category}: %{endif}%{message}"));
@@ -162,17 +173,7 @@ int ovuAppMain(int argc, char *argv[]) {
     applyNetworkSettings(config);
     SessionCipher::setGlobal(SessionCipher(config.cipherKey, config.cipherIv));
     qCInfo(lcConfig).noquote() << "Configuration from" << config.sourcePath;
-
-    // The screens compile on the engine's loader thread while the start goes on here: the main
-    // window's now, the first route's once it is chosen. Their compiling takes longer than the rest
-    // of the start, so it begins as soon as the configuration is read (a second start that hands
-    // over below only stops it).
-    QQmlApplicationEngine engine;
-    configureQmlEngine(engine);
-    ScreenPreload preload;
-    preload.start(engine, mainWindowUrl());
-    // The loader thread stops at each QML module until this thread has set up its plug-in: the
-    // steps below let it go on between them.
+    ScreenPreload::serve();
 
     // 6. Long-lived backend services; broker messages and toast clicks reach the features.
     realtime::install();
