@@ -11,7 +11,7 @@ class Preferences;
 class SignInController;
 
 /// @brief The stored session texts, read from the preferences as they are (still encrypted).
-struct StoredSession {
+struct APP_EXPORT StoredSession {
     std::optional<QString> user;
     std::optional<QString> jwt;
 
