@@ -16,38 +16,40 @@
 namespace {
 
 using Convert = std::function<JsonFields(const QJsonObject &)>;
-
-template <class T> Convert converter() {
-    return [](const QJsonObject &o) { return T::fromJson(o).toJson(); };
-}
-
-Convert converterFor(const QString &record) {
-    static const QHash<QString, Convert> table{
-        {QStringLiteral("Channel"), converter<Channel>()},
-        {QStringLiteral("Subscribe"), converter<Subscribe>()},
-        {QStringLiteral("GoogleUser"), converter<GoogleUser>()},
-        {QStringLiteral("Hospcode"), converter<Hospcode>()},
-        {QStringLiteral("Message"), converter<Message>()},
-        {QStringLiteral("SenderInfo"), converter<SenderInfo>()},
-        {QStringLiteral("AlertInviteJoinChannel"), converter<AlertInviteJoinChannel>()},
-    };
-    return table.value(record);
-}
-
 /// Checks a record's shape without reading it (recordCheckJson).
 using Check = std::function<void(const QJsonObject &)>;
 
-Check checkerFor(const QString &record) {
-    static const QHash<QString, Check> table{
-        {QStringLiteral("Channel"), recordCheckJson<Channel>},
-        {QStringLiteral("Subscribe"), recordCheckJson<Subscribe>},
-        {QStringLiteral("GoogleUser"), recordCheckJson<GoogleUser>},
-        {QStringLiteral("Hospcode"), recordCheckJson<Hospcode>},
-        {QStringLiteral("Message"), recordCheckJson<Message>},
-        {QStringLiteral("SenderInfo"), recordCheckJson<SenderInfo>},
-        {QStringLiteral("AlertInviteJoinChannel"), recordCheckJson<AlertInviteJoinChannel>},
+/// A record type's read (back to its JSON fields) and its shape check, by the record's name.
+struct RecordType {
+    Convert convert;
+    Check check;
+};
+
+template <class T> RecordType recordType() {
+    return {[](const QJsonObject &o) { return T::fromJson(o).toJson(); }, recordCheckJson<T>};
+}
+
+const RecordType &recordTypeFor(const QString &record) {
+    static const QHash<QString, RecordType> table{
+        {QStringLiteral("Channel"), recordType<Channel>()},
+        {QStringLiteral("Subscribe"), recordType<Subscribe>()},
+        {QStringLiteral("GoogleUser"), recordType<GoogleUser>()},
+        {QStringLiteral("Hospcode"), recordType<Hospcode>()},
+        {QStringLiteral("Message"), recordType<Message>()},
+        {QStringLiteral("SenderInfo"), recordType<SenderInfo>()},
+        {QStringLiteral("AlertInviteJoinChannel"), recordType<AlertInviteJoinChannel>()},
     };
-    return table.value(record);
+    static const RecordType none;
+    const auto it = table.constFind(record);
+    return it == table.constEnd() ? none : *it;
+}
+
+Convert converterFor(const QString &record) {
+    return recordTypeFor(record).convert;
+}
+
+Check checkerFor(const QString &record) {
+    return recordTypeFor(record).check;
 }
 
 QJsonObject parse(const char *json) {

@@ -17,7 +17,8 @@
 struct APP_EXPORT AlertRowDetails {
     QString text;
     QString styledText;
-    QString avatarSeed; ///< a new-post summary's is its channel's name: see AlertListModel::avatarSeed
+    QString avatarSeed; ///< empty for a new-post summary: its avatar is its channel's
+                        ///< (AlertListModel::avatarSeed)
     bool personAvatar = false;
     QString channelName;
     std::optional<qint64> channelId;
