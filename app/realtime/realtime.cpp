@@ -1,12 +1,16 @@
 #include "realtime.h"
 
 #include "core/registry.h"
+#include "modules/alert/controllers/alert_controller.h"
+#include "modules/channel/controllers/channel_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
+#include "services/alert_store/notice_records.h"
 #include "services/desktop/channel_link.h"
 #include "services/desktop/tray_service.h"
 #include "services/http/base_service_api.h"
+#include "services/notices/notice_stream.h"
 #include "services/notifications/quiet_hours.h"
 #include "services/notifications/show_notification.h"
 #include "services/overlay/overlay_service.h"
@@ -19,9 +23,75 @@
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcToastClick, "NOTIFICATION")
+Q_LOGGING_CATEGORY(lcAlertList, "STOMP")
+
+namespace {
+
+/// The followed channels' and the directory's rows: what the client knows of which topic is whose.
+template <class Match> std::shared_ptr<const Subscribe> followedRow(Match match) {
+    const NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
+    if (!notifier)
+        return nullptr;
+    if (const auto open = notifier->itemNotifierActive(); open && match(*open))
+        return open;
+    for (const PagedList<Subscribe> *list :
+         {&notifier->publicChannelPages(), &notifier->internalChannelPages()})
+        for (const auto &row : list->items())
+            if (row && match(*row))
+                return row;
+    return nullptr;
+}
+
+template <class Match> std::shared_ptr<const Channel> directoryRow(Match match) {
+    ChannelController *channels = Registry::global().findIfRegistered<ChannelController>();
+    if (!channels)
+        return nullptr;
+    for (const PagedList<Channel> *list :
+         {&channels->publicDirectoryPages(), &channels->internalDirectoryPages()})
+        for (const auto &row : list->items())
+            if (row && match(*row))
+                return row;
+    return nullptr;
+}
+
+NoticeStream::Channels knownChannels() {
+    NoticeStream::Channels channels;
+    channels.channelOfTopic = [](const QString &topic) -> std::optional<qint64> {
+        const auto byTopic = [&topic](const auto &row) { return row.channelTopic == topic && row.channelId; };
+        if (const auto row = followedRow(byTopic))
+            return row->channelId;
+        if (const auto row = directoryRow(byTopic))
+            return row->channelId;
+        return std::nullopt;
+    };
+    channels.topicOfChannel = [](qint64 channelId) -> std::optional<QString> {
+        const auto byId = [channelId](const auto &row) {
+            return row.channelId == channelId && row.channelTopic;
+        };
+        if (const auto row = followedRow(byId))
+            return row->channelTopic;
+        if (const auto row = directoryRow(byId))
+            return row->channelTopic;
+        return std::nullopt;
+    };
+    return channels;
+}
+
+} // namespace
 
 void realtime::install() {
     setStompMessageHandler(&handleStompMessage);
+    // The received notice's road: each owner takes its stage (the feed, the followed lists and the
+    // inbox subscribe as their controllers start).
+    NoticeStream::global().setChannels(knownChannels());
+    toastNotices();
+    keepNoticeRecords();
+    // The inbox (and the side bar's dot) follow the store, which the record reached just before.
+    static QObject inbox;
+    NoticeStream::global().subscribe(NoticeStream::Stage::Inbox, &inbox, [](NoticeEvent &event) {
+        if (!event.mine && Registry::global().isRegistered<AlertController>())
+            qCInfo(lcAlertList) << "To refresh alert list...";
+    });
     setToastActivationHandler(&onToastActivated);
     // A token the backend no longer takes ends the session as a sign-out does, said once.
     BaseServiceApi::setSessionEndedHandler([] {

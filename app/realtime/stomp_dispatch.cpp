@@ -15,6 +15,7 @@
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "services/alert_store/alert_box.h"
+#include "services/notices/notice_stream.h"
 #include "services/notifications/show_notification.h"
 #include "services/stomp/stomp_foreground.h"
 #include "services/stomp/topic_enum.h"
@@ -119,56 +120,10 @@ void _handleSubscribeCount(qint64 channelId, qint64 count) {
     qCInfo(lcSubscribeCount) << "Refresh notifier paging controller";
 }
 
-QCoro::Task<> _handleNotificationMessage(Message message) {
-    // The author's own notice is kept and listed, never toasted back to him.
-    const std::optional<qint64> me = storedUserId();
-    const bool mine = me && message.sender == me;
-    if (message.title && message.content) {
-        ToastContent toast;
-        toast.title = *message.title;
-        toast.body = *message.content;
-        toast.contentType = message.contentType.value_or(QStringLiteral("TEXT"));
-        toast.channelId = message.channelId;
-        toast.channelTypeId = message.channelTypeId;
-        if (message.imagePath.isString())
-            toast.imagePath = message.imagePath.toString();
-        toast.ownNotice = mine;
-        showNotification(std::move(toast));
-    }
-    qCInfo(lcStomp).noquote() << QStringLiteral("ChannelID: ") + text(message.channelId);
-    qCInfo(lcStomp).noquote() << QStringLiteral("Title: ") +
-                                     logFile::personal(message.title.value_or(QStringLiteral("null")));
-    qCInfo(lcStomp).noquote() << QStringLiteral("Content: ") +
-                                     logFile::personal(message.content.value_or(QStringLiteral("null")));
-
-    std::optional<qint64> unread;
-    if (message.channelId) {
-        if (NotifierController *notifier = registered<NotifierController>()) {
-            FeedController *feed = registered<FeedController>();
-            if (feed && notifier->activeChannelID() == message.channelId) {
-                if (feed->messagePages().insert(0, std::make_shared<Message>(message)))
-                    qCInfo(lcStomp).noquote()
-                        << QStringLiteral("Add new message to the top of the list [%1] ")
-                               .arg(text(notifier->activeChannelID()));
-                else
-                    qCInfo(lcStomp) << "The open feed already shows this notice";
-            }
-            unread = co_await notifier->updateUnreadCount(message);
-        }
-    }
-
-    AlertBoxHive record;
-    record.id = alertKey(me, "new_feed", message.channelId);
-    record.alertType = QStringLiteral("NEW_FEED");
-    record.createdAt = message.createdAt ? message.createdAt : DateTime(QDateTime::currentDateTime());
-    record.data = message.toJson().toObject();
-    record.isRead = false;
-    record.unreadCount = unread;
-    record.userId = me;
-    // Gathered with the notices of the next moments into one transaction: a burst costs one commit
-    // per batch, not one per notice. The inbox and the new-alert dot follow the store.
-    if (AlertBox *box = openStore())
-        box->putSoon(record.id, record);
+void _handleNotificationMessage(const QString &topic, const QJsonObject &body) {
+    QString error;
+    if (NoticeStream::global().receive(topic, body, &error) == NoticeStream::Outcome::Malformed)
+        throw std::runtime_error(error.toStdString());
 }
 
 QCoro::Task<> _handleAlertNotification(QJsonObject envelope, bool isBackgroundService) {
@@ -350,7 +305,7 @@ void handleStompMessage(const StompFrame &frame, const QString &topic) {
             qCInfo(lcStomp).noquote() << QStringLiteral("Handling %1 topic").arg(topic);
             if (!doc.isObject())
                 throw std::runtime_error("a channel message must be a JSON object");
-            _handleNotificationMessage(Message::fromJson(doc.object()));
+            _handleNotificationMessage(topic, doc.object());
         }
     } catch (const std::exception &e) {
         qCWarning(lcStomp).noquote() << QStringLiteral("Error decoding message: ") +

@@ -19,8 +19,10 @@ APP_EXPORT void handleStompMessage(const StompFrame &frame, const QString &topic
 
 /// A channel's new follower count, into the directory and the followed lists.
 APP_EXPORT void _handleSubscribeCount(qint64 channelId, qint64 count);
-/// A channel notice: toast, open feed, unread count, and its "NEW_FEED" alert.
-APP_EXPORT QCoro::Task<> _handleNotificationMessage(Message message);
+/// A channel notice (the body of channel topic @p topic): handed to the notice stream, which checks
+/// it and passes it to the toast, the open feed, the unread count and its "NEW_FEED" alert. A body
+/// that is not a notice raises std::runtime_error saying why.
+APP_EXPORT void _handleNotificationMessage(const QString &topic, const QJsonObject &body);
 /// An alert envelope: stored, acted on and shown when it concerns the signed-in user.
 APP_EXPORT QCoro::Task<> _handleAlertNotification(QJsonObject envelope, bool isBackgroundService);
 

@@ -5,9 +5,11 @@
 #include "modules/feed/controllers/feed_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
+#include "realtime/realtime.h"
 #include "realtime/stomp_dispatch.h"
 #include "services/alert_store/alert_box.h"
 #include "services/desktop/tray_service.h"
+#include "services/notices/notice_stream.h"
 #include "services/stomp/stomp_foreground.h"
 
 #include "../common/full_disk.h"
@@ -26,16 +28,23 @@ StompFrame frame(const QByteArray &body) {
     return StompFrame{"MESSAGE", {{"subscription", "sub-0"}}, body};
 }
 
-QByteArray notice(qint64 channelId, const QString &id, const QString &createdAt, qint64 typeId = 1) {
-    return QJsonDocument(QJsonObject{{"id", id},
-                                     {"title", "ประกาศ"},
-                                     {"content", "**ด่วน** ประชุม"},
-                                     {"contentType", "TEXT"},
-                                     {"channelId", channelId},
-                                     {"channelTypeId", typeId},
-                                     {"channelTopic", QStringLiteral("topic/ch-%1").arg(channelId)},
-                                     {"createdAt", createdAt}})
-        .toJson(QJsonDocument::Compact);
+QByteArray notice(qint64 channelId, const QString &id, const QString &createdAt, qint64 typeId = 1,
+                  const QJsonObject &changes = {}) {
+    QJsonObject body{{"id", id},
+                     {"title", "ประกาศ"},
+                     {"content", "**ด่วน** ประชุม"},
+                     {"contentType", "TEXT"},
+                     {"channelId", channelId},
+                     {"channelTypeId", typeId},
+                     {"channelTopic", QStringLiteral("topic/ch-%1").arg(channelId)},
+                     {"createdAt", createdAt}};
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it->isUndefined())
+            body.remove(it.key());
+        else
+            body.insert(it.key(), *it);
+    }
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
 QByteArray alert(const QString &type, const QJsonObject &data,
@@ -76,7 +85,11 @@ class TestDispatch : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase() {
+        realtime::install(); // the notice's stages, as at start-up
+    }
     void init() {
+        NoticeStream::global().forget();
         registry().clear();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QString dir = m_dir.filePath(QString::number(++m_run));
@@ -91,6 +104,8 @@ private Q_SLOTS:
         registry().lazyPut<NotifierController>();
         registry().lazyPut<FeedController>();
         registry().lazyPut<HomeController>();
+        registry().lazyPut<AlertController>();
+        registry().find<FeedController>(); // the home screen shows the feed: its controller is up
         NotifierControllerTestAccess::publicList(notifier())
             .setItemList({subscription(5, 0, QStringLiteral("2024-05-01T08:00:00Z")),
                           subscription(6, 2, QStringLiteral("2024-05-01T07:00:00Z"))});
@@ -144,6 +159,105 @@ private Q_SLOTS:
         const auto stored = record(QStringLiteral("41_key_new_feed_6"));
         QCOMPARE(stored->data->value(QStringLiteral("id")).toString(), QStringLiteral("m-2"));
         QVERIFY(!stored->isRead);
+    }
+
+    // Brokers deliver a message again (a reconnect, a lost acknowledgement): it counts once.
+    void aRedeliveredNoticeIsHandledOnce() {
+        const QByteArray body = notice(6, QStringLiteral("m-1"), QStringLiteral("2024-05-01T10:00:00Z"));
+        realtime::handleStompMessage(frame(body), QStringLiteral("topic/ch-6"));
+        AlertBoxHive read = *record(QStringLiteral("41_key_new_feed_6"));
+        read.isRead = true;
+        box().put(read.id, read);
+        LogCapture log;
+        realtime::handleStompMessage(frame(body), QStringLiteral("topic/ch-6"));
+        QCOMPARE(notifier().publicChannelPages().items().at(0)->unreadCount, 3);
+        QVERIFY(record(QStringLiteral("41_key_new_feed_6"))->isRead); // not stored again
+        QVERIFY2(log.count("was handled before") == 1, qPrintable(log.text()));
+        // Another notice of the channel still counts.
+        realtime::handleStompMessage(
+            frame(notice(6, QStringLiteral("m-2"), QStringLiteral("2024-05-01T10:01:00Z"))),
+            QStringLiteral("topic/ch-6"));
+        QCOMPARE(notifier().publicChannelPages().items().at(0)->unreadCount, 4);
+    }
+
+    // Anyone with the broker's account can publish: a notice counts only for the channel whose
+    // topic it came on, whatever channel its body names.
+    void aNoticeForAnotherChannelsTopicIsDropped_data() {
+        QTest::addColumn<QString>("topic");
+        QTest::addColumn<QJsonObject>("changes");
+        QTest::newRow("names another followed channel, no topic")
+            << "topic/ch-5" << QJsonObject{{"channelTopic", QJsonValue(QJsonValue::Undefined)}};
+        QTest::newRow("names the topic of another channel")
+            << "topic/ch-5" << QJsonObject{{"channelTopic", "topic/ch-6"}};
+        QTest::newRow("names the arrival topic but another channel")
+            << "topic/ch-5" << QJsonObject{{"channelTopic", "topic/ch-5"}};
+        QTest::newRow("a topic nobody knows, for a followed channel")
+            << "topic/elsewhere" << QJsonObject{{"channelTopic", "topic/elsewhere"}};
+    }
+    void aNoticeForAnotherChannelsTopicIsDropped() {
+        QFETCH(QString, topic);
+        QFETCH(QJsonObject, changes);
+        LogCapture log;
+        realtime::handleStompMessage(
+            frame(notice(6, QStringLiteral("m-9"), QStringLiteral("2024-05-01T10:00:00Z"), 1, changes)),
+            topic);
+        QCOMPARE(notifier().publicChannelPages().items().at(0)->unreadCount, 0);
+        QCOMPARE(notifier().publicChannelPages().items().at(1)->unreadCount, 2);
+        QCOMPARE(notifier().publicChannelPages().items().at(1)->lastMessageId, std::nullopt);
+        QCOMPARE(box().count(), 0);
+        QVERIFY(!registry().find<HomeController>()->isHasNewAlert());
+        QVERIFY2(log.count("came on a topic of another channel") == 1, qPrintable(log.text()));
+        // The same notice on its own channel's topic is taken (a dropped one is not remembered).
+        realtime::handleStompMessage(
+            frame(notice(6, QStringLiteral("m-9"), QStringLiteral("2024-05-01T10:00:00Z"))),
+            QStringLiteral("topic/ch-6"));
+        QCOMPARE(notifier().publicChannelPages().items().at(0)->unreadCount, 3);
+    }
+
+    // The author's own notice updates his row, and is nothing new in his inbox.
+    void ownNoticeLeavesNoRecordAndNoDot() {
+        LogCapture log;
+        realtime::handleStompMessage(
+            frame(notice(6, QStringLiteral("m-4"), QStringLiteral("2024-05-01T10:00:00Z"), 1,
+                         {{"sender", kMe}})),
+            QStringLiteral("topic/ch-6"));
+        const auto row = notifier().publicChannelPages().items().at(0);
+        QCOMPARE(row->lastMessageId, QStringLiteral("m-4"));
+        QCOMPARE(box().count(), 0);
+        QVERIFY(!registry().find<HomeController>()->isHasNewAlert());
+        QCOMPARE(log.count("To refresh alert list..."), 0);
+    }
+
+    // Each owner takes its stage: toast, open feed, followed lists, record, inbox, in that order,
+    // and the record keeps the count the followed lists answered.
+    void theStagesRunInOrder() {
+        QObject probes;
+        QStringList seen;
+        std::optional<qint64> countAtRecord;
+        NoticeStream &stream = NoticeStream::global();
+        const QStringList names{"toast", "feed", "lists", "record", "inbox"};
+        for (int stage = NoticeStream::kStages - 1; stage >= 0; --stage)
+            stream.subscribe(NoticeStream::Stage(stage), &probes, [&, stage](NoticeEvent &event) {
+                seen << names.at(stage);
+                if (NoticeStream::Stage(stage) == NoticeStream::Stage::Record)
+                    countAtRecord = event.unreadCount;
+            });
+        LogCapture log;
+        realtime::handleStompMessage(
+            frame(notice(6, QStringLiteral("m-5"), QStringLiteral("2024-05-01T10:00:00Z"))),
+            QStringLiteral("topic/ch-6"));
+        QCOMPARE(seen, names);
+        QCOMPARE(countAtRecord, 3);
+        QCOMPARE(log.count("To refresh alert list..."), 1);
+        const QString lines = log.text();
+        QVERIFY2(lines.indexOf("ChannelID: 6") < lines.indexOf("Update unread count..."), qPrintable(lines));
+        // A context that went takes no more notices.
+        stream.unsubscribe(&probes);
+        seen.clear();
+        realtime::handleStompMessage(
+            frame(notice(6, QStringLiteral("m-6"), QStringLiteral("2024-05-01T10:01:00Z"))),
+            QStringLiteral("topic/ch-6"));
+        QVERIFY(seen.isEmpty());
     }
 
     void invitationForSomebodyElseChangesNothing() {

@@ -7,6 +7,7 @@
 #include "quiet_hours.h"
 #include "services/http/endpoint.h"
 #include "services/http/http_client.h"
+#include "services/notices/notice_stream.h"
 #include "toast_sink.h"
 
 #include <QDateTime>
@@ -174,6 +175,25 @@ QCoro::Task<> showNotification(ToastContent content) {
             handler(target);
     };
     ToastSink::global().show(std::move(toast));
+}
+
+void toastNotices() {
+    static QObject anchor;
+    NoticeStream::global().subscribe(NoticeStream::Stage::Toast, &anchor, [](NoticeEvent &event) {
+        const Message &message = event.message;
+        if (!message.title || !message.content)
+            return;
+        ToastContent toast;
+        toast.title = *message.title;
+        toast.body = *message.content;
+        toast.contentType = message.contentType.value_or(QStringLiteral("TEXT"));
+        toast.channelId = message.channelId;
+        toast.channelTypeId = message.channelTypeId;
+        if (message.imagePath.isString())
+            toast.imagePath = message.imagePath.toString();
+        toast.ownNotice = event.mine;
+        showNotification(std::move(toast));
+    });
 }
 
 UrgentReminders &UrgentReminders::global() {

@@ -48,6 +48,10 @@ APP_EXPORT void setToastContext(ToastContext context);
 /// alert page (an alert) or the channel. Not waited for by callers.
 APP_EXPORT QCoro::Task<> showNotification(ToastContent content);
 
+/// Makes every received notice that has a title and a text a toast (the notice stream's first stage):
+/// the user's own comes back marked as his, for the gate to drop.
+APP_EXPORT void toastNotices();
+
 /// Downloads @p url into a picture file of the application-support folder; answers its path.
 APP_EXPORT QCoro::Task<QString> getImageBytes(QString url);
 /// A copy of the application's icon in the application-support folder; answers its path.

@@ -1,5 +1,6 @@
 #include "feed_controller.h"
 
+#include "core/logging.h"
 #include "core/registry.h"
 #include "core/thai_date.h"
 #include "data/channel_type.h"
@@ -8,6 +9,7 @@
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
 #include "services/desktop/channel_link.h"
+#include "services/notices/notice_stream.h"
 #include "services/overlay/overlay_service.h"
 
 #include <QClipboard>
@@ -57,9 +59,22 @@ void FeedController::onInit() {
         connect(notifierController, &NotifierController::feedReloadNeeded, this,
                 [this] { m_messagePages->refresh(); });
     }
+    // A notice of the open channel goes to the top of its feed as it arrives.
+    NoticeStream::global().subscribe(NoticeStream::Stage::OpenFeed, this, [this](NoticeEvent &event) {
+        const NotifierController *notifierController = notifier();
+        if (!event.message.channelId || !notifierController ||
+            notifierController->activeChannelID() != event.message.channelId)
+            return;
+        if (m_messagePages->insert(0, std::make_shared<Message>(event.message)))
+            qCInfo(lcStomp).noquote() << QStringLiteral("Add new message to the top of the list [%1] ")
+                                             .arg(*event.message.channelId);
+        else
+            qCInfo(lcStomp) << "The open feed already shows this notice";
+    });
 }
 
 void FeedController::onClose() {
+    NoticeStream::global().unsubscribe(this);
     m_messagePages->cancelPendingRefresh();
     // With notices loaded, the open channel is left as the back button leaves it. The reset goes out
     // on its own: the request copies what it needs, and the followed-channel controller checks that

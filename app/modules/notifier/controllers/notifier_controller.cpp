@@ -6,6 +6,7 @@
 #include "modules/notifier/providers/notifier_provider.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
 #include "services/desktop/tray_service.h"
+#include "services/notices/notice_stream.h"
 #include "services/notifications/notification_settings.h"
 #include "services/notifications/show_notification.h"
 #include "services/overlay/overlay_service.h"
@@ -93,8 +94,15 @@ void NotifierController::onInit() {
     connect(&broker, &StompClient::connected, this, [this] {
         m_restartPending = false;
         m_restartWait->stop();
-        if (std::exchange(m_brokerWasLost, false))
+        // A page asked for before the topics were subscribed may miss what was sent in between, on
+        // the first connection as on any other.
+        const bool fetchedUnsubscribed = std::exchange(m_fetchedUnsubscribed, false);
+        if (std::exchange(m_brokerWasLost, false) || fetchedUnsubscribed)
             reloadAfterReconnect();
+    });
+    NoticeStream::global().subscribe(NoticeStream::Stage::FollowedLists, this, [this](NoticeEvent &event) {
+        if (event.message.channelId)
+            event.unreadCount = applyNotice(event.message);
     });
 }
 
@@ -102,6 +110,7 @@ void NotifierController::onClose() {
     m_publicChannelPages->cancelPendingRefresh();
     m_internalChannelPages->cancelPendingRefresh();
     disconnect(&stompForegroundClient(), nullptr, this, nullptr);
+    NoticeStream::global().unsubscribe(this);
 }
 
 void NotifierController::showUnreadInTray() {
@@ -252,6 +261,8 @@ QCoro::Task<PageResult<Subscribe>> NotifierController::_fetchPageInternalChannel
 QCoro::Task<PageResult<Subscribe>> NotifierController::fetchPage(qint64 channelTypeId, int pageKey) {
     QPointer<NotifierController> self(this);
     const int page = PagedListModel::pageNumber(pageKey, kPageSize);
+    if (stompForegroundClient().state() != StompClient::State::Connected)
+        m_fetchedUnsubscribed = true;
     PageResult<Subscribe> result;
     std::optional<qint64> total;
     const std::optional<qint64> userId = SignInController::signedInUserId();
@@ -554,15 +565,19 @@ QCoro::Task<> NotifierController::resetUnreadMessage(Message message) {
 }
 
 QCoro::Task<std::optional<qint64>> NotifierController::updateUnreadCount(Message message) {
+    co_return applyNotice(message);
+}
+
+std::optional<qint64> NotifierController::applyNotice(const Message &message) {
     qCInfo(lcNotifier) << "Update unread count...";
     qCInfo(lcNotifier).noquote() << QStringLiteral("channelId: ") + text(message.channelId);
     qCInfo(lcNotifier).noquote() << QStringLiteral("channelTypeId: ") + text(message.channelTypeId);
     if (!message.channelTypeId)
-        co_return std::nullopt;
+        return std::nullopt;
     PagedList<Subscribe> &list = pagesFor(message.channelTypeId);
     const auto items = list.itemList();
     if (!items)
-        co_return std::nullopt;
+        return std::nullopt;
 
     const auto it = std::find_if(items->begin(), items->end(), [&](const std::shared_ptr<Subscribe> &s) {
         return s && s->channelId == message.channelId;
@@ -579,7 +594,7 @@ QCoro::Task<std::optional<qint64>> NotifierController::updateUnreadCount(Message
             showUnreadInTray();
         }
         list.refresh();
-        co_return std::nullopt;
+        return std::nullopt;
     }
     const std::shared_ptr<Subscribe> entry = *it;
     if (unread)
@@ -606,7 +621,7 @@ QCoro::Task<std::optional<qint64>> NotifierController::updateUnreadCount(Message
         // The pointer is over the list: the row changes where it stands.
         list.notifyItem(entry, changed);
         m_orderPending = true;
-        co_return entry->unreadCount;
+        return entry->unreadCount;
     }
     int to = 0;
     bool othersInOrder = true;
@@ -630,7 +645,7 @@ QCoro::Task<std::optional<qint64>> NotifierController::updateUnreadCount(Message
         std::stable_sort(sorted.begin(), sorted.end(), before);
         list.setItemList(sorted);
     }
-    co_return entry->unreadCount;
+    return entry->unreadCount;
 }
 
 void NotifierController::onSearchBox() {

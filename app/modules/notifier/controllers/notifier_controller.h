@@ -119,6 +119,8 @@ public:
     /// open, the latest notice's id, text and time, and the list re-sorted newest first. Answers the
     /// entry's unread count; nothing when the channel is not in a loaded list (that list reloads).
     QCoro::Task<std::optional<qint64>> updateUnreadCount(Message message);
+    /// The same, at once: what a received notice does to the followed lists.
+    std::optional<qint64> applyNotice(const Message &message);
 
     /// The broker connection is being restarted on purpose (new topics): once it is back, both lists
     /// and the open feed reload, as after a lost connection, for the notices sent in the gap.
@@ -254,6 +256,7 @@ private:
     bool m_internalExpanded = true;
     QString m_searchText;
     bool m_brokerWasLost = false;
+    bool m_fetchedUnsubscribed = false; // a page was asked for while the topics were not subscribed
     // While a search filters the lists: the unread count of every followed channel, so that the
     // tray's total counts what is followed, not what the search shows (empty without a search).
     QHash<qint64, qint64> m_unreadByChannel;

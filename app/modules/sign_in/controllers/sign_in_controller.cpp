@@ -13,6 +13,7 @@
 #include "services/alert_store/alert_box.h"
 #include "services/desktop/tray_service.h"
 #include "services/http/endpoint.h"
+#include "services/notices/notice_stream.h"
 #include "services/notifications/quiet_hours.h"
 #include "services/notifications/show_notification.h"
 #include "services/notifications/toast_sink.h"
@@ -141,6 +142,7 @@ void SignInController::signOut() {
     HeldToasts::global().clear();
     ToastSink::global().closeAll();
     UrgentReminders::global().stopAll();
+    NoticeStream::global().forget();
     // The home screens and whatever they opened close before anything is cleared; answers still on
     // their way belong to an ended session and act on nothing (a renewed token is not stored).
     OverlayService &overlays = OverlayService::global();
