@@ -8,6 +8,7 @@
 #include "keyboard_activation.h"
 #include "logging.h"
 #include "network_proxy.h"
+#include "notice_pictures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,20 +101,7 @@ private:
 /// The engine may call create() from its loader threads: each call builds its own manager.
 class CachingNetworkFactory final : public QQmlNetworkAccessManagerFactory {
 public:
-    QNetworkAccessManager *create(QObject *parent) override {
-        auto *manager = new ScreenNetwork(parent);
-        auto *cache = new QNetworkDiskCache(manager);
-        cache->setCacheDirectory(imageCacheDirectory());
-        cache->setMaximumCacheSize(kCacheBytes);
-        manager->setCache(cache);
-        // A configured host may not send the screens on to another one.
-        manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-        useClientProxies(*manager);
-        return manager;
-    }
-
-private:
-    static constexpr qint64 kCacheBytes = 64LL * 1024 * 1024;
+    QNetworkAccessManager *create(QObject *parent) override { return createScreenNetwork(parent); }
 };
 
 int defaultPort(const QString &scheme) {
@@ -127,6 +115,19 @@ bool sameOrigin(const QUrl &a, const QUrl &b) {
 }
 
 } // namespace
+
+QNetworkAccessManager *createScreenNetwork(QObject *parent) {
+    constexpr qint64 kCacheBytes = 64LL * 1024 * 1024;
+    auto *manager = new ScreenNetwork(parent);
+    auto *cache = new QNetworkDiskCache(manager);
+    cache->setCacheDirectory(imageCacheDirectory());
+    cache->setMaximumCacheSize(kCacheBytes);
+    manager->setCache(cache);
+    // A configured host may not send the screens on to another one.
+    manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    useClientProxies(*manager);
+    return manager;
+}
 
 bool isAllowedUrl(const QUrl &url) {
     const QString scheme = url.scheme().toLower();
@@ -287,6 +288,7 @@ void configureQmlEngine(QQmlEngine &engine) {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // The engine takes ownership of the provider.
     engine.addImageProvider(QLatin1String(AssetImageProvider::kName), new AssetImageProvider);
+    engine.addImageProvider(QLatin1String(NoticePictures::kName), new NoticePictures);
     installKeyboardActivation();
     // The engine takes ownership of the factory.
     engine.setNetworkAccessManagerFactory(new CachingNetworkFactory);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+class QNetworkAccessManager;
 class QQmlComponent;
 class QQmlEngine;
 
@@ -96,6 +97,9 @@ private:
 
 /// The folder of the disk cache that network pictures of the screens go through.
 APP_EXPORT QString imageCacheDirectory();
+/// A network manager for the screens' pictures (the engine makes one per thread): the disk cache,
+/// the client's proxies, no redirect to another host, and only the hosts isAllowedUrl() takes.
+APP_EXPORT QNetworkAccessManager *createScreenNetwork(QObject *parent);
 /// The main window's QML file.
 APP_EXPORT QUrl mainWindowUrl();
 /// Whether the screens may load @p url: local files and resources, and the hosts of the backend (its

@@ -2,6 +2,7 @@
 
 #include "app_config.h"
 #include "markdown_text.h"
+#include "notice_pictures.h"
 
 #include "logging.h"
 
@@ -135,17 +136,23 @@ QString UiUtils::noticeHtml(const QString &markdown, int maxChars, const QColor 
     document.setDefaultFont(font);
     document.setMarkdown(source, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                                  QTextDocument::MarkdownNoHTML));
-    if (linkColor.isValid()) {
-        QTextCharFormat link;
-        link.setForeground(linkColor);
-        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fragment = it.fragment();
-                if (!fragment.charFormat().isAnchor())
-                    continue;
-                QTextCursor cursor(&document);
-                cursor.setPosition(fragment.position());
-                cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+    QTextCharFormat link;
+    link.setForeground(linkColor);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            QTextCursor cursor(&document);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            // Whoever wrote the notice chose the picture's address: it goes through the notice pictures'
+            // checks (configured web hosts, size caps, a placeholder for a refused one), never straight
+            // to the screens' loader, which reads local files on the interface thread.
+            if (format.isImageFormat()) {
+                QTextImageFormat picture = format.toImageFormat();
+                picture.setName(NoticePictures::sourceOf(picture.name(), true));
+                cursor.setCharFormat(picture);
+            } else if (format.isAnchor() && linkColor.isValid()) {
                 cursor.mergeCharFormat(link);
             }
         }
@@ -154,6 +161,10 @@ QString UiUtils::noticeHtml(const QString &markdown, int maxChars, const QColor 
     const QString result = *html;
     converted.insert(key, html, 1);
     return result;
+}
+
+QString UiUtils::noticePicture(const QString &address) {
+    return NoticePictures::sourceOf(address, false);
 }
 
 bool UiUtils::isWebLink(const QString &link) {

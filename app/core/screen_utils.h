@@ -67,6 +67,9 @@ public:
     Q_INVOKABLE static QString noticeHtml(const QString &markdown, int maxChars,
                                           const QColor &linkColor = {});
 
+    /// A notice's own picture at @p address, through the notice pictures' checks.
+    Q_INVOKABLE static QString noticePicture(const QString &address);
+
     /// The text box after the toolbar's Markdown mark @p kind went in at the selection: {"text",
     /// "selectionStart", "selectionEnd"}.
     Q_INVOKABLE static QVariantMap insertMarkdownMark(const QString &text, int start, int end,

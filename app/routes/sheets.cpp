@@ -126,6 +126,15 @@ QCoro::Task<bool> Sheets::invite(bool fromMemberSheet) {
     co_return true;
 }
 
+void Sheets::openPushNotifyForOpenChannel() {
+    const NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
+    const std::optional<qint64> channelId = notifier ? notifier->activeChannelID() : std::nullopt;
+    qCInfo(lcSheets).noquote() << QStringLiteral("Prepare push notify with active channelID: ") +
+                                      (channelId ? QString::number(*channelId) : QStringLiteral("null")) +
+                                      QStringLiteral("...");
+    pushNotify();
+}
+
 QCoro::Task<> Sheets::pushNotify() {
     Registry &registry = Registry::global();
     if (registry.isRegistered<PushNotifyController>()) {

@@ -39,6 +39,8 @@ public:
     /// The compose sheet of a notice (one at a time): the open channel preset when the user created
     /// it. Its controller stays until a send on its way has its answer.
     Q_INVOKABLE void openPushNotify() { pushNotify(); }
+    /// The feed menu's "สร้างการแจ้งเตือน": the compose sheet for the open channel.
+    Q_INVOKABLE void openPushNotifyForOpenChannel();
     QCoro::Task<> pushNotify();
 
 private:

@@ -1,6 +1,7 @@
 #include "show_notification.h"
 
 #include "core/logging.h"
+#include "core/notice_pictures.h"
 #include "core/preferences.h"
 #include "core/registry.h"
 #include "notification_settings.h"
@@ -10,10 +11,12 @@
 #include "services/notices/notice_stream.h"
 #include "toast_sink.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -49,6 +52,26 @@ QCoro::Task<QString> getImageBytes(QString url) {
     // A plain client: no token, whatever the status, the body is the picture.
     const HttpClient client;
     const QByteArray bytes = co_await client.download(url);
+    // The notification server decodes what it is given: nothing larger than a notice's picture may be,
+    // in bytes or in the pixels its header claims.
+    if (bytes.isEmpty()) {
+        qCWarning(lcToast) << "The toast picture did not come; the toast goes without it";
+        co_return QString();
+    }
+    if (bytes.size() > NoticePictures::kMaxBytes) {
+        qCWarning(lcToast) << "The toast picture is too large; the toast goes without it";
+        co_return QString();
+    }
+    {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize claimed = QImageReader(&buffer).size();
+        if (claimed.isValid() && qint64(claimed.width()) * claimed.height() > NoticePictures::kMaxPixels) {
+            qCWarning(lcToast) << "The toast picture has too many pixels; the toast goes without it";
+            co_return QString();
+        }
+    }
     const QString path = supportFolder() + QStringLiteral("/%1.png").arg(QTime::currentTime().msec());
     // Private to the user, and written whole before the toast names it.
     QSaveFile file(path);
@@ -158,9 +181,9 @@ QCoro::Task<> showNotification(ToastContent content) {
         Registry &registry = Registry::global();
         const QString base =
             registry.isRegistered<Endpoint>() ? registry.find<Endpoint>()->IMAGE_URL() : QString();
+        // A picture that could not be fetched, kept or taken leaves the toast without it: the notice
+        // itself must still be seen.
         toast.imagePath = co_await getImageBytes(base + QLatin1Char('/') + *content.imagePath);
-        if (toast.imagePath.isEmpty())
-            co_return; // the picture could not be fetched or written
     }
 
     // Each toast acts on its own channel and kind when clicked, however many toasts came after it.

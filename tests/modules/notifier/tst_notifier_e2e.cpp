@@ -269,8 +269,10 @@ private Q_SLOTS:
         };
         openMenu(1); // created by someone else
         QTRY_COMPARE(countEntries(), 5);
+        LogCapture log;
         tap(item(QStringLiteral("menuItem:สร้างการแจ้งเตือน")));
         QTRY_COMPARE(countEntries(), 0);
+        QCOMPARE(log.count(QStringLiteral("Prepare push notify with active channelID: 1...")), 1);
         // The entry opens the compose sheet; its cross closes it.
         QTRY_VERIFY(item(QStringLiteral("pushNotifySheetClose")));
         tap(item(QStringLiteral("pushNotifySheetClose")));

@@ -119,7 +119,7 @@ Popup {
             label: "สร้างการแจ้งเตือน"
             onClicked: {
                 menu.close()
-                Sheets.openPushNotify()
+                Sheets.openPushNotifyForOpenChannel()
             }
         }
         MenuEntry {

@@ -139,7 +139,7 @@ Rectangle {
             Image {
                 id: picture
                 anchors.fill: parent
-                source: card.hasPicture ? card.imageBaseUrl + "/" + card.message.imagePath : ""
+                source: card.hasPicture ? UiUtils.noticePicture(card.imageBaseUrl + "/" + card.message.imagePath) : ""
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 visible: status === Image.Ready
