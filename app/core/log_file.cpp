@@ -1,10 +1,12 @@
 #include "log_file.h"
 
 #include <QDateTime>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <algorithm>
 
 #include <atomic>
 
@@ -117,7 +119,10 @@ std::atomic<bool> g_writing{false};
 constexpr char16_t kOpen = 0xFDD0;
 constexpr char16_t kClose = 0xFDD1;
 
-void handler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+void handler(QtMsgType type, const QMessageLogContext &context, const QString &raw) {
+    // Bytes from the network (a broker's unknown command, a header) are logged too: no control
+    // character of theirs reaches a terminal or the file as itself.
+    const QString message = logFile::escapeControls(raw);
     const bool marked = message.contains(QChar(kOpen));
     const QString shown = marked ? logFile::forConsole(message) : message;
     if (g_previous)
@@ -132,6 +137,24 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
 }
 
 } // namespace
+
+QString logFile::escapeControls(const QString &text) {
+    const auto isControl = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7f && u <= 0x9f);
+    };
+    if (std::none_of(text.cbegin(), text.cend(), isControl))
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (isControl(c))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
 
 QString logFile::defaultFolder() {
 #ifdef Q_OS_WIN

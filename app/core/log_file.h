@@ -36,6 +36,9 @@ APP_EXPORT QString currentPath();
 APP_EXPORT QString personal(const QString &text);
 /// The line as the file keeps it: marked parts withheld, e-mail addresses masked.
 APP_EXPORT QString forFile(const QString &line);
+/// @p text with every control character (C0, DEL, C1) written as "\xNN": what every line logged goes
+/// through, so bytes from the network cannot act on a terminal or break the file's lines.
+APP_EXPORT QString escapeControls(const QString &text);
 /// The line as the console shows it: the marks gone.
 APP_EXPORT QString forConsole(const QString &line);
 

@@ -92,6 +92,29 @@ private Q_SLOTS:
         QCOMPARE(logFile::personal(QStringLiteral("ข่าว")), QStringLiteral("ข่าว"));
     }
 
+    // What a broker sent (an unknown command with NUL, escape and bell bytes, a line break) reaches
+    // neither the console nor the file as control characters.
+    void controlCharactersAreEscaped() {
+        const QString folder = m_dir.filePath(QStringLiteral("logs4"));
+        QVERIFY(logFile::install(folder));
+        const QString hostile = QStringLiteral("unknown command \"X") + QChar(0) + QChar(0x1b) +
+                                QStringLiteral("[2J") + QChar(7) + QChar(0x9b) +
+                                QStringLiteral("\nFORGED: ok\"");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Protocol error from the broker: unknown command \"X\\x00\\x1b[2J\\x07\\x9b"
+                             "\\x0aFORGED: ok\"");
+        qCWarning(lcLogTest).noquote() << QStringLiteral("Protocol error from the broker:") << hostile;
+        logFile::flush();
+        QFile log(QDir(folder).filePath(QStringLiteral("client.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray file = log.readAll();
+        QVERIFY2(file.contains("X\\x00\\x1b[2J\\x07\\x9b\\x0aFORGED: ok"), file.constData());
+        QCOMPARE(file.count('\n'), 1); // one line
+        for (const char c : file)
+            QVERIFY(c == '\n' || quint8(c) >= 0x20);
+        logFile::uninstall();
+    }
+
     // Lines from other threads land too, whole.
     void otherThreads() {
         const QString folder = m_dir.filePath(QStringLiteral("logs2"));

@@ -166,7 +166,7 @@ bool StompParser::feed(QByteArrayView bytes) {
     if (hasError())
         return false;
     // The bytes of a dropped frame are skipped straight from the input, never copied.
-    while (!bytes.isEmpty() && (m_state == State::SkipCounted || m_state == State::SkipToNul)) {
+    while (!bytes.isEmpty() && skipping()) {
         bytes = bytes.sliced(skip(bytes));
         if (hasError())
             return false;
@@ -188,7 +188,7 @@ bool StompParser::feed(const QByteArray &bytes, qsizetype size) {
         return false;
     size = size < 0 ? bytes.size() : std::min(size, bytes.size());
     qsizetype from = 0;
-    while (from < size && (m_state == State::SkipCounted || m_state == State::SkipToNul)) {
+    while (from < size && skipping()) {
         from += skip(QByteArrayView(bytes).sliced(from, size - from));
         if (hasError())
             return false;
@@ -254,7 +254,89 @@ void StompParser::startSkipping(State state, qsizetype knownBytes) {
     m_state = state;
 }
 
+namespace {
+constexpr qsizetype kSkippedLinePrefix = 40; // "content-length:" and the longest length with room
+} // namespace
+
+bool StompParser::noteSkippedHeader(QByteArrayView line, qsizetype size) {
+    static constexpr QByteArrayView kName("content-length:");
+    if (m_skipLengthSeen || !line.startsWith(kName))
+        return true;
+    m_skipLengthSeen = true;
+    const QByteArrayView text = line.sliced(kName.size());
+    if (size > line.size() || text.isEmpty() || text.size() > 18)
+        return fail(QStringLiteral("content-length is not a length"));
+    qsizetype length = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return fail(QStringLiteral("content-length is not a length"));
+        length = length * 10 + (c - '0');
+    }
+    m_skipLength = length;
+    return true;
+}
+
+bool StompParser::skipHeaders() {
+    m_skipLength = -1;
+    m_skipLengthSeen = false;
+    m_skipLine.clear();
+    m_skipLineBytes = 0;
+    // The header lines read so far, for the content-length.
+    for (qsizetype at = m_headersStart; at < m_pos;) {
+        const char *start = m_data.data() + at;
+        const auto *lf = static_cast<const char *>(std::memchr(start, '\n', size_t(m_pos - at)));
+        qsizetype length = lf ? lf - start : m_pos - at;
+        at += length + 1;
+        if (length > 0 && start[length - 1] == '\r')
+            --length;
+        if (!noteSkippedHeader(QByteArrayView(start, length), length))
+            return false;
+    }
+    m_frame.headers.m_bytes = QByteArray();
+    m_frame.headers.clearEntries(); // the places noted are of bytes that are not kept
+    startSkipping(State::SkipHeaders, m_pos - m_frameStart);
+    return true;
+}
+
 qsizetype StompParser::skip(QByteArrayView bytes) {
+    if (m_state == State::SkipHeaders) {
+        qsizetype used = 0;
+        while (used < bytes.size()) {
+            const char *from = bytes.data() + used;
+            const auto *lf = static_cast<const char *>(std::memchr(from, '\n', size_t(bytes.size() - used)));
+            const qsizetype take = lf ? lf - from : bytes.size() - used;
+            if (m_skipLine.size() < kSkippedLinePrefix)
+                m_skipLine.append(from, std::min(take, kSkippedLinePrefix - m_skipLine.size()));
+            m_skipLineBytes += take;
+            used += take;
+            m_dropped.last().bytes += take;
+            if (!lf)
+                break;
+            ++used; // the LF
+            m_dropped.last().bytes += 1;
+            QByteArrayView line(m_skipLine);
+            qsizetype size = m_skipLineBytes;
+            if (size > 0 && size == line.size() && line.endsWith('\r')) {
+                line.chop(1);
+                --size;
+            }
+            m_skipLine.clear();
+            m_skipLineBytes = 0;
+            if (size == 0) { // the blank line: the body follows
+                if (m_skipLength >= 0) {
+                    m_dropped.last().bytes += m_skipLength;
+                    m_skipRemaining = m_skipLength + 1;
+                    m_state = State::SkipCounted;
+                } else {
+                    m_state = State::SkipToNul;
+                }
+                return used;
+            }
+            if (!noteSkippedHeader(line, size))
+                return bytes.size();
+        }
+        return used;
+    }
     if (m_state == State::SkipCounted) {
         const qsizetype n = std::min(bytes.size(), m_skipRemaining);
         m_skipRemaining -= n;
@@ -385,17 +467,21 @@ bool StompParser::parse() {
             const qsizetype lineStart = m_pos;
             QByteArrayView line;
             if (!takeLine(line)) {
-                if (m_data.size() - m_frameStart > m_limits.maxFrameBytes)
-                    return fail(QStringLiteral("a frame over the size limit"));
+                // Headers too large to keep: the frame is dropped as one with a large body is.
+                if (m_data.size() - m_frameStart > m_limits.maxFrameBytes) {
+                    if (!skipHeaders())
+                        return false;
+                    break;
+                }
                 return true;
             }
-            if (m_pos - m_frameStart > m_limits.maxFrameBytes)
-                return fail(QStringLiteral("a frame over the size limit"));
+            if (m_pos - m_frameStart > m_limits.maxFrameBytes ||
+                (!line.isEmpty() && m_frame.headers.size() >= m_limits.maxHeaders)) {
+                if (!skipHeaders())
+                    return false;
+                break;
+            }
             if (!line.isEmpty()) {
-                if (m_frame.headers.size() >= m_limits.maxHeaders)
-                    return fail(QStringLiteral("more than %1 headers in a %2 frame")
-                                    .arg(m_limits.maxHeaders)
-                                    .arg(QString::fromLatin1(m_frame.command)));
                 const auto *colon =
                     static_cast<const char *>(std::memchr(line.data(), ':', size_t(line.size())));
                 if (!colon)
@@ -448,13 +534,16 @@ bool StompParser::parse() {
             m_state = State::Command;
             break;
         }
+        case State::SkipHeaders:
         case State::SkipCounted:
         case State::SkipToNul: {
-            m_pos += skip(m_data.sliced(m_pos));
-            if (hasError())
-                return false;
+            while (skipping() && m_pos < m_data.size()) {
+                m_pos += skip(m_data.sliced(m_pos));
+                if (hasError())
+                    return false;
+            }
             m_frameStart = m_pos;
-            if (m_state != State::Command)
+            if (skipping())
                 return true; // the rest of the input belonged to the dropped frame
             break;
         }

@@ -101,12 +101,13 @@ Q_DECLARE_TYPEINFO(StompFrame, Q_RELOCATABLE_TYPE);
 /// @brief Turns the bytes of a STOMP connection into frames, whatever their chunking: a frame may
 /// arrive in pieces and one chunk may carry several frames and end-of-line heart-beats.
 ///
-/// A frame whose body takes it over the size limit is dropped: its bytes are skipped as they arrive,
-/// never kept, and takeDropped() names it, so one oversized message costs neither memory nor the
-/// connection. Bad input (an unknown command, a malformed header or escape, a content-length that
-/// is not a number, a body not closed by NUL, headers over the size limit, too many headers) is a
-/// protocol error: the parser stops and the connection must be closed. Its memory stays bounded by
-/// the limits.
+/// A frame whose headers or body take it over the size limit, or that has too many headers, is
+/// dropped: its bytes are skipped as they arrive, never kept (of a header line only its first bytes,
+/// to find the content-length), and takeDropped() names it, so one oversized message costs neither
+/// memory nor the connection, and the frames behind it arrive. Bad input (an unknown command, a
+/// malformed header or escape, a content-length that is not a number, a body not closed by NUL) is
+/// a protocol error: the parser stops and the connection must be closed. Its memory stays bounded
+/// by the limits.
 class APP_EXPORT StompParser {
 public:
     struct Limits {
@@ -142,8 +143,17 @@ public:
     [[nodiscard]] qsizetype pendingBytes() const { return m_buffer.size(); }
 
 private:
-    enum class State { Command, Headers, Body, SkipCounted, SkipToNul };
+    enum class State { Command, Headers, Body, SkipHeaders, SkipCounted, SkipToNul };
 
+    [[nodiscard]] bool skipping() const {
+        return m_state == State::SkipHeaders || m_state == State::SkipCounted || m_state == State::SkipToNul;
+    }
+    /// Drops the frame whose header lines are being read: the lines read so far are looked through
+    /// for its content-length, the rest are skipped as they come.
+    bool skipHeaders();
+    /// Notes the content-length of a skipped frame's header line @p line (its first bytes; the line
+    /// has @p size bytes in all). False for a content-length that is not a length.
+    bool noteSkippedHeader(QByteArrayView line, qsizetype size);
     bool fail(const QString &why);
     /// Parses m_data from m_pos on; frames are taken whole from it.
     bool parse();
@@ -176,6 +186,10 @@ private:
     QList<StompFrame> m_frames;
     QList<Dropped> m_dropped;
     qsizetype m_skipRemaining = 0; // SkipCounted: body bytes and the NUL still to skip
+    QByteArray m_skipLine;         // SkipHeaders: the first bytes of the line being skipped
+    qsizetype m_skipLineBytes = 0; // and how long it is so far
+    qsizetype m_skipLength = -1;   // the skipped frame's content-length, once a header gave it
+    bool m_skipLengthSeen = false; // a content-length header was seen (the first one counts)
     qint64 m_heartBeats = 0;
     QString m_error;
 };

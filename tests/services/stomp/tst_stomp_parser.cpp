@@ -109,7 +109,8 @@ private Q_SLOTS:
         QByteArray manyHeaders;
         for (int i = 0; i < 65; ++i)
             manyHeaders += "h" + QByteArray::number(i) + ":v\n";
-        QTest::newRow("too many headers") << msg(manyHeaders, "") << QByteArrayList{} << 0 << true;
+        QTest::newRow("too many headers are dropped")
+            << msg(manyHeaders, "") << QByteArrayList{} << 0 << false;
     }
 
     // Every row gives the same result whole, split at any byte, and one byte at a time.
@@ -167,9 +168,27 @@ private Q_SLOTS:
         QTest::newRow("counted, no NUL after the body")
             << before + "MESSAGE\ncontent-length:2000\n\n" + big + "z" + after
             << QByteArrayList{"MESSAGE a=1 [before]"} << QByteArrayList{"MESSAGE  2029"} << true;
-        QTest::newRow("headers over the limit are a protocol error")
-            << before + msg("h:" + big + "\n", "") + after << QByteArrayList{"MESSAGE a=1 [before]"}
-            << QByteArrayList{} << true;
+        // Headers too large to keep are dropped like a large body: skipped to the end of the frame,
+        // counted by its content-length when a header gives one.
+        QTest::newRow("a header line over the limit")
+            << before + msg("h:" + big + "\n", "body") + after << both << QByteArrayList{"MESSAGE  2016"}
+            << false; // command 8, the line 2003, the blank line 1, the body 4
+        QTest::newRow("headers over the limit, counted body with a NUL inside")
+            << before + msg("content-length:9\nh:" + big + "\n", QByteArray("abc\0defgh", 9)) + after << both
+            << QByteArrayList{"MESSAGE  2038"} << false; // 8 + 17 + 2003 + 1 + 9
+        QTest::newRow("headers over the limit, the length after the long line")
+            << before + msg("h:" + big + "\ncontent-length:3\n", QByteArray("a\0b", 3)) + after << both
+            << QByteArrayList{"MESSAGE  2032"} << false; // 8 + 2003 + 17 + 1 + 3
+        QByteArray many;
+        for (int i = 0; i < 70; ++i)
+            many += "h" + QByteArray::number(i) + ":v\n";
+        QTest::newRow("too many headers")
+            << before + msg(many, "x") + after << both
+            << QByteArrayList{"MESSAGE  " + QByteArray::number(8 + many.size() + 1 + 1)} << false;
+        QTest::newRow("headers over the limit with a bad length still fail")
+            << before + msg("h:" + big + "\ncontent-length:x\n", "") + after
+            << QByteArrayList{"MESSAGE a=1 [before]"} << QByteArrayList{"MESSAGE  2028"}
+            << true; // to its length
     }
     void oversizedFramesAreDropped() {
         QFETCH(QByteArray, input);
