@@ -30,6 +30,8 @@ start)
     epmd_port=$(free_port); dist_port=$(free_port); amqp_port=$(free_port); stomp_port=$(free_port); ws_port=$(free_port)
     login="ovu-client"
     passcode="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)"
+    publisher_login="ovu-backend"
+    publisher_passcode="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)"
 
     cat > "$base/rabbitmq.conf" <<CONF
 listeners.tcp.default = 127.0.0.1:$amqp_port
@@ -83,13 +85,22 @@ CTL
         "$0" stop "$run_dir" || true
         exit 1
     fi
+    # The clients' account subscribes and nothing more: a STOMP subscription to /topic/... is a
+    # queue of its own ("stomp-subscription-...") bound to amq.topic, which it may declare, bind and
+    # read; it may read from amq.topic but not write to it, so whoever holds the clients' account
+    # (every installed client has it) cannot publish a notice. The backend publishes with its own.
     "$run_dir/ctl" add_user "$login" "$passcode" >/dev/null
-    "$run_dir/ctl" set_permissions -p / "$login" '.*' '.*' '.*' >/dev/null
+    "$run_dir/ctl" set_permissions -p / "$login" '^stomp-subscription-.*' '^stomp-subscription-.*' \
+        '^(stomp-subscription-.*|amq\.topic)$' >/dev/null
+    "$run_dir/ctl" add_user "$publisher_login" "$publisher_passcode" >/dev/null
+    "$run_dir/ctl" set_permissions -p / "$publisher_login" '.*' '.*' '.*' >/dev/null
 
     {
         echo "OVU_TEST_STOMP_URL=ws://127.0.0.1:$ws_port/stomp"
         echo "OVU_TEST_STOMP_LOGIN=$login"
         echo "OVU_TEST_STOMP_PASSCODE=$passcode"
+        echo "OVU_TEST_PUBLISHER_LOGIN=$publisher_login"
+        echo "OVU_TEST_PUBLISHER_PASSCODE=$publisher_passcode"
         echo "OVU_TEST_BROKER_CTL=$run_dir/ctl"
         echo "OVU_TEST_BROKER_PIDFILE=$base/rabbitmq.pid"
     } > "$run_dir/broker.env"

@@ -224,7 +224,7 @@ private:
 /// Collects the JSON bodies that arrive on broker topics.
 class TopicListener {
 public:
-    explicit TopicListener(const TestBroker &broker) { m_client.setSettings(broker.settings()); }
+    explicit TopicListener(const TestBroker &broker) { m_client.setSettings(broker.publisherSettings()); }
     ~TopicListener() { m_client.deactivate(); }
 
     /// Connects and subscribes to @p topics ("topic/…"); answers once a probe sent to each topic came

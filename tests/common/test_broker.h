@@ -10,18 +10,23 @@
 /// The RabbitMQ that ./test starts (scripts/rabbitmq.sh): its address, account and controls.
 struct TestBroker {
     QUrl url;
-    QString login;
+    QString login; ///< the clients' account: it subscribes, it cannot publish
     QString passcode;
     QString ctl;
     QString pidFile;
+    QString publisherLogin; ///< the backend's account, which publishes
+    QString publisherPasscode;
 
     static std::optional<TestBroker> fromEnvironment() {
         if (qEnvironmentVariableIsEmpty("OVU_TEST_STOMP_URL"))
             return std::nullopt;
-        return TestBroker{
-            QUrl(qEnvironmentVariable("OVU_TEST_STOMP_URL")), qEnvironmentVariable("OVU_TEST_STOMP_LOGIN"),
-            qEnvironmentVariable("OVU_TEST_STOMP_PASSCODE"), qEnvironmentVariable("OVU_TEST_BROKER_CTL"),
-            qEnvironmentVariable("OVU_TEST_BROKER_PIDFILE")};
+        return TestBroker{QUrl(qEnvironmentVariable("OVU_TEST_STOMP_URL")),
+                          qEnvironmentVariable("OVU_TEST_STOMP_LOGIN"),
+                          qEnvironmentVariable("OVU_TEST_STOMP_PASSCODE"),
+                          qEnvironmentVariable("OVU_TEST_BROKER_CTL"),
+                          qEnvironmentVariable("OVU_TEST_BROKER_PIDFILE"),
+                          qEnvironmentVariable("OVU_TEST_PUBLISHER_LOGIN"),
+                          qEnvironmentVariable("OVU_TEST_PUBLISHER_PASSCODE")};
     }
 
     [[nodiscard]] StompSettings settings() const {
@@ -29,6 +34,14 @@ struct TestBroker {
         s.url = url;
         s.login = login;
         s.passcode = passcode;
+        return s;
+    }
+
+    /// The backend's: it may publish.
+    [[nodiscard]] StompSettings publisherSettings() const {
+        StompSettings s = settings();
+        s.login = publisherLogin;
+        s.passcode = publisherPasscode;
         return s;
     }
 
@@ -62,18 +75,19 @@ struct TestBroker {
     }
 };
 
-/// A second client that publishes to topics, as the backend does.
+/// A second client that publishes to topics, as the backend does (with the backend's account, or
+/// with the clients' when @p asClient).
 class TestPublisher {
 public:
-    explicit TestPublisher(const TestBroker &broker) {
-        StompSettings s = broker.settings();
-        m_client.setSettings(s);
+    explicit TestPublisher(const TestBroker &broker, bool asClient = false) {
+        m_client.setSettings(asClient ? broker.settings() : broker.publisherSettings());
         QSignalSpy connected(&m_client, &StompClient::connected);
         m_client.activate();
         m_ready = connected.wait(15000);
     }
     ~TestPublisher() { m_client.deactivate(); }
     [[nodiscard]] bool isReady() const { return m_ready; }
+    [[nodiscard]] StompClient &client() { return m_client; }
     bool publish(const QString &topic, const QByteArray &body) {
         return m_client.send(QLatin1Char('/') + topic, body);
     }

@@ -151,6 +151,30 @@ private Q_SLOTS:
         QCOMPARE(client.state(), StompClient::State::Connected);
     }
 
+    // Every installed client holds the clients' broker account: with it nobody can publish a notice,
+    // only the backend's account can.
+    void theClientsAccountCannotPublish() {
+        const QString topic = QStringLiteral("topic/forged");
+        StompClient &client = stompForegroundClient();
+        QSignalSpy subscribed(&client, &StompClient::subscribed);
+        LogCapture log;
+        stompWebSocketActivateForeground(QStringList{topic});
+        QVERIFY(waitFor(subscribed, 3, 15000));
+        {
+            TestPublisher forger(m_broker, true);
+            QVERIFY(forger.isReady()); // it may connect and subscribe
+            // The broker answers the publish by closing the connection.
+            QSignalSpy refused(&forger.client(), &StompClient::connectionLost);
+            QVERIFY(forger.publish(topic, R"({"title":"forged"})"));
+            QVERIFY(refused.wait(10000));
+        }
+        TestPublisher backend(m_broker);
+        QVERIFY(backend.isReady());
+        QVERIFY(backend.publish(topic, R"({"title":"real"})"));
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("{\"title\":\"real\"}")) == 1, 10000);
+        QCOMPARE(log.count(QStringLiteral("forged\"}")), 0);
+    }
+
     // A new topic list changes the subscriptions on the live connection: no second connection, no
     // gap; the old topic is unsubscribed, the new one subscribed under a fresh id.
     void newTopicsChangeTheLiveConnection() {
@@ -414,7 +438,7 @@ private Q_SLOTS:
 
         // Another thread publishes, as the backend would, while this one is blocked.
         constexpr int kEach = 60;
-        const StompSettings settings = m_broker.settings();
+        const StompSettings settings = m_broker.publisherSettings();
         std::atomic<int> sent{0};
         std::unique_ptr<QThread> publisher(QThread::create([&] {
             StompClient other;
