@@ -37,7 +37,11 @@ class NoticePictureResponse final : public QQuickImageResponse {
 public:
     NoticePictureResponse(const QUrl &url, QSize fit)
         : m_fit(fit) {
-        if (!NoticePictures::mayFetch(url)) {
+        // Web addresses go to the screens' network, which refuses (and logs once) a host that is not
+        // configured, sending nothing; anything else is refused here.
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || url.host().isEmpty() ||
+            (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
             qCWarning(lcMain).noquote() << "A notice picture that is not a web address of a configured host "
                                            "was refused:"
                                         << url.scheme();

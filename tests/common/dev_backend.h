@@ -43,8 +43,8 @@ public:
         if (const auto broker = TestBroker::fromEnvironment())
             config.insert(QStringLiteral("broker"),
                           QJsonObject{{QStringLiteral("url"), broker->url.toString()},
-                                      {QStringLiteral("login"), broker->login},
-                                      {QStringLiteral("passcode"), broker->passcode}});
+                                      {QStringLiteral("login"), broker->publisherLogin},
+                                      {QStringLiteral("passcode"), broker->publisherPasscode}});
         QFile file(m_dir.filePath(QStringLiteral("devserver.json")));
         if (!file.open(QIODevice::WriteOnly))
             return false;

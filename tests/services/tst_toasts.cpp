@@ -336,6 +336,34 @@ private Q_SLOTS:
         QCOMPARE(OverlayService::global().count(), overlays);
     }
 
+    // A burst of 300 join requests becomes a few toasts and one that counts the rest; an urgent
+    // notice sent right after it is on screen before that count, not behind 300 toasts.
+    void anUrgentNoticeJumpsABurstOfAlerts() {
+        QVERIFY(NotificationSettings::global().setChannelLevel(61, ChannelLevel::Urgent));
+        const auto restore = qScopeGuard([] {
+            NotificationSettings::global().setChannelLevel(61, ChannelLevel::All);
+            UrgentReminders::global().stopAll();
+        });
+        const qsizetype before = m_session->toasts().size();
+        QLoggingCategory::setFilterRules(QStringLiteral("NOTIFICATION.info=false"));
+        for (int i = 0; i < 300; ++i)
+            show(QStringLiteral("ขอเข้าร่วมกลุ่ม"), QStringLiteral("คุณคนที่ %1 ขอเข้าร่วมกลุ่ม วอร์ด %2").arg(i).arg(i),
+                 1000 + i, std::nullopt, true);
+        show(QStringLiteral("ICU"), QStringLiteral("ผู้ป่วยวิกฤต เตียง 4"), 61, 1);
+        QLoggingCategory::setFilterRules(QString());
+        const auto shown = [&] { return m_session->toasts().mid(before); };
+        QTRY_VERIFY_WITH_TIMEOUT(shown().filter(QStringLiteral("รายการ")).size() == 1, 10000);
+        QVERIFY(waitIdle(10000));
+        const QStringList toasts = shown();
+        QVERIFY2(toasts.size() <= AlertBurstLimits::kPerSecond + 2, qPrintable(toasts.join('\n')));
+        const qsizetype urgent = toasts.indexOf(QRegularExpression(QStringLiteral("^[^\t]*\tICU\t.*")));
+        const qsizetype summary = toasts.indexOf(QRegularExpression(QStringLiteral(".*รายการ.*")));
+        QVERIFY2(urgent >= 0 && urgent < summary, qPrintable(toasts.join('\n')));
+        QVERIFY2(toasts.at(summary).contains(
+                     QStringLiteral("คำขอเข้าร่วมใหม่ %1 รายการ").arg(300 - AlertBurstLimits::kPerSecond)),
+                 qPrintable(toasts.at(summary)));
+    }
+
     void aBurstEndsWithTheNewestToastOfEachChannel() {
         constexpr int kChannels = 12, kNotices = 3000;
         const qint64 shownBefore = DesktopNotifications::global().shownCount();

@@ -4,16 +4,28 @@
 
 #include "core/logging.h"
 
+#include <algorithm>
+
 void DesktopNotifications::show(Toast toast) {
     // A newer toast of a group replaces its older one still waiting: the older would be replaced on
     // screen at once anyway.
-    for (Toast &waiting : m_queue) {
-        if (waiting.group == toast.group) {
-            waiting = std::move(toast);
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        if (it->group != toast.group)
+            continue;
+        if (!toast.critical || it == m_queue.begin()) {
+            *it = std::move(toast);
             return;
         }
+        m_queue.erase(it);
+        break;
     }
-    m_queue.push_back(std::move(toast));
+    // An urgent toast waits only for the toast being handed over now and the urgent ones before it.
+    if (toast.critical)
+        m_queue.insert(
+            std::find_if(m_queue.begin(), m_queue.end(), [](const Toast &t) { return !t.critical; }),
+            std::move(toast));
+    else
+        m_queue.push_back(std::move(toast));
     if (!m_draining)
         drain();
 }

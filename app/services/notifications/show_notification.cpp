@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -22,6 +23,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QSvgRenderer>
+#include <QTimer>
 #include <QTimerEvent>
 
 Q_LOGGING_CATEGORY(lcToast, "NOTIFICATION")
@@ -39,6 +41,73 @@ ToastActivationHandler &activationHandler() {
     static ToastActivationHandler handler;
     return handler;
 }
+
+/// Alert toasts past a few a second (a burst of join requests) are gathered into one toast per kind
+/// a second later: a burst never makes a queue that an urgent notice, or the user, waits behind.
+class AlertBurst : public QObject, private AlertBurstLimits {
+public:
+    static AlertBurst &global() {
+        static AlertBurst burst;
+        return burst;
+    }
+    /// Whether the alert titled @p title is gathered instead of shown now.
+    bool gather(const QString &title) {
+        const qint64 now = m_clock.elapsed();
+        while (!m_recent.isEmpty() && now - m_recent.first() >= kWindowMs)
+            m_recent.removeFirst();
+        if (m_recent.size() < kPerSecond && m_gathered.isEmpty()) {
+            m_recent.append(now);
+            return false;
+        }
+        auto it = std::find_if(m_gathered.begin(), m_gathered.end(),
+                               [&title](const std::pair<QString, int> &g) { return g.first == title; });
+        if (it == m_gathered.end())
+            m_gathered.append({title, 1});
+        else
+            ++it->second;
+        if (!m_flush.isActive())
+            m_flush.start();
+        return true;
+    }
+    void clear() {
+        m_gathered.clear();
+        m_recent.clear();
+        m_flush.stop();
+    }
+
+private:
+    AlertBurst() {
+        m_clock.start();
+        m_flush.setSingleShot(true);
+        m_flush.setInterval(kWindowMs);
+        connect(&m_flush, &QTimer::timeout, this, [this] { flush(); });
+    }
+    void flush() {
+        m_recent.clear();
+        for (const auto &[title, count] : std::exchange(m_gathered, {})) {
+            Toast toast;
+            toast.group = QStringLiteral("alerts:") + title;
+            toast.title = title;
+            toast.body = title == QStringLiteral("ขอเข้าร่วมกลุ่ม")
+                             ? QStringLiteral("คำขอเข้าร่วมใหม่ %1 รายการ").arg(count)
+                             : QStringLiteral("การแจ้งเตือนใหม่ %1 รายการ").arg(count);
+            toast.iconPath = getAssetImagePath();
+            toast.onEvent = [](const QString &eventType) {
+                if (eventType != QLatin1String("activated"))
+                    return;
+                if (const ToastActivationHandler &handler = activationHandler())
+                    handler(ToastTarget{std::nullopt, std::nullopt, true});
+            };
+            qCInfo(lcToast) << "Alerts of a burst are shown as one toast:" << count;
+            ToastSink::global().show(std::move(toast));
+        }
+    }
+
+    QElapsedTimer m_clock;
+    QList<qint64> m_recent; // when the alert toasts of the last second were shown
+    QList<std::pair<QString, int>> m_gathered;
+    QTimer m_flush;
+};
 
 QString supportFolder() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -120,6 +189,10 @@ QString getAssetImagePath() {
     return path;
 }
 
+void dropGatheredAlerts() {
+    AlertBurst::global().clear();
+}
+
 void setToastActivationHandler(ToastActivationHandler handler) {
     activationHandler() = std::move(handler);
 }
@@ -165,6 +238,8 @@ QCoro::Task<> showNotification(ToastContent content) {
                                   content.isAlert);
         co_return;
     }
+    if (content.isAlert && AlertBurst::global().gather(content.title))
+        co_return;
     if (decision.remind && content.channelId && !content.reminder)
         UrgentReminders::global().remind(content);
 

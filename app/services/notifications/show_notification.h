@@ -60,6 +60,16 @@ APP_EXPORT QString getAssetImagePath();
 /// Removes the pictures of notices downloaded for toasts (sign-out); answers whether none is left.
 APP_EXPORT bool removeDownloadedToastPictures();
 
+/// Alert toasts beyond kPerSecond within kWindowMs are gathered and shown a window later as one toast
+/// per kind that counts them ("คำขอเข้าร่วมใหม่ 300 รายการ"), so a burst never queues up in front
+/// of a notice.
+struct AlertBurstLimits {
+    static constexpr int kPerSecond = 3;
+    static constexpr int kWindowMs = 1000;
+};
+/// Forgets the alerts of a burst still waiting to be shown as one toast (sign-out).
+APP_EXPORT void dropGatheredAlerts();
+
 /// Removes the toasts of a group (a channel id as decimal text).
 APP_EXPORT void removeNotificationGroup(const QString &group);
 

@@ -89,8 +89,10 @@ private Q_SLOTS:
         // The broker client subscribes after the first frame; a notice sent before the broker holds
         // the subscription is not delivered. Send to the probe channel until one arrives.
         QTRY_VERIFY_WITH_TIMEOUT(stompForegroundClient().state() == StompClient::State::Connected, 15000);
+        // The lists were asked for before the topics were subscribed: they load again once they are,
+        // for what was sent in between.
+        QTRY_VERIFY_WITH_TIMEOUT(entryOf(notifier().publicChannelPages(), kProbeChannel), 10000);
         const auto probe = entryOf(notifier().publicChannelPages(), kProbeChannel);
-        QVERIFY(probe);
         const qint64 before = probe->unreadCount.value_or(0);
         QVERIFY(m_e2e.postUntil(kProbeChannel, QStringLiteral("probe"),
                                 [&] { return probe->unreadCount.value_or(0) > before; }));

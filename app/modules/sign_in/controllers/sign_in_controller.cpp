@@ -142,6 +142,7 @@ void SignInController::signOut() {
     HeldToasts::global().clear();
     ToastSink::global().closeAll();
     UrgentReminders::global().stopAll();
+    dropGatheredAlerts();
     NoticeStream::global().forget();
     // The home screens and whatever they opened close before anything is cleared; answers still on
     // their way belong to an ended session and act on nothing (a renewed token is not stored).
