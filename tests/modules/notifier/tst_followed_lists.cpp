@@ -314,6 +314,33 @@ private Q_SLOTS:
         QCOMPARE(item->lastReadMessageId, std::optional<QString>(QStringLiteral("m9")));
     }
 
+    // Leaving a channel whose feed a search filters reports the channel's newest notice, which its
+    // row showed, not the older first notice of the search: the position read never moves back.
+    void theReadPositionNeverMovesBack() {
+        auto item = entry(5, 2, 4, "2025-01-05T03:00:00Z");
+        item->lastMessageId = QStringLiteral("m9");
+        item->lastMessageContent = QStringLiteral("ล่าสุด");
+        NotifierControllerTestAccess::internalList(notifier()).setItemList({item});
+        QVERIFY(awaitTask(this, [&]() -> QCoro::Task<bool> {
+            co_await notifier().onTapNotifierChannel(item, 0);
+            co_return true;
+        }()));
+        Message found = notice(5, 2, "m3", "2025-01-02T00:00:00Z"); // the search's first notice
+        found.content = QStringLiteral("เก่า");
+        QVERIFY(awaitTask(this, [&]() -> QCoro::Task<bool> {
+            co_await notifier().resetUnreadMessage(found);
+            co_return true;
+        }()));
+        const auto seen = m_backend.seen(QStringLiteral("/api/v1/reset-unread-message"));
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(
+            seen.first().body,
+            QStringLiteral("{\"lastMessageId\":\"m9\",\"lastMessageContent\":\"ล่าสุด\",\"unreadCount\":0}")
+                .toUtf8());
+        QCOMPARE(item->lastReadMessageId, std::optional<QString>(QStringLiteral("m9")));
+        QCOMPARE(item->lastMessageId, std::optional<QString>(QStringLiteral("m9")));
+    }
+
     // Notices raise the count of a channel that is not open, move it to the top, and leave the open
     // channel's count alone; a type-2 notice is looked up in the internal list only.
     void incomingNotices() {

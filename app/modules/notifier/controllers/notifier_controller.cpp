@@ -533,14 +533,19 @@ QCoro::Task<> NotifierController::resetUnreadMessage(Message message) {
         PagedList<Subscribe> &list = pagesFor(listType);
         if ((entry = findEntry(list, message.channelId))) {
             entry->unreadCount = 0;
-            entry->lastReadMessageId = message.id;
             // The feed's newest notice is the channel's newest unless the feed is filtered by a search.
             const bool notOlder =
                 !entry->createdAt || !message.createdAt || *message.createdAt >= *entry->createdAt;
             if (notOlder) {
                 entry->lastMessageId = message.id;
                 entry->lastMessageContent = message.content;
+            } else if (entry->lastMessageId) {
+                // A filtered feed's first notice is older than the one the row shows: the position
+                // read never moves back, so the channel's newest is reported, as it was shown.
+                message.id = entry->lastMessageId;
+                message.content = entry->lastMessageContent;
             }
+            entry->lastReadMessageId = message.id;
             list.notifyItem(entry, PagedList<Subscribe>::rolesOf({"unreadCount", "lastReadMessageId",
                                                                   "lastMessageId", "lastMessageContent"}));
             showUnreadInTray();
