@@ -9,6 +9,7 @@
 #include "modules/channel/controllers/channel_controller.h"
 #include "modules/create_channel/controllers/create_channel_controller.h"
 #include "modules/feed/controllers/feed_controller.h"
+#include "services/notices/notice_stream.h"
 #include "modules/feed/controllers/feed_group_member_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
@@ -262,6 +263,24 @@ int main(int argc, char *argv[]) {
             }
         });
         tour.shot(QStringLiteral("07-feed"));
+        tour.add(0, [] {
+            // A notice whose Markdown names a local file and a picture too large: each is drawn as
+            // the placeholder that says why it is not shown.
+            NotifierController *notifier = Registry::global().find<NotifierController>();
+            if (!notifier->activeChannelID())
+                return;
+            NoticeEvent event;
+            event.message.id = QStringLiteral("tour-refused-picture");
+            event.message.title = QStringLiteral("แผนผังห้องพัก");
+            event.message.content = QStringLiteral("แผนผังวอร์ด 3 ตามไฟล์แนบ\n\n![แผนผัง](file:///etc/hostname)\n\n"
+                                                   "![ภาพใหญ่](http://127.0.0.1:1/too-big.png)");
+            event.message.contentType = QStringLiteral("TEXT");
+            event.message.channelId = notifier->activeChannelID();
+            event.message.channelTypeId = notifier->activeChannelTypeId();
+            event.message.createdAt = DateTime(QDateTime::currentDateTime());
+            NoticeStream::global().deliver(event);
+        });
+        tour.shot(QStringLiteral("07-feed-refused-picture"));
         tour.add(0, [] { Registry::global().find<FeedController>()->setIsShowSearchBox(true); });
         tour.add(0, [window] {
             if (QObject *menu = findNamed(window, QStringLiteral("feedHeaderMenu")))

@@ -256,6 +256,19 @@ void StompParser::startSkipping(State state, qsizetype knownBytes) {
 
 namespace {
 constexpr qsizetype kSkippedLinePrefix = 40; // "content-length:" and the longest length with room
+
+/// The value of a content-length header; -1 when it is not a length.
+qsizetype lengthOf(QByteArrayView text) {
+    if (text.isEmpty() || text.size() > 18)
+        return -1;
+    qsizetype length = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        length = length * 10 + (c - '0');
+    }
+    return length;
+}
 } // namespace
 
 bool StompParser::noteSkippedHeader(QByteArrayView line, qsizetype size) {
@@ -263,15 +276,9 @@ bool StompParser::noteSkippedHeader(QByteArrayView line, qsizetype size) {
     if (m_skipLengthSeen || !line.startsWith(kName))
         return true;
     m_skipLengthSeen = true;
-    const QByteArrayView text = line.sliced(kName.size());
-    if (size > line.size() || text.isEmpty() || text.size() > 18)
+    const qsizetype length = size > line.size() ? -1 : lengthOf(line.sliced(kName.size()));
+    if (length < 0)
         return fail(QStringLiteral("content-length is not a length"));
-    qsizetype length = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return fail(QStringLiteral("content-length is not a length"));
-        length = length * 10 + (c - '0');
-    }
     m_skipLength = length;
     return true;
 }
@@ -402,15 +409,9 @@ bool StompParser::startBody() {
     const qsizetype at = m_frame.headers.indexOf("content-length");
     if (at < 0)
         return true;
-    const QByteArrayView text = m_frame.headers.value(at);
-    if (text.isEmpty() || text.size() > 18)
+    const qsizetype length = lengthOf(m_frame.headers.value(at));
+    if (length < 0)
         return fail(QStringLiteral("content-length is not a length"));
-    qsizetype length = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return fail(QStringLiteral("content-length is not a length"));
-        length = length * 10 + (c - '0');
-    }
     const qsizetype headerBytes = m_pos - m_frameStart;
     if (length > m_limits.maxFrameBytes - headerBytes) {
         // Too large to keep: its body is skipped as it arrives.
