@@ -4,14 +4,11 @@
 #include "qml_engine.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
-#include <QPointer>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -20,12 +17,7 @@ namespace {
 
 constexpr auto kInline = "inline";
 constexpr auto kFull = "full";
-
-/// The network of the thread that loads pictures: one manager per thread, as the screens' own.
-QNetworkAccessManager &pictureNetwork() {
-    thread_local std::unique_ptr<QNetworkAccessManager> manager(createScreenNetwork(nullptr));
-    return *manager;
-}
+constexpr int kFetchTimeoutMs = 30000;
 
 QSize fitWithin(QSize size, QSize fit) {
     return size.width() > fit.width() || size.height() > fit.height()
@@ -33,114 +25,62 @@ QSize fitWithin(QSize size, QSize fit) {
                : size;
 }
 
-class NoticePictureResponse final : public QQuickImageResponse {
-public:
-    NoticePictureResponse(const QUrl &url, QSize fit)
-        : m_fit(fit) {
-        // Web addresses go to the screens' network, which refuses (and logs once) a host that is not
-        // configured, sending nothing; anything else is refused here.
-        const QString scheme = url.scheme().toLower();
-        if (!url.isValid() || url.host().isEmpty() ||
-            (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-            qCWarning(lcMain).noquote() << "A notice picture that is not a web address of a configured host "
-                                           "was refused:"
-                                        << url.scheme();
-            // Told once the loader listens for it.
-            QTimer::singleShot(0, this, [this] { finish(NoticePictures::Refusal::NotAllowed, {}); });
-            return;
-        }
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-        m_reply = pictureNetwork().get(request);
-        connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
-            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid() && length.toLongLong() > NoticePictures::kMaxBytes)
-                refuseTooBig();
-        });
-        connect(m_reply, &QNetworkReply::readyRead, this, [this] {
-            if (m_bytes.size() + m_reply->bytesAvailable() > NoticePictures::kMaxBytes) {
-                refuseTooBig();
-                return;
-            }
-            m_bytes += m_reply->readAll();
-        });
-        connect(m_reply, &QNetworkReply::finished, this, [this] { onFinished(); });
+/// Fetches @p url on this thread (the picture loader's), at most NoticePictures::kMaxBytes of it.
+QByteArray fetch(const QUrl &url, NoticePictures::Refusal *refusal) {
+    // Web addresses go to the screens' network, which refuses (and logs once) a host that is not
+    // configured, sending nothing; anything else is refused here.
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        qCWarning(lcMain).noquote() << "A notice picture that is not a web address of a configured host "
+                                       "was refused:"
+                                    << url.scheme();
+        *refusal = NoticePictures::Refusal::NotAllowed;
+        return {};
     }
-    ~NoticePictureResponse() override {
-        if (m_reply) {
-            m_reply->disconnect(this);
-            m_reply->abort();
-            m_reply->deleteLater();
-        }
-    }
-
-    QQuickTextureFactory *textureFactory() const override {
-        return QQuickTextureFactory::textureFactoryForImage(m_image);
-    }
-    void cancel() override {
-        if (m_reply && !m_done)
-            m_reply->abort();
-    }
-
-private:
-    void refuseTooBig() {
-        if (m_done)
-            return;
-        m_bytes.clear();
-        finish(NoticePictures::Refusal::TooBig, {});
-        m_reply->abort();
-    }
-    void onFinished() {
-        if (m_done)
-            return;
-        if (m_reply->error() != QNetworkReply::NoError) {
-            finish(m_reply->error() == QNetworkReply::ContentAccessDenied
-                       ? NoticePictures::Refusal::NotAllowed
-                       : NoticePictures::Refusal::Unreadable,
-                   {});
-            return;
-        }
-        m_bytes += m_reply->readAll();
-        if (m_bytes.size() > NoticePictures::kMaxBytes) {
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    // A manager of its own, made and gone on this thread: nothing of it outlives the load.
+    const std::unique_ptr<QNetworkAccessManager> network(createScreenNetwork(nullptr));
+    std::unique_ptr<QNetworkReply> reply(network->get(request));
+    QByteArray bytes;
+    bool tooBig = false;
+    QEventLoop loop;
+    const auto refuseTooBig = [&] {
+        tooBig = true;
+        bytes.clear();
+        reply->abort();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > NoticePictures::kMaxBytes)
             refuseTooBig();
-            return;
-        }
-        const QByteArray bytes = std::exchange(m_bytes, {});
-        const QSize fit = m_fit;
-        // Never on the interface thread: a large picture takes a while to decode.
-        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
-            NoticePictures::Refusal refusal = NoticePictures::Refusal::None;
-            const QImage image = NoticePictures::decode(bytes, fit, &refusal);
-            finish(refusal, image);
-            return;
-        }
-        m_done = true; // nothing else may finish it meanwhile
-        QPointer<NoticePictureResponse> self(this);
-        QThreadPool::globalInstance()->start([self, bytes, fit] {
-            NoticePictures::Refusal refusal = NoticePictures::Refusal::None;
-            QImage image = NoticePictures::decode(bytes, fit, &refusal);
-            QMetaObject::invokeMethod(qApp, [self, refusal, image = std::move(image)] {
-                if (self) {
-                    self->m_done = false;
-                    self->finish(refusal, image);
-                }
-            });
-        });
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+        if (tooBig || bytes.size() + reply->bytesAvailable() > NoticePictures::kMaxBytes)
+            return refuseTooBig();
+        bytes += reply->readAll();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kFetchTimeoutMs, &loop, [&] { reply->abort(); });
+    if (!reply->isFinished())
+        loop.exec();
+    if (tooBig) {
+        *refusal = NoticePictures::Refusal::TooBig;
+        return {};
     }
-    void finish(NoticePictures::Refusal refusal, const QImage &image) {
-        if (m_done)
-            return;
-        m_done = true;
-        m_image = refusal == NoticePictures::Refusal::None ? image : NoticePictures::placeholder(refusal);
-        Q_EMIT finished();
+    if (reply->error() != QNetworkReply::NoError) {
+        *refusal = reply->error() == QNetworkReply::ContentAccessDenied ? NoticePictures::Refusal::NotAllowed
+                                                                        : NoticePictures::Refusal::Unreadable;
+        return {};
     }
-
-    QSize m_fit;
-    QPointer<QNetworkReply> m_reply;
-    QByteArray m_bytes;
-    QImage m_image;
-    bool m_done = false;
-};
+    bytes += reply->readAll();
+    if (bytes.size() > NoticePictures::kMaxBytes) {
+        *refusal = NoticePictures::Refusal::TooBig;
+        return {};
+    }
+    return bytes;
+}
 
 } // namespace
 
@@ -156,14 +96,22 @@ bool NoticePictures::mayFetch(const QUrl &url) {
            !url.host().isEmpty() && isAllowedUrl(url);
 }
 
-QQuickImageResponse *NoticePictures::requestImageResponse(const QString &id, const QSize &requestedSize) {
+QImage NoticePictures::requestImage(const QString &id, QSize *size, const QSize &requestedSize) {
     const qsizetype slash = id.indexOf(QLatin1Char('/'));
     const QString fit = id.left(slash);
-    const QUrl url(QUrl::fromPercentEncoding(id.mid(slash + 1).toLatin1()), QUrl::StrictMode);
+    const QUrl url =
+        slash < 0 ? QUrl() : QUrl(QUrl::fromPercentEncoding(id.mid(slash + 1).toLatin1()), QUrl::StrictMode);
     QSize box = fit == QLatin1String(kInline) ? QSize(kInlineSide, kInlineSide) : QSize(kMaxSide, kMaxSide);
     if (requestedSize.width() > 0 && requestedSize.height() > 0)
         box = box.boundedTo(requestedSize);
-    return new NoticePictureResponse(slash < 0 ? QUrl() : url, box);
+    Refusal refusal = Refusal::None;
+    const QByteArray bytes = fetch(url, &refusal);
+    QImage image = refusal == Refusal::None ? decode(bytes, box, &refusal) : QImage();
+    if (refusal != Refusal::None)
+        image = placeholder(refusal);
+    if (size)
+        *size = image.size();
+    return image;
 }
 
 QImage NoticePictures::decode(const QByteArray &bytes, QSize fit, Refusal *refusal) {

@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QQuickAsyncImageProvider>
+#include <QQuickImageProvider>
 #include <QSize>
 #include <QString>
 #include <QUrl>
@@ -14,11 +14,15 @@
 /// high), whoever wrote the address.
 ///
 /// A picture is fetched only over http(s) from a host the deployment names (never a local file, a
-/// resource or a data address), at most kMaxBytes of it, and decoded off the interface thread,
-/// refused when it is more than kMaxPixels. One that is refused, too big or unreadable is shown as
-/// a drawn placeholder that says which, never as a gap.
-class APP_EXPORT NoticePictures final : public QQuickAsyncImageProvider {
+/// resource or a data address), at most kMaxBytes of it, and fetched and decoded on the screens'
+/// picture loader thread (never the interface thread), refused when it is more than kMaxPixels. One that is
+/// refused, too big or unreadable is shown as a drawn placeholder that says which, never as a gap.
+class APP_EXPORT NoticePictures final : public QQuickImageProvider {
 public:
+    NoticePictures()
+        : QQuickImageProvider(QQuickImageProvider::Image,
+                              QQmlImageProviderBase::ForceAsynchronousImageLoading) {}
+
     static constexpr auto kName = "notice";
     static constexpr qint64 kMaxBytes = 10LL * 1024 * 1024;
     static constexpr qint64 kMaxPixels = 40LL * 1000 * 1000;
@@ -28,7 +32,7 @@ public:
     /// Why a picture is not shown.
     enum class Refusal { None, NotAllowed, TooBig, Unreadable };
 
-    QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
+    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
 
     /// The provider's address of the picture at @p address, drawn whole ("full") or inline.
     [[nodiscard]] static QString sourceOf(const QString &address, bool inlined);

@@ -68,14 +68,8 @@ QByteArray png(int width, int height) {
 /// What the provider made of @p source: the picture it gives the screens.
 QImage load(const QString &source) {
     NoticePictures provider;
-    const QString prefix = QStringLiteral("image://notice/");
-    std::unique_ptr<QQuickImageResponse> response(
-        provider.requestImageResponse(source.mid(prefix.size()), {}));
-    QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
-    if (!finished.wait(10000))
-        return {};
-    std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
-    return factory ? factory->image() : QImage();
+    QSize size;
+    return provider.requestImage(source.mid(QStringLiteral("image://notice/").size()), &size, {});
 }
 
 } // namespace
