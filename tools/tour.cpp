@@ -9,7 +9,6 @@
 #include "modules/channel/controllers/channel_controller.h"
 #include "modules/create_channel/controllers/create_channel_controller.h"
 #include "modules/feed/controllers/feed_controller.h"
-#include "services/notices/notice_stream.h"
 #include "modules/feed/controllers/feed_group_member_controller.h"
 #include "modules/home/controllers/home_controller.h"
 #include "modules/notifier/controllers/notifier_controller.h"
@@ -18,6 +17,7 @@
 #include "routes/sheets.h"
 #include "services/alert_store/alert_box.h"
 #include "services/desktop/appearance.h"
+#include "services/notices/notice_stream.h"
 #include "services/overlay/overlay_service.h"
 #include "services/updater/updater_controller.h"
 
@@ -272,8 +272,9 @@ int main(int argc, char *argv[]) {
             NoticeEvent event;
             event.message.id = QStringLiteral("tour-refused-picture");
             event.message.title = QStringLiteral("แผนผังห้องพัก");
-            event.message.content = QStringLiteral("แผนผังวอร์ด 3 ตามไฟล์แนบ\n\n![แผนผัง](file:///etc/hostname)\n\n"
-                                                   "![ภาพใหญ่](http://127.0.0.1:1/too-big.png)");
+            event.message.content =
+                QStringLiteral("แผนผังวอร์ด 3 ตามไฟล์แนบ\n\n![แผนผัง](file:///etc/hostname)\n\n"
+                               "![ภาพใหญ่](http://127.0.0.1:1/too-big.png)");
             event.message.contentType = QStringLiteral("TEXT");
             event.message.channelId = notifier->activeChannelID();
             event.message.channelTypeId = notifier->activeChannelTypeId();
