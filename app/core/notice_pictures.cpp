@@ -90,12 +90,6 @@ QString NoticePictures::sourceOf(const QString &address, bool inlined) {
            QString::fromLatin1(QUrl::toPercentEncoding(address));
 }
 
-bool NoticePictures::mayFetch(const QUrl &url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty() && isAllowedUrl(url);
-}
-
 QImage NoticePictures::requestImage(const QString &id, QSize *size, const QSize &requestedSize) {
     const qsizetype slash = id.indexOf(QLatin1Char('/'));
     const QString fit = id.left(slash);

@@ -37,8 +37,6 @@ public:
     /// The provider's address of the picture at @p address, drawn whole ("full") or inline.
     [[nodiscard]] static QString sourceOf(const QString &address, bool inlined);
 
-    /// Whether @p url may be fetched for a notice: http(s) from a configured host.
-    [[nodiscard]] static bool mayFetch(const QUrl &url);
     /// Decodes @p bytes into a picture no larger than @p fit (keeping its shape; empty: kMaxSide),
     /// refusing more than kMaxPixels before anything is decoded. @p refusal says why it gave none.
     [[nodiscard]] static QImage decode(const QByteArray &bytes, QSize fit, Refusal *refusal);
