@@ -76,6 +76,21 @@ void PagedListModel::refresh() {
         startRequest(0, m_generation);
 }
 
+void PagedListModel::reload() {
+    if (!m_hasItemList || !m_requested) {
+        refresh();
+        return;
+    }
+    cancelPendingRefresh();
+    ++m_generation; // answers to earlier requests are now stale
+    m_replacingGeneration = m_generation;
+    m_error.reset();
+    m_failedKey.reset();
+    m_requestInFlight = true; // no next page of the entries on their way out meanwhile
+    Q_EMIT statusChanged();
+    startRequest(0, m_generation);
+}
+
 void PagedListModel::retryLastFailedRequest() {
     if (!m_error || !m_failedKey || m_requestInFlight)
         return;
@@ -101,6 +116,8 @@ void PagedListModel::finishRequest(quint64 requestGeneration, int kind, int appe
                                    std::optional<int> nextKey, const QString &error) {
     if (requestGeneration != m_generation)
         return;
+    const bool replaced = m_replacingGeneration == requestGeneration;
+    m_replacingGeneration.reset();
     const int requestedKey = m_nextKey.value_or(0);
     m_requestInFlight = false;
     switch (kind) {
@@ -112,14 +129,17 @@ void PagedListModel::finishRequest(quint64 requestGeneration, int kind, int appe
         break;
     case PageResult<int>::Failure:
         m_error = error.isEmpty() ? QStringLiteral("Unknown error") : error;
-        m_failedKey = requestedKey;
-        qCWarning(lcPaging).noquote() << "Loading the page at key" << requestedKey << "failed:" << *m_error;
+        // A failed reload keeps the entries; a retry asks for the first page to replace them again.
+        m_failedKey = replaced ? 0 : requestedKey;
+        if (replaced)
+            m_replacingGeneration = requestGeneration;
+        qCWarning(lcPaging).noquote() << "Loading the page at key" << *m_failedKey << "failed:" << *m_error;
         break;
     default:
         // Nothing: the list keeps waiting; a later refresh or fetchMore asks again.
         break;
     }
-    if (appended > 0) {
+    if (appended > 0 || (replaced && (kind == PageResult<int>::Page || kind == PageResult<int>::LastPage))) {
         Q_EMIT countChanged();
         Q_EMIT itemsChanged();
     }

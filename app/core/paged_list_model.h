@@ -108,6 +108,11 @@ public:
     /// Drops items, key and error and asks for the first page again (a pending refreshAfter is
     /// dropped: this is the refresh it waited for).
     Q_INVOKABLE void refresh();
+    /// Asks for the first page again while the entries stay shown; when it lands it takes their
+    /// place in one reset (a reload after a reconnect or a wake never blanks the list); an entry
+    /// whose key comes again keeps its record, updated. If it fails the entries stay, with the
+    /// error. A list without entries yet simply refreshes.
+    void reload();
     /// Refreshes once @p pauseMs have passed without another call (a search box that reloads when
     /// the typing pauses); a call while one waits starts the pause over.
     void refreshAfter(int pauseMs);
@@ -139,6 +144,10 @@ protected:
     /// Drops the entries (refresh).
     virtual void clearItems() = 0;
     [[nodiscard]] quint64 generation() const { return m_generation; }
+    /// Whether the answer of @p generation for the first page replaces the entries (reload).
+    [[nodiscard]] bool replacesEntries(quint64 generation) const {
+        return m_replacingGeneration && *m_replacingGeneration == generation;
+    }
     void requestPage(int pageKey);
     void markItemList() { m_hasItemList = true; }
     /// @p count loaded entries left the backend's list too: its later pages start that much earlier.
@@ -156,6 +165,7 @@ private:
     bool m_requestInFlight = false;
     bool m_requested = false; // a view asked for pages: refresh reloads at once
     quint64 m_generation = 0;
+    std::optional<quint64> m_replacingGeneration; // the reload whose first page replaces the entries
 };
 
 /// @brief A paged list of shared records of type T (changed in place by controllers, then notified).
@@ -377,7 +387,35 @@ private:
         if (!self || requestGeneration != generation())
             co_return; // gone, or refreshed meanwhile: this answer is stale
         int appended = 0;
-        if (result.kind == PageResult<T>::Page || result.kind == PageResult<T>::LastPage) {
+        const bool landed = result.kind == PageResult<T>::Page || result.kind == PageResult<T>::LastPage;
+        if (landed && pageKey == 0 && replacesEntries(requestGeneration)) {
+            // An entry that stays keeps its record (whoever holds it sees the new values).
+            QHash<QString, std::shared_ptr<T>> staying;
+            if (m_keyOf)
+                for (const auto &item : m_items)
+                    if (item)
+                        if (const std::optional<QString> key = m_keyOf(*item))
+                            staying.insert(*key, item);
+            QList<std::shared_ptr<T>> fresh;
+            fresh.reserve(result.items.size());
+            beginResetModel();
+            m_keys.clear();
+            for (auto &item : result.items) {
+                if (!item || holdsKeyOf(*item))
+                    continue;
+                if (m_keyOf)
+                    if (const std::optional<QString> key = m_keyOf(*item))
+                        if (const std::shared_ptr<T> kept = staying.value(*key)) {
+                            *kept = std::move(*item);
+                            item = kept;
+                        }
+                remember(*item);
+                fresh.append(std::move(item));
+            }
+            m_items = std::move(fresh);
+            appended = int(m_items.size());
+            endResetModel();
+        } else if (landed) {
             QList<std::shared_ptr<T>> fresh;
             fresh.reserve(result.items.size());
             for (auto &item : result.items) {

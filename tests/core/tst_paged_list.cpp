@@ -27,7 +27,8 @@ struct FakeSource {
     int total = 0;
     int pageSize = 10;
     int delayMs = 0;
-    int failAtPage = 0; // 0: never
+    int failAtPage = 0;  // 0: never
+    int firstNumber = 0; // the number of the backend's first row
     QList<int> pagesAsked;
 
     QCoro::Task<PageResult<Row>> fetch(int pageKey) {
@@ -43,7 +44,7 @@ struct FakeSource {
             co_return PageResult<Row>::failure(QStringLiteral("HTTP 500"));
         QList<std::shared_ptr<Row>> rows;
         for (int i = (page - 1) * pageSize; i < std::min(total, page * pageSize); ++i)
-            rows << std::make_shared<Row>(Row{i});
+            rows << std::make_shared<Row>(Row{firstNumber + i});
         co_return PageResult<Row>::fromFetched(rows, pageKey, pageSize);
     }
 };
@@ -204,6 +205,70 @@ private Q_SLOTS:
         QTest::qWait(60);
         QCOMPARE(list.rowCount(), 10);
         QCOMPARE(source.pagesAsked, (QList<int>{1, 1}));
+    }
+
+    // A reload (after a reconnect, a wake) never blanks the list: the entries stay until the first
+    // page is back and then give way to it at once; a failed reload keeps them, and its retry
+    // replaces them.
+    void reloadKeepsTheEntriesUntilTheFirstPageLands() {
+        FakeSource source(25);
+        source.delayMs = 20;
+        PagedList<Row> list;
+        QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        attach(list, source);
+        const auto firstNumber = [&list] {
+            return list.data(list.index(0), PagedListModel::ItemRole).toMap().value("n").toInt();
+        };
+        list.fetchMore();
+        QTRY_COMPARE(list.rowCount(), 10);
+        list.fetchMore();
+        QTRY_COMPARE(list.rowCount(), 20);
+
+        source.firstNumber = 100;
+        QSignalSpy resets(&list, &QAbstractItemModel::modelReset);
+        list.reload();
+        QCOMPARE(list.rowCount(), 20);
+        QVERIFY(list.itemList());
+        QVERIFY(!list.canFetchMore()); // the old entries' next page is not asked meanwhile
+        QTRY_COMPARE(firstNumber(), 100);
+        QCOMPARE(list.rowCount(), 10);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(list.status(), PagedListModel::Ongoing);
+        QCOMPARE(source.pagesAsked, (QList<int>{1, 2, 1}));
+
+        source.failAtPage = 1;
+        list.reload();
+        QTRY_COMPARE(list.status(), PagedListModel::NextPageError);
+        QCOMPARE(list.rowCount(), 10);
+        QCOMPARE(firstNumber(), 100);
+        source.failAtPage = 0;
+        source.firstNumber = 200;
+        list.retryLastFailedRequest();
+        QTRY_COMPARE(firstNumber(), 200);
+        QCOMPARE(list.rowCount(), 10);
+        QCOMPARE(source.pagesAsked, (QList<int>{1, 2, 1, 1, 1}));
+
+        // With keys, an entry that comes again keeps its record.
+        list.setKeyOf([](const Row &row) { return QString::number(row.n); });
+        const std::shared_ptr<Row> held = list.items().at(3);
+        source.total = 12;
+        list.reload();
+        QTRY_VERIFY(!list.isLoading());
+        QCOMPARE(list.rowCount(), 10);
+        QCOMPARE(list.items().at(3), held);
+        QCOMPARE(held->n, 203);
+        source.total = 25;
+
+        // A refresh meanwhile wins: the reload's answer is stale.
+        source.firstNumber = 300;
+        list.reload();
+        source.firstNumber = 400;
+        list.refresh();
+        QCOMPARE(list.rowCount(), 0);
+        QTRY_COMPARE(list.rowCount(), 10);
+        QTest::qWait(60);
+        QCOMPARE(list.rowCount(), 10);
+        QCOMPARE(source.pagesAsked.size(), 8);
     }
 
     void changesInPlaceAndInsertsNotify() {

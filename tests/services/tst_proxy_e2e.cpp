@@ -190,13 +190,19 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(stompForegroundClient().state() == StompClient::State::Connected, 15000);
         QVERIFY(m_proxy.countSeen(QStringLiteral("CONNECT 127.0.0.1:%1").arg(broker.port())) > 0);
         // A notice comes over it.
-        const auto first = notifier.internalChannelPages().items().last();
-        const qint64 channel = *first->channelId;
-        const qint64 before = first->unreadCount.value_or(0);
+        // The lists may reload once the broker is connected: the row is looked up each time.
+        const qint64 channel = *notifier.internalChannelPages().items().last()->channelId;
+        const auto unread = [&notifier, channel] {
+            for (const auto &row : notifier.internalChannelPages().items())
+                if (row && row->channelId == channel)
+                    return row->unreadCount.value_or(0);
+            return qint64(-1);
+        };
+        const qint64 before = unread();
         bool arrived = false;
         for (int attempt = 0; attempt < 10 && !arrived; ++attempt) {
             QCOMPARE(m_backend.postNotice(channel, QStringLiteral("ผ่านพร็อกซี %1").arg(attempt)), 201);
-            arrived = QTest::qWaitFor([&] { return first->unreadCount.value_or(0) > before; }, 1500);
+            arrived = QTest::qWaitFor([&] { return unread() > before; }, 1500);
         }
         QVERIFY(arrived);
         // The avatar picture, from the avatar service on the backend's host.

@@ -110,6 +110,9 @@ QCoro::Task<bool> BaseServiceApi::responseHandler(ApiResponse response) {
 
 QCoro::Task<> BaseServiceApi::showDialogApi(ApiResponse response) {
     qCDebug(lcApi) << "Showing dialog api";
+    qCWarning(lcApi).noquote() << "A call failed with status"
+                               << (response.statusCode ? QString::number(*response.statusCode)
+                                                       : QStringLiteral("none (no answer)"));
     QTimer delay;
     delay.setSingleShot(true);
     delay.start(kErrorDialogDelayMs);

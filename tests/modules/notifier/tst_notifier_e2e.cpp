@@ -187,6 +187,8 @@ private Q_SLOTS:
         const auto top = internal.items().first();
         const qint64 channelId = *top->channelId;
         QVERIFY(top->unreadCount.value_or(0) > 0);
+        const auto feedRequests = [this] { return int(m_backend.output().count("Get /api/v1/messages")); };
+        const int requestsBefore = feedRequests();
         tap(channelRow(channelId));
         QTRY_COMPARE(notifier().activeChannelID(), std::optional<qint64>(channelId));
         QCOMPARE(top->unreadCount, std::optional<qint64>(0));
@@ -195,6 +197,9 @@ private Q_SLOTS:
 
         PagedList<Message> &messages = feed().messagePages();
         QTRY_VERIFY_WITH_TIMEOUT(messages.rowCount() > 2, 10000);
+        // The first channel opened in a run asks for its first page once.
+        QTest::qWait(300);
+        QCOMPARE(feedRequests(), requestsBefore + 1);
         for (int i = 1; i < messages.rowCount(); ++i)
             QVERIFY(*messages.items().at(i - 1)->createdAt >= *messages.items().at(i)->createdAt);
         QCOMPARE(item(QStringLiteral("feedTitle"))

@@ -57,7 +57,7 @@ void FeedController::onInit() {
         connect(notifierController, &NotifierController::channelOpened, this,
                 [this] { refreshFeedWhenTapChannelToRead(); });
         connect(notifierController, &NotifierController::feedReloadNeeded, this,
-                [this] { m_messagePages->refresh(); });
+                [this] { m_messagePages->reload(); }); // the notices stay shown meanwhile
     }
     // A notice of the open channel goes to the top of its feed as it arrives.
     NoticeStream::global().subscribe(NoticeStream::Stage::OpenFeed, this, [this](NoticeEvent &event) {

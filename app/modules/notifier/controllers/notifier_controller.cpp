@@ -84,6 +84,11 @@ NotifierController::~NotifierController() {
 void NotifierController::onInit() {
     m_publicChannelPages->setFetcher([this](int key) { return _fetchPagePublicChannel(key); });
     m_internalChannelPages->setFetcher([this](int key) { return _fetchPageInternalChannel(key); });
+    // One row per channel; a reload keeps the rows of the channels that stay.
+    for (PagedList<Subscribe> *list : {m_publicChannelPages, m_internalChannelPages})
+        list->setKeyOf([](const Subscribe &row) -> std::optional<QString> {
+            return row.channelId ? std::optional<QString>(QString::number(*row.channelId)) : std::nullopt;
+        });
     m_publicExpanded = true;
     m_internalExpanded = true;
     showExpandedState();
@@ -225,8 +230,13 @@ void NotifierController::clearOpenChannelBadge(PagedList<Subscribe> &list) {
 
 void NotifierController::takeOpenChannelCount(const PagedList<Subscribe> &list) {
     const std::shared_ptr<Subscribe> entry = findEntry(list, m_activeChannelID);
-    if (!entry || !m_itemNotifierActive || m_itemNotifierActive == entry ||
-        m_itemNotifierActive->subscribeCount == entry->subscribeCount)
+    if (!entry || !m_itemNotifierActive)
+        return;
+    if (m_itemNotifierActive == entry) { // the row was reloaded in place: its values may be new
+        Q_EMIT itemNotifierActiveChanged();
+        return;
+    }
+    if (m_itemNotifierActive->subscribeCount == entry->subscribeCount)
         return;
     m_itemNotifierActive->subscribeCount = entry->subscribeCount;
     Q_EMIT itemNotifierActiveChanged();
@@ -238,7 +248,9 @@ void NotifierController::reloadAfterReconnect() {
 }
 
 void NotifierController::reloadListsAndFeed() {
-    refreshBoth();
+    // The lists stay shown until their first pages are back.
+    m_internalChannelPages->reload();
+    m_publicChannelPages->reload();
     if (m_activeChannelID)
         Q_EMIT feedReloadNeeded();
 }
@@ -348,10 +360,12 @@ QCoro::Task<> NotifierController::onTapNotifierChannel(std::shared_ptr<Subscribe
     }
     if (target->channelId)
         removeNotificationGroup(QString::number(*target->channelId));
+    // The feed drops the channel it showed before the views learn of the new one: the feed view
+    // built by the first open then asks for the first page itself, and only once.
+    Q_EMIT channelOpened();
     Q_EMIT activeChannelChanged();
     Q_EMIT itemNotifierActiveChanged();
     showUnreadInTray();
-    Q_EMIT channelOpened();
 }
 
 std::shared_ptr<Subscribe> NotifierController::findEntry(const PagedList<Subscribe> &list,
