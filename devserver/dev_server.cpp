@@ -51,6 +51,7 @@ QString DevServer::Settings::load(const QString &path) {
     broker.url = QUrl(text("broker", "url"));
     broker.login = text("broker", "login");
     broker.passcode = text("broker", "passcode");
+    broker.virtualHost = text("broker", "virtualHost");
     mophClientId = text("moph", "clientId");
     mophClientSecret = text("moph", "clientSecret");
     providerClientId = text("providerId", "clientId");

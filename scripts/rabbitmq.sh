@@ -94,6 +94,25 @@ CTL
         '^(stomp-subscription-.*|amq\.topic)$' >/dev/null
     "$run_dir/ctl" add_user "$publisher_login" "$publisher_passcode" >/dev/null
     "$run_dir/ctl" set_permissions -p / "$publisher_login" '.*' '.*' '.*' >/dev/null
+    # Virtual hosts for tests that run side by side: each test process leases one (a lock file in
+    # RUN_DIR/vhost-leases), so one test's backend never publishes to another test's client. The
+    # same rights as on "/"; made in one call.
+    vhosts="${OVU_TEST_BROKER_VHOSTS:-64}"
+    mkdir -p "$run_dir/vhost-leases"
+    python3 - "$vhosts" "$login" "$publisher_login" > "$base/vhosts.json" <<'PY'
+import json, sys
+count, client, publisher = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+names = [f"ovu-test-{n}" for n in range(1, count + 1)]
+subscriber = "^stomp-subscription-.*"
+print(json.dumps({
+    "vhosts": [{"name": n} for n in names],
+    "permissions": [p for n in names for p in (
+        {"user": client, "vhost": n, "configure": subscriber, "write": subscriber,
+         "read": "^(stomp-subscription-.*|amq\\.topic)$"},
+        {"user": publisher, "vhost": n, "configure": ".*", "write": ".*", "read": ".*"})],
+}))
+PY
+    "$run_dir/ctl" import_definitions "$base/vhosts.json" >/dev/null
 
     {
         echo "OVU_TEST_STOMP_URL=ws://127.0.0.1:$ws_port/stomp"
@@ -103,6 +122,8 @@ CTL
         echo "OVU_TEST_PUBLISHER_PASSCODE=$publisher_passcode"
         echo "OVU_TEST_BROKER_CTL=$run_dir/ctl"
         echo "OVU_TEST_BROKER_PIDFILE=$base/rabbitmq.pid"
+        echo "OVU_TEST_BROKER_VHOSTS=$vhosts"
+        echo "OVU_TEST_BROKER_LEASES=$run_dir/vhost-leases"
     } > "$run_dir/broker.env"
     cat "$run_dir/broker.env"
     ;;

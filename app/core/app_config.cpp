@@ -105,6 +105,7 @@ AppConfig AppConfig::fromJson(const QJsonObject &root) {
     c.brokerUrl = r.url(QStringLiteral("broker.url"), {QStringLiteral("wss"), QStringLiteral("ws")});
     c.brokerLogin = r.text(QStringLiteral("broker.login"));
     c.brokerPasscode = r.text(QStringLiteral("broker.passcode"));
+    c.brokerVirtualHost = r.text(QStringLiteral("broker.virtualHost"), QString());
 
     c.mophBaseUrl = r.url(QStringLiteral("moph.baseUrl"), http);
     c.mophClientId = r.text(QStringLiteral("moph.clientId"));

@@ -30,6 +30,7 @@ struct APP_EXPORT AppConfig {
     QUrl brokerUrl;
     QString brokerLogin;
     QString brokerPasscode;
+    QString brokerVirtualHost; ///< empty: the broker's default virtual host
 
     QUrl mophBaseUrl;
     QString mophClientId;

@@ -29,6 +29,17 @@ public:
 
     ~DevBackend() { stop(); }
 
+    /// A configuration's "broker" section for @p broker with an account.
+    static QJsonObject brokerSection(const TestBroker &broker, const QString &login,
+                                     const QString &passcode) {
+        QJsonObject section{{QStringLiteral("url"), broker.url.toString()},
+                            {QStringLiteral("login"), login},
+                            {QStringLiteral("passcode"), passcode}};
+        if (!broker.vhost.isEmpty())
+            section.insert(QStringLiteral("virtualHost"), broker.vhost);
+        return section;
+    }
+
     /// Starts the backend; answers whether it listens. @p extra adds command-line options.
     bool start(const QStringList &extra = {}) {
         if (!m_dir.isValid())
@@ -42,9 +53,7 @@ public:
         };
         if (const auto broker = TestBroker::fromEnvironment())
             config.insert(QStringLiteral("broker"),
-                          QJsonObject{{QStringLiteral("url"), broker->url.toString()},
-                                      {QStringLiteral("login"), broker->publisherLogin},
-                                      {QStringLiteral("passcode"), broker->publisherPasscode}});
+                          brokerSection(*broker, broker->publisherLogin, broker->publisherPasscode));
         QFile file(m_dir.filePath(QStringLiteral("devserver.json")));
         if (!file.open(QIODevice::WriteOnly))
             return false;
@@ -124,10 +133,7 @@ public:
                       QJsonObject{{QStringLiteral("animationUrl"),
                                    m_url + QStringLiteral("/animations/sign-out.json")}});
         if (const auto broker = TestBroker::fromEnvironment())
-            config.insert(QStringLiteral("broker"),
-                          QJsonObject{{QStringLiteral("url"), broker->url.toString()},
-                                      {QStringLiteral("login"), broker->login},
-                                      {QStringLiteral("passcode"), broker->passcode}});
+            config.insert(QStringLiteral("broker"), brokerSection(*broker, broker->login, broker->passcode));
         return config;
     }
     [[nodiscard]] QString api() const { return m_url + QStringLiteral("/api/v1"); }

@@ -2,7 +2,9 @@
 
 #include "services/stomp/stomp_client.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +18,9 @@ struct TestBroker {
     QString pidFile;
     QString publisherLogin; ///< the backend's account, which publishes
     QString publisherPasscode;
+    /// This test process's own virtual host: tests run side by side on one broker, and the seeded
+    /// channels' topics are the same in every test's backend.
+    QString vhost;
 
     static std::optional<TestBroker> fromEnvironment() {
         if (qEnvironmentVariableIsEmpty("OVU_TEST_STOMP_URL"))
@@ -26,7 +31,29 @@ struct TestBroker {
                           qEnvironmentVariable("OVU_TEST_BROKER_CTL"),
                           qEnvironmentVariable("OVU_TEST_BROKER_PIDFILE"),
                           qEnvironmentVariable("OVU_TEST_PUBLISHER_LOGIN"),
-                          qEnvironmentVariable("OVU_TEST_PUBLISHER_PASSCODE")};
+                          qEnvironmentVariable("OVU_TEST_PUBLISHER_PASSCODE"),
+                          leasedVhost()};
+    }
+
+    /// The virtual host this process holds until it ends (a lock file per host in the broker's
+    /// lease folder; a crashed test's lock is taken over). Empty without a lease folder; fails the
+    /// process when every host is held.
+    static QString leasedVhost() {
+        static const QString leased = [] {
+            const QString folder = qEnvironmentVariable("OVU_TEST_BROKER_LEASES");
+            if (folder.isEmpty())
+                return QString();
+            const int count = qEnvironmentVariableIntValue("OVU_TEST_BROKER_VHOSTS");
+            for (int n = 1; n <= count; ++n) {
+                auto *lock = new QLockFile(QDir(folder).filePath(QStringLiteral("%1.lock").arg(n)));
+                lock->setStaleLockTime(0); // held while its process lives, however long
+                if (lock->tryLock(0))
+                    return QStringLiteral("ovu-test-%1").arg(n); // kept locked until the process ends
+                delete lock;
+            }
+            qFatal("Every one of the broker's %d test virtual hosts is held", count);
+        }();
+        return leased;
     }
 
     [[nodiscard]] StompSettings settings() const {
@@ -34,6 +61,7 @@ struct TestBroker {
         s.url = url;
         s.login = login;
         s.passcode = passcode;
+        s.virtualHost = vhost;
         return s;
     }
 
@@ -55,8 +83,9 @@ struct TestBroker {
     /// nothing when rabbitmqctl failed.
     [[nodiscard]] std::optional<QStringList> subscriptionQueues() const {
         QProcess p;
-        p.start(ctl, {QStringLiteral("list_queues"), QStringLiteral("-q"),
-                      QStringLiteral("--no-table-headers"), QStringLiteral("name")});
+        p.start(ctl, {QStringLiteral("list_queues"), QStringLiteral("-q"), QStringLiteral("-p"),
+                      vhost.isEmpty() ? QStringLiteral("/") : vhost, QStringLiteral("--no-table-headers"),
+                      QStringLiteral("name")});
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
             return std::nullopt;
         QStringList queues;

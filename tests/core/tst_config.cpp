@@ -49,6 +49,11 @@ private Q_SLOTS:
         QCOMPARE(c.cipherKey.size(), 32);
         QCOMPARE(c.cipherIv.size(), 16);
         QCOMPARE(c.brokerUrl.path(), QStringLiteral("/stomp"));
+        QCOMPARE(c.brokerVirtualHost, QString()); // the broker's default unless named
+        QCOMPARE(
+            AppConfig::fromJson(with(example(), QStringLiteral("broker.virtualHost"), QJsonValue("ward-a")))
+                .brokerVirtualHost,
+            QStringLiteral("ward-a"));
     }
 
     void backendDefaults() {
@@ -69,6 +74,8 @@ private Q_SLOTS:
         QTest::newRow("scheme ftp") << "backend.scheme" << QJsonValue("ftp");
         QTest::newRow("broker over http") << "broker.url" << QJsonValue("http://127.0.0.1/stomp");
         QTest::newRow("missing passcode") << "broker.passcode" << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("empty virtual host") << "broker.virtualHost" << QJsonValue("");
+        QTest::newRow("virtual host as a number") << "broker.virtualHost" << QJsonValue(7);
         QTest::newRow("short cipher key") << "cipher.key" << QJsonValue("Short-Secret-Key-31-characters!");
         QTest::newRow("non-ascii iv") << "cipher.iv" << QJsonValue("กขคงจฉชซฌญฎฏฐฑฒณ");
         QTest::newRow("empty client secret") << "moph.clientSecret" << QJsonValue("  ");

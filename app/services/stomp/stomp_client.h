@@ -17,6 +17,7 @@ struct APP_EXPORT StompSettings {
     QUrl url;
     QString login;
     QString passcode;
+    QString virtualHost; ///< the broker's virtual host ("host" of CONNECT); empty: the broker's default
     int heartBeatOutgoingMs = 5000;
     int heartBeatIncomingMs = 5000;
     int reconnectDelayMs = 5000;

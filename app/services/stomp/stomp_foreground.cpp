@@ -54,6 +54,7 @@ StompClient *createClient() {
     settings.url = config.brokerUrl;
     settings.login = config.brokerLogin;
     settings.passcode = config.brokerPasscode;
+    settings.virtualHost = config.brokerVirtualHost;
     client->setSettings(settings);
     client->setOnConnect(&_onConnectForeground);
     QObject::connect(client, &StompClient::webSocketError, client, [](const QString &text) {

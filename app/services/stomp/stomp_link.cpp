@@ -77,6 +77,8 @@ void StompLink::onSocketConnected() {
                                             QByteArray::number(m_settings.heartBeatIncomingMs)))
         .addHeader("login", m_settings.login.toUtf8())
         .addHeader("passcode", m_settings.passcode.toUtf8());
+    if (!m_settings.virtualHost.isEmpty())
+        connectFrame.addHeader("host", m_settings.virtualHost.toUtf8());
     send(connectFrame.serialize());
 }
 

@@ -77,6 +77,7 @@ private Q_SLOTS:
         AppConfig config = exampleConfig();
         config.brokerUrl = m_broker.url;
         config.brokerLogin = m_broker.login;
+        config.brokerVirtualHost = m_broker.vhost;
         config.brokerPasscode = m_broker.passcode;
         AppConfig::setGlobal(config);
     }
@@ -291,9 +292,11 @@ private Q_SLOTS:
         QVERIFY(head.contains(QByteArrayLiteral("Sec-WebSocket-Version: 13\r")));
         const QList<QByteArray> frames = clientFrames(sent.mid(headEnd + 4));
         QVERIFY(!frames.isEmpty());
+        // The virtual host goes as "host" (this test's own, which the broker accepted).
+        QVERIFY(!m_broker.vhost.isEmpty());
         QCOMPARE(frames.first(), "CONNECT\naccept-version:1.0,1.1,1.2\nheart-beat:5000,5000\nlogin:" +
                                      m_broker.login.toUtf8() + "\npasscode:" + m_broker.passcode.toUtf8() +
-                                     "\n\n" + QByteArray(1, '\0'));
+                                     "\nhost:" + m_broker.vhost.toUtf8() + "\n\n" + QByteArray(1, '\0'));
         client.deactivate();
     }
 
