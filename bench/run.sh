@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DOVU_BUILD_TESTS=OFF -DOVU_BUILD_BENCH=ON >/dev/null
-cmake --build build-bench --target bench_realtime bench_ui bench_empty_window ovu_notification_services ovu-devserver
+cmake --build build-bench --target bench_realtime bench_ui bench_toasts bench_empty_window ovu_notification_services \
+    ovu-devserver
 build-bench/bench/bench_realtime --benchmark_out=build-bench/bench.json --benchmark_out_format=json "$@"
 python3 - build-bench/bench.json <<'PY' || true
 import json, sys
@@ -22,6 +23,28 @@ if alone and shown:
     print(f"one new alert: {alone['real_time']:.0f} us stored, {shown['real_time']:.0f} us with the inbox open "
           f"(+{shown['real_time']-alone['real_time']:.0f} us for the row change, a frame is 16,667 us)")
 PY
+
+# A notice's toast after a burst of alerts: from its arrival to the notification server's answer,
+# alone and right after 300 and 3,000 alert toasts asked for at once, for an urgent and an ordinary
+# channel; five rounds each on a private desktop (Xvfb, a session bus, dunst); medians and their
+# ratios to the time without a burst.
+toasts="$(mktemp)"
+build-bench/bench/bench_toasts 2>/dev/null | grep '^{' >"$toasts" || true
+python3 - "$toasts" <<'PY' || true
+import json, statistics, sys
+runs = [json.loads(line) for line in open(sys.argv[1])]
+if runs:
+    print("a notice's toast after a burst of alert toasts (arrival to the server's answer, medians of 5):")
+    for kind in ("urgent", "ordinary"):
+        m = {b: statistics.median(r["latency_ms"] for r in runs if r["kind"] == kind and r["burst"] == b)
+             for b in (0, 300, 3000)}
+        lost = sum(r["latency_ms"] < 0 for r in runs if r["kind"] == kind)
+        print(f"  {kind}: alone {m[0]:.1f} ms; after 300 alerts {m[300]:.1f} ms ({m[300] / m[0]:.2f}x); "
+              f"after 3,000 {m[3000]:.1f} ms ({m[3000] / m[0]:.2f}x)" + (f"; {lost} never shown" if lost else ""))
+else:
+    print("toast latency: the benchmark did not run (Xvfb, dbus-daemon and dunst are needed)")
+PY
+rm -f "$toasts"
 
 # The screens: frames while 1,000 notices a second arrive against an empty window asked for frames
 # as often, and memory against an empty window; then how both grow with the followed channels.

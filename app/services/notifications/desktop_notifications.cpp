@@ -37,8 +37,10 @@ QCoro::Task<> DesktopNotifications::drain() {
     while (!m_queue.empty()) {
         const Toast toast = std::move(m_queue.front());
         m_queue.pop_front();
-        if (co_await notify(toast))
+        if (co_await notify(toast)) {
             ++m_shownCount;
+            Q_EMIT shown(toast.group);
+        }
     }
     m_draining = false;
 }

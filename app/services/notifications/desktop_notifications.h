@@ -47,6 +47,10 @@ public:
     /// Toasts the server accepted in this run.
     [[nodiscard]] qint64 shownCount() const { return m_shownCount; }
 
+Q_SIGNALS:
+    /// The server took the toast of @p group (it is on screen).
+    void shown(const QString &group);
+
 private Q_SLOTS:
     void onActionInvoked(uint id, const QString &action);
     void onClosed(uint id, uint reason);

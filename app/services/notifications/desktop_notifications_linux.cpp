@@ -4,7 +4,7 @@
 #include "core/logging.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusPendingReply>
 
 #include <qcoro/qcorodbuspendingreply.h>
@@ -13,6 +13,14 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+
+/// Calls @p method of the notification server without waiting. A plain message, not a
+/// QDBusInterface: that one asks the server to describe itself, blocking, each time it is made.
+QDBusPendingCall callServer(const QString &method, const QVariantList &arguments = {}) {
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    message.setArguments(arguments);
+    return QDBusConnection::sessionBus().asyncCall(message);
+}
 } // namespace
 
 DesktopNotifications &DesktopNotifications::global() {
@@ -30,8 +38,7 @@ DesktopNotifications::DesktopNotifications() {
 
 QCoro::Task<QStringList> DesktopNotifications::capabilities() {
     if (!m_capabilities) {
-        QDBusInterface iface(kService, kPath, kInterface, QDBusConnection::sessionBus());
-        const QDBusPendingReply<QStringList> reply = iface.asyncCall(QStringLiteral("GetCapabilities"));
+        const QDBusPendingReply<QStringList> reply = callServer(QStringLiteral("GetCapabilities"));
         co_await reply;
         if (!m_capabilities) // another caller may have asked meanwhile
             m_capabilities = reply.isValid() ? reply.value() : QStringList();
@@ -64,11 +71,11 @@ QCoro::Task<bool> DesktopNotifications::notify(const Toast &toast) {
     if (caps.contains(QStringLiteral("actions")))
         actions << QStringLiteral("default") << QStringLiteral("Open");
 
-    QDBusInterface iface(kService, kPath, kInterface, QDBusConnection::sessionBus());
     const quint64 generation = m_generation;
-    const QDBusPendingReply<uint> reply = iface.asyncCall(
-        QStringLiteral("Notify"), QString::fromLatin1(kApplicationName), m_groups.value(toast.group, 0u),
-        toast.iconPath, toast.title, body, actions, hints, toast.critical ? 0 : -1);
+    const QDBusPendingReply<uint> reply =
+        callServer(QStringLiteral("Notify"),
+                   {QString::fromLatin1(kApplicationName), m_groups.value(toast.group, 0u), toast.iconPath,
+                    toast.title, body, actions, hints, toast.critical ? 0 : -1});
     co_await reply;
     if (!reply.isValid()) {
         qCWarning(lcDesktop).noquote() << "The toast could not be shown:" << reply.error().message();
@@ -94,8 +101,7 @@ void DesktopNotifications::removeGroup(const QString &group) {
 }
 
 void DesktopNotifications::closeId(uint id) {
-    QDBusInterface iface(kService, kPath, kInterface, QDBusConnection::sessionBus());
-    iface.asyncCall(QStringLiteral("CloseNotification"), id);
+    callServer(QStringLiteral("CloseNotification"), {id});
 }
 
 void DesktopNotifications::onActionInvoked(uint id, const QString &action) {
