@@ -167,6 +167,18 @@ QString UiUtils::noticePicture(const QString &address) {
     return NoticePictures::sourceOf(address, false);
 }
 
+void UiUtils::redrawText(QObject *textEdit) {
+    if (!textEdit)
+        return;
+    // The slot that marks every block for drawing; without it (another Qt), setting the colour again
+    // does the same.
+    if (QMetaObject::invokeMethod(textEdit, "updateWholeDocument", Qt::DirectConnection))
+        return;
+    const QVariant color = textEdit->property("color");
+    textEdit->setProperty("color", QColor(Qt::transparent));
+    textEdit->setProperty("color", color);
+}
+
 bool UiUtils::isWebLink(const QString &link) {
     const QUrl url(link, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();

@@ -69,6 +69,10 @@ public:
 
     /// A notice's own picture at @p address, through the notice pictures' checks.
     Q_INVOKABLE static QString noticePicture(const QString &address);
+    /// Draws @p textEdit's whole text again. A rich-text TextEdit lays its text out again when a
+    /// picture of it has loaded (its height grows) but keeps drawing what it drew before, without the
+    /// picture; its view calls this when the height changes.
+    Q_INVOKABLE static void redrawText(QObject *textEdit);
 
     /// The text box after the toolbar's Markdown mark @p kind went in at the selection: {"text",
     /// "selectionStart", "selectionEnd"}.

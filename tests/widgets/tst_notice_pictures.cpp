@@ -190,33 +190,49 @@ private Q_SLOTS:
                 NoticePictures::placeholder(NoticePictures::Refusal::NotAllowed));
     }
 
-    // In a real feed text: a notice naming /dev/zero and a pipe is drawn with its placeholders, and
-    // the interface goes on (a timer of the interface thread keeps firing while they load).
+    // In a real feed card: a notice naming /dev/zero and a pipe is drawn with its placeholders (their
+    // red strike is on screen, not only their room), and the interface goes on (a timer of the
+    // interface thread keeps firing while they load).
     void aHostileNoticeInTheFeedText() {
         QQmlEngine engine;
         configureQmlEngine(engine);
         QQmlComponent component(&engine);
         const QString markdown = QStringLiteral("เตือน ![z](file:///dev/zero)\n\n![p](%1)\n\nท้าย")
                                      .arg(QUrl::fromLocalFile(m_dir.filePath("pipe")).toString());
-        component.setData(QByteArrayLiteral("import QtQuick\nimport Ovu\n"
-                                            "Window { id: root; width: 600; height: 400; visible: true\n"
-                                            "  property string source\n"
-                                            "  TextEdit { objectName: 'text'; width: 560; readOnly: true;"
-                                            "    textFormat: TextEdit.RichText;"
-                                            "    text: UiUtils.noticeHtml(root.source, 10000) } }"),
-                          QUrl(QStringLiteral("qrc:/tst_notice_pictures.qml")));
-        std::unique_ptr<QObject> window(component.createWithInitialProperties({{"source", markdown}}));
-        QVERIFY2(window, qPrintable(component.errorString()));
-        auto *text = window->findChild<QQuickItem *>(QStringLiteral("text"));
+        component.setData(
+            QByteArrayLiteral("import QtQuick\nimport Ovu\n"
+                              "Window { id: root; width: 600; height: 500; visible: true;"
+                              "  color: 'white'; property var message\n"
+                              "  FeedItemWidget { width: parent.width; message: root.message } }"),
+            QUrl(QStringLiteral("qrc:/tst_notice_pictures.qml")));
+        std::unique_ptr<QObject> root(component.createWithInitialProperties(
+            {{"message", QVariantMap{{"id", "n1"}, {"contentType", "TEXT"}, {"content", markdown}}}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *text = window->findChild<QQuickItem *>(QStringLiteral("feedContent"));
         QVERIFY(text);
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
         ticker.start(5);
-        // Both placeholders take their room in the text, one below the other.
+        // Both placeholders take their room in the text, one below the other...
         QTRY_VERIFY2_WITH_TIMEOUT(text->implicitHeight() >= 2 * 64,
                                   qPrintable(QString::number(text->implicitHeight())), 10000);
         QTRY_VERIFY(ticks > 3);
+        // ...and are drawn there.
+        const auto struckPixels = [&] {
+            const QRect area = text->mapRectToScene(QRectF(0, 0, text->width(), text->height())).toRect();
+            const QImage drawn = window->grabWindow().copy(area);
+            int red = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor c = drawn.pixelColor(x, y);
+                    red += c.hsvSaturation() > 120 && c.value() > 80 && (c.hsvHue() < 20 || c.hsvHue() > 340);
+                }
+            return red;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(struckPixels() > 2 * 20, qPrintable(QString::number(struckPixels())), 5000);
     }
 };
 

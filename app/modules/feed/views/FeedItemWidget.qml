@@ -88,6 +88,8 @@ Rectangle {
                 // The notice's Markdown, converted with HTML inside it shown as text.
                 textFormat: TextEdit.RichText
                 text: UiUtils.noticeHtml(card.content, card.shownChars, Theme.link)
+                // A picture of the text that has loaded makes room for itself; this draws it there.
+                onImplicitHeightChanged: UiUtils.redrawText(markdown)
                 font.family: Theme.family
                 font.pixelSize: 14
                 color: Theme.primaryText
