@@ -82,10 +82,22 @@ private:
     bool m_failed = false;
 };
 
+/// The item named @p name among @p item's visual descendants.
+QQuickItem *findVisual(QQuickItem *item, const QString &name) {
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findVisual(child, name))
+            return found;
+    return nullptr;
+}
+
 /// An object of the screens by name; pages pushed by the router are children of its stack, popups
-/// of the item that declares them.
+/// of the item that declares them, and what a loader put on the overlay is found in the scene.
 QObject *findNamed(QQuickWindow *window, const QString &name) {
     QObject *found = window->findChild<QObject *>(name);
+    if (!found)
+        found = findVisual(window->contentItem(), name);
     if (!found)
         std::fprintf(stderr, "tour: no %s on the screen\n", qPrintable(name));
     return found;
@@ -264,8 +276,8 @@ int main(int argc, char *argv[]) {
         });
         tour.shot(QStringLiteral("07-feed"));
         tour.add(0, [] {
-            // A notice whose Markdown names a local file and a picture too large: each is drawn as
-            // the placeholder that says why it is not shown.
+            // A notice whose Markdown names a local file and a picture of a host the client does not
+            // know: each is drawn as the placeholder that says why it is not shown.
             NotifierController *notifier = Registry::global().find<NotifierController>();
             if (!notifier->activeChannelID())
                 return;
