@@ -68,6 +68,15 @@ public:
         return u;
     }
 
+    bool boolean(const QString &path, bool fallback) const {
+        const QJsonValue v = at(path);
+        if (v.isUndefined() || v.isNull())
+            return fallback;
+        if (!v.isBool())
+            fail(path, QStringLiteral("must be true or false"));
+        return v.toBool();
+    }
+
     std::optional<QJsonObject> object(const QString &path) const {
         const QJsonValue v = at(path);
         if (v.isUndefined() || v.isNull())
@@ -140,6 +149,7 @@ AppConfig AppConfig::fromJson(const QJsonObject &root) {
     c.avatarBaseUrl = r.url(QStringLiteral("avatar.baseUrl"), http);
     c.signOutAnimationUrl = r.url(QStringLiteral("signOut.animationUrl"), http);
     c.extraCaFile = r.text(QStringLiteral("tls.extraCaFile"), QString());
+    c.toastHistory = r.boolean(QStringLiteral("toasts.keepHistory"), false);
     const QString proxy = r.text(QStringLiteral("proxy.url"), QStringLiteral("system"));
     if (proxy == QLatin1String("none")) {
         c.proxy = Proxy::None;

@@ -60,6 +60,9 @@ struct APP_EXPORT AppConfig {
     enum class Proxy { System, Named, None };
     Proxy proxy = Proxy::System;
     QUrl proxyUrl; ///< with Proxy::Named
+    /// Whether the desktop may keep the toasts in its notification history. Off by default: ward
+    /// computers are shared, and a notice's words must not stay behind after sign-out.
+    bool toastHistory = false;
 
     /// The file the settings came from.
     QString sourcePath;

@@ -63,9 +63,12 @@ public:
         s.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile config(m_dir.filePath(QStringLiteral("dunstrc")));
         config.open(QIODevice::WriteOnly);
+        // dunst keeps transient toasts in its history unless told not to (its documented rule, as a
+        // ward computer's desktop would have it; GNOME Shell and Plasma keep none by themselves).
         config.write("[global]\n    monitor = 0\n    idle_threshold = 0\n\n[logger]\n    summary = \"*\"\n   "
                      " script = " +
-                     script.toUtf8() + "\n");
+                     script.toUtf8() +
+                     "\n\n[transient_history_ignore]\n    match_transient = yes\n    history_ignore = yes\n");
         config.close();
 
         m_config = config.fileName();

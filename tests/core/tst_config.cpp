@@ -76,6 +76,7 @@ private Q_SLOTS:
         QTest::newRow("missing passcode") << "broker.passcode" << QJsonValue(QJsonValue::Undefined);
         QTest::newRow("empty virtual host") << "broker.virtualHost" << QJsonValue("");
         QTest::newRow("virtual host as a number") << "broker.virtualHost" << QJsonValue(7);
+        QTest::newRow("toast history as text") << "toasts.keepHistory" << QJsonValue("no");
         QTest::newRow("short cipher key") << "cipher.key" << QJsonValue("Short-Secret-Key-31-characters!");
         QTest::newRow("non-ascii iv") << "cipher.iv" << QJsonValue("กขคงจฉชซฌญฎฏฐฑฒณ");
         QTest::newRow("empty client secret") << "moph.clientSecret" << QJsonValue("  ");

@@ -135,6 +135,30 @@ private Q_SLOTS:
         Registry::global().clear();
     }
 
+    // A closed toast leaves nothing in the desktop's notification history (a ward computer is
+    // shared), unless the deployment allows the history.
+    void theHistoryKeepsNoToast_data() {
+        QTest::addColumn<bool>("keepHistory");
+        QTest::newRow("by default") << false;
+        QTest::newRow("allowed by the deployment") << true;
+    }
+    void theHistoryKeepsNoToast() {
+        QFETCH(bool, keepHistory);
+        AppConfig config = exampleConfig();
+        config.toastHistory = keepHistory;
+        AppConfig::setGlobal(config);
+        const QString words = QStringLiteral("ผู้ป่วยเตียง 12 แพ้ยา %1").arg(keepHistory);
+        m_session->ctl({QStringLiteral("history-clear")});
+        show(QStringLiteral("ICU"), words, 77, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), QByteArray("1"), 5000);
+        m_session->ctl({QStringLiteral("close-all")}); // closed toasts go to the history, if at all
+        QTRY_COMPARE_WITH_TIMEOUT(displayed(), QByteArray("0"), 5000);
+        const QString history = QString::fromUtf8(m_session->ctl({QStringLiteral("history")}));
+        QVERIFY2(history.contains(QLatin1String("\"data\"")), qPrintable(history)); // dunst answered
+        QCOMPARE(history.contains(words), keepHistory);
+        AppConfig::setGlobal(exampleConfig());
+    }
+
     void oneToastPerChannel() {
         show(QStringLiteral("a"), QStringLiteral("first"), 9, 1);
         QTRY_COMPARE_WITH_TIMEOUT(

@@ -1,6 +1,7 @@
 #include "desktop_notifications.h"
 #include "sound_player.h"
 
+#include "core/app_config.h"
 #include "core/logging.h"
 
 #include <QDBusConnection>
@@ -59,6 +60,10 @@ QCoro::Task<bool> DesktopNotifications::notify(const Toast &toast) {
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("com.ovu.NotificationServices"));
     if (!toast.imagePath.isEmpty())
         hints.insert(QStringLiteral("image-path"), toast.imagePath);
+    // Transient: the server keeps no history of it (a notice's words stay nowhere after sign-out),
+    // unless the deployment allows the history.
+    if (!AppConfig::global().toastHistory)
+        hints.insert(QStringLiteral("transient"), true);
     // Critical (urgency 2): the server keeps it on screen until the user acts on it.
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(toast.critical ? 2 : 1)));
     // The sound theme's new-message event: a server that plays sounds (GNOME Shell, Plasma) gets it as
