@@ -1,5 +1,6 @@
 #include "http_client.h"
 
+#include "core/log_file.h"
 #include "core/logging.h"
 
 #include <QBuffer>
@@ -22,6 +23,22 @@
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcHttp, "HTTP")
+
+namespace {
+
+/// @p url as the log shows it: the values of the query parameters that carry what a person typed
+/// (a search) are marked personal, so the log file keeps their length only.
+QString loggedUrl(const QUrl &url) {
+    if (!url.hasQuery())
+        return url.toString();
+    QStringList parameters;
+    for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::PrettyDecoded))
+        parameters << key + QLatin1Char('=') +
+                          (key == QLatin1String("search") ? logFile::personal(value) : value);
+    return url.adjusted(QUrl::RemoveQuery).toString() + QLatin1Char('?') + parameters.join(QLatin1Char('&'));
+}
+
+} // namespace
 
 HttpClient::HttpClient(HttpClientSettings settings)
     : m_settings(std::move(settings)) {}
@@ -112,7 +129,7 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request) const {
     }
 
     // The request's address and header names only: the Authorization value is a secret.
-    qCDebug(lcHttp).noquote() << "Request url:" << networkRequest.url().toString();
+    qCDebug(lcHttp).noquote() << "Request url:" << loggedUrl(networkRequest.url());
     QStringList headerNames;
     for (const QByteArray &name : networkRequest.rawHeaderList())
         headerNames << QString::fromLatin1(name);

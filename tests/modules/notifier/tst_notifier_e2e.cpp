@@ -521,6 +521,15 @@ private Q_SLOTS:
     // its secrets (the session token, the broker's passcode, the session cipher, the client secrets)
     // nor the text of its notices.
     void theLogFileHoldsNoSecret() {
+        // What a person typed into a search box goes to the backend, not into the file.
+        const auto listRequests = [this] { return int(m_backend.output().count("Get /api/v1/subscribes")); };
+        const int requests = listRequests();
+        notifier().setSearchText(QStringLiteral("Somchai Jaidee HN123456"));
+        notifier().refreshBoth();
+        QTRY_VERIFY_WITH_TIMEOUT(listRequests() >= requests + 2, 10000);
+        notifier().setSearchText(QString());
+        notifier().refreshBoth();
+        QTRY_VERIFY_WITH_TIMEOUT(listRequests() >= requests + 4, 10000);
         logFile::flush();
         QFile file(logFile::currentPath());
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(logFile::currentPath()));
@@ -530,6 +539,8 @@ private Q_SLOTS:
         QVERIFY(QString::fromUtf8(text).contains(
             QRegularExpression(QStringLiteral("STOMP: Content: \\[\\d+ chars withheld\\]"))));
         QVERIFY(!text.contains("ประชุมทีม"));
+        QVERIFY(!text.contains("HN123456"));
+        QVERIFY(!text.contains("Somchai"));
         const AppConfig &config = AppConfig::global();
         const QString jwt = token();
         QVERIFY(!jwt.isEmpty());

@@ -24,7 +24,7 @@ QCoro::Task<Fetched<Subscribe>> NotifierProvider::getSubscribeChannelData(qint64
     for (const auto &[key, value] : query)
         logged.insert(key, value);
     qCInfo(lcNotifierProvider).noquote()
-        << QStringLiteral("Query: ") + QString::fromUtf8(logged.toJsonText());
+        << QStringLiteral("Query: ") + logFile::personal(QString::fromUtf8(logged.toJsonText()));
 
     auto request = call([query] { return ApiRequest::get(QStringLiteral("/subscribes"), query); });
     const ApiResponse response = co_await std::move(request);
