@@ -52,6 +52,18 @@ for file in "$root/usr/bin/ovu_notification_services" "$(dirname "$browser")/lib
         fail "$(basename "$file") has an empty run path entry: $path"
 done
 desktop-file-validate "$root/usr/share/applications/$APP_ID.desktop" || fail "desktop entry"
+# GLib (GNOME's menus, links opened through gio) must load the entry too: it refuses some entries
+# that pass the validator. It launches a stand-in of the program found through PATH, as the entry's
+# TryExec and Exec name it.
+mkdir -p "$scratch/stand-in"
+printf '#!/bin/sh\necho "$@" > "%s"\n' "$scratch/launched" >"$scratch/stand-in/ovu_notification_services"
+chmod +x "$scratch/stand-in/ovu_notification_services"
+env -i PATH="$scratch/stand-in:/usr/bin:/bin" HOME="$scratch" \
+    gio launch "$root/usr/share/applications/$APP_ID.desktop" ovu-notification://channel/5?type=1 ||
+    fail "GLib does not load the desktop entry"
+for _ in $(seq 1 50); do [ -s "$scratch/launched" ] && break; sleep 0.1; done
+grep -q "^ovu-notification://channel/5?type=1$" "$scratch/launched" 2>/dev/null ||
+    fail "the desktop entry does not hand a link to the program"
 appstreamcli validate --no-net --explain "$root/usr/share/metainfo/$APP_ID.metainfo.xml" >"$scratch/as.log" 2>&1 || {
     cat "$scratch/as.log" >&2
     fail "AppStream metadata"
