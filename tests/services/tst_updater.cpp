@@ -235,6 +235,8 @@ private Q_SLOTS:
         QTest::newRow("redirect to plain http elsewhere")
             << "redirect"
             << "Error downloading update: ไม่อนุญาตให้ดาวน์โหลดจากที่อยู่นี้" << true;
+        QTest::newRow("redirect loop") << "loop"
+                                       << "Error downloading update: ที่อยู่ดาวน์โหลดส่งต่อวนไม่รู้จบ" << true;
         QTest::newRow("installer too large by its length")
             << "huge"
             << "Error downloading update: ตัวติดตั้งใหญ่เกิน 1 MB" << true;
@@ -287,6 +289,9 @@ private Q_SLOTS:
             if (kind == QLatin1String("redirect"))
                 s->write("HTTP/1.1 302 Found\r\nLocation: http://updates.invalid/setup\r\nContent-Length: "
                          "0\r\n\r\n");
+            else if (kind == QLatin1String("loop"))
+                s->write("HTTP/1.1 302 Found\r\nLocation: " + host.base().toUtf8() +
+                         "/setup\r\nContent-Length: 0\r\n\r\n");
             else if (kind == QLatin1String("huge"))
                 s->write("HTTP/1.1 200 OK\r\nContent-Length: 5000000000\r\n\r\n");
             else if (kind == QLatin1String("endlessInstaller")) {

@@ -300,7 +300,11 @@ void UpdaterController::showReleaseNotes() {
 QCoro::Task<bool> UpdaterController::downloadAndUpdate(QString url) {
     if (m_isDownloading || m_isDownloadCompleted)
         co_return false; // one download at a time
+#ifdef Q_OS_WIN
     qCDebug(lcUpdater) << "Downloading and updating Windows app...";
+#else
+    qCDebug(lcUpdater) << "Downloading and updating the Linux package...";
+#endif
     const QUrl source(url);
     if (!isAllowedDownload(source)) {
         qCWarning(lcUpdater).noquote()
@@ -338,6 +342,7 @@ QCoro::Task<bool> UpdaterController::downloadAndUpdate(QString url) {
     // Each redirect is held to the rules of the first address.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
     std::unique_ptr<QNetworkReply> reply(m_network->get(request));
     auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
     auto received = std::make_shared<qint64>(0);
@@ -345,7 +350,15 @@ QCoro::Task<bool> UpdaterController::downloadAndUpdate(QString url) {
     auto refused = std::make_shared<QString>(); // why the download was stopped here
     setProgress(0, 0);
     QNetworkReply *r = reply.get();
-    connect(r, &QNetworkReply::redirected, this, [r, refused](const QUrl &target) {
+    auto redirects = std::make_shared<int>(0);
+    connect(r, &QNetworkReply::redirected, this, [r, refused, redirects](const QUrl &target) {
+        // A loop ends here, said as one (the toolkit would report the last hop's status).
+        if (++*redirects > kMaxRedirects) {
+            qCWarning(lcUpdater) << "Error downloading update: the installer's address redirects without end";
+            *refused = QStringLiteral("ที่อยู่ดาวน์โหลดส่งต่อวนไม่รู้จบ");
+            r->abort();
+            return;
+        }
         if (isAllowedDownload(target)) {
             Q_EMIT r->redirectAllowed();
             return;
@@ -398,6 +411,14 @@ QCoro::Task<bool> UpdaterController::downloadAndUpdate(QString url) {
     if (!refused->isEmpty()) {
         qCWarning(lcUpdater).noquote() << QStringLiteral("Error downloading update: ") + *refused;
         abandon(QStringLiteral("Error downloading update"), *refused);
+        co_return false;
+    }
+    // A loop of redirects may also end with no error and the status of no real answer (the toolkit
+    // gives up on it quietly): said as the loop it is.
+    if (*redirects > 0 && (r->error() == QNetworkReply::TooManyRedirectsError || status < 200 ||
+                           (status >= 300 && status < 400))) {
+        qCWarning(lcUpdater) << "Error downloading update: the installer's address redirects without end";
+        abandon(QStringLiteral("Error downloading update"), QStringLiteral("ที่อยู่ดาวน์โหลดส่งต่อวนไม่รู้จบ"));
         co_return false;
     }
     if (status != 0 && status != 200) {

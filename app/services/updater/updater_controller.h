@@ -51,6 +51,8 @@ public:
     static constexpr qint64 kMaxInstallerBytes = qint64(1024) * 1024 * 1024;
     /// A download that receives nothing for this long counts as failed.
     static constexpr int kStallTimeoutMs = 30000;
+    /// Redirects the installer's download follows at most (each held to the first address's rules).
+    static constexpr int kMaxRedirects = 10;
 
     /// Starts one update check in the background (not waited for).
     void startAutoUpdateCheck();
