@@ -6,6 +6,7 @@
 #include "core/qml_engine.h"
 #include "core/screen_utils.h"
 
+#include "../../bench/resident_memory.h"
 #include "../common/test_backend.h"
 #include "../common/test_support.h"
 
@@ -166,8 +167,13 @@ private Q_SLOTS:
         QFETCH(int, refusal);
         QFETCH(QSize, size);
         const qsizetype before = m_pictures.requests.size();
+        const long residentBefore = residentKiB();
         const QImage image = load(NoticePictures::sourceOf(address, true));
         QVERIFY(!image.isNull());
+        // Nothing is read or decoded beyond the caps: a decoded 20,000 x 20,000 picture alone is
+        // 1.6 GB, an endless device endless.
+        const long grewKiB = residentKiB() - residentBefore;
+        QVERIFY2(grewKiB < 128 * 1024, qPrintable(QStringLiteral("%1 KiB").arg(grewKiB)));
         const auto reason = NoticePictures::Refusal(refusal);
         if (reason == NoticePictures::Refusal::None) {
             QCOMPARE(image.size(), size);
