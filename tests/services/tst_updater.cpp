@@ -6,6 +6,7 @@
 #include "services/updater/updater_controller.h"
 
 #include "../common/overlay_helpers.h"
+#include "../common/test_support.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -158,21 +159,44 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(RecordError, parse(json.constData()));
     }
 
+    // The configured update host is http://127.0.0.1:8080 (development): only it may be plain http,
+    // and a redirect hop keeps the rules of the first address.
     void downloadAddresses_data() {
         QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("first"); // the address a redirect came from; empty: none
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("https") << "https://updates.example.org/setup.exe" << true;
-        QTest::newRow("http on loopback") << "http://127.0.0.1:8080/setup.exe" << true;
-        QTest::newRow("http elsewhere") << "http://updates.example.org/setup.exe" << false;
-        QTest::newRow("file") << "file:///etc/passwd" << false;
-        QTest::newRow("data") << "data:application/octet-stream;base64,AAAA" << false;
-        QTest::newRow("ftp") << "ftp://updates.example.org/setup.exe" << false;
-        QTest::newRow("no host") << "https:///setup.exe" << false;
+        QTest::newRow("https") << "https://updates.example.org/setup.exe"
+                               << "" << true;
+        QTest::newRow("http from the update host on this machine") << "http://127.0.0.1:8080/setup.exe"
+                                                                   << "" << true;
+        QTest::newRow("http on this machine, another port") << "http://127.0.0.1:9999/setup.exe"
+                                                            << "" << false;
+        QTest::newRow("http elsewhere") << "http://updates.example.org/setup.exe"
+                                        << "" << false;
+        QTest::newRow("https redirected to http on this machine")
+            << "http://127.0.0.1:8080/setup.exe"
+            << "https://updates.example.org/setup.exe" << false;
+        QTest::newRow("https redirected to https") << "https://cdn.example.org/setup.exe"
+                                                   << "https://updates.example.org/setup.exe" << true;
+        QTest::newRow("the update host redirected to itself") << "http://127.0.0.1:8080/b.exe"
+                                                              << "http://127.0.0.1:8080/a.exe" << true;
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "" << false;
+        QTest::newRow("data") << "data:application/octet-stream;base64,AAAA"
+                              << "" << false;
+        QTest::newRow("ftp") << "ftp://updates.example.org/setup.exe"
+                             << "" << false;
+        QTest::newRow("no host") << "https:///setup.exe"
+                                 << "" << false;
     }
     void downloadAddresses() {
         QFETCH(QString, url);
+        QFETCH(QString, first);
         QFETCH(bool, allowed);
-        QCOMPARE(UpdaterController::isAllowedDownload(QUrl(url)), allowed);
+        AppConfig config = exampleConfig();
+        config.updateHost = QUrl(QStringLiteral("http://127.0.0.1:8080"));
+        AppConfig::setGlobal(config);
+        QCOMPARE(UpdaterController::isAllowedDownload(QUrl(url), QUrl(first)), allowed);
     }
 
     void signatures() {

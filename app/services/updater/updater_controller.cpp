@@ -256,12 +256,16 @@ QString UpdaterController::installerPath() {
 #endif
 }
 
-bool UpdaterController::isAllowedDownload(const QUrl &url) {
+bool UpdaterController::isAllowedDownload(const QUrl &url, const QUrl &first) {
     if (!url.isValid() || url.host().isEmpty())
         return false;
     if (url.scheme() == QLatin1String("https"))
         return true;
-    return url.scheme() == QLatin1String("http") && QHostAddress(url.host()).isLoopback();
+    if (url.scheme() != QLatin1String("http") || (!first.isEmpty() && first.scheme() != url.scheme()))
+        return false;
+    const QUrl &host = AppConfig::global().updateHost;
+    return QHostAddress(url.host()).isLoopback() && host.scheme() == QLatin1String("http") &&
+           host.host() == url.host() && host.port(80) == url.port(80);
 }
 
 bool UpdaterController::launchInstaller(const QString &installerPath) {
@@ -351,7 +355,7 @@ QCoro::Task<bool> UpdaterController::downloadAndUpdate(QString url) {
     setProgress(0, 0);
     QNetworkReply *r = reply.get();
     auto redirects = std::make_shared<int>(0);
-    connect(r, &QNetworkReply::redirected, this, [r, refused, redirects](const QUrl &target) {
+    connect(r, &QNetworkReply::redirected, this, [r, refused, redirects, source](const QUrl &target) {
         // A loop ends here, said as one (the toolkit would report the last hop's status).
         if (++*redirects > kMaxRedirects) {
             qCWarning(lcUpdater) << "Error downloading update: the installer's address redirects without end";
@@ -359,7 +363,7 @@ QCoro::Task<bool> UpdaterController::downloadAndUpdate(QString url) {
             r->abort();
             return;
         }
-        if (isAllowedDownload(target)) {
+        if (isAllowedDownload(target, source)) {
             Q_EMIT r->redirectAllowed();
             return;
         }

@@ -80,8 +80,10 @@ public:
     [[nodiscard]] static QString downloadFolder();
     /// The installer's file: a fixed name in the download folder, never one from the URL.
     [[nodiscard]] static QString installerPath();
-    /// Whether @p url may be downloaded from: https, or http on the loopback host.
-    [[nodiscard]] static bool isAllowedDownload(const QUrl &url);
+    /// Whether @p url may be downloaded from: https, or plain http from the configured update host
+    /// itself when that is this machine (development). A redirect hop is held to the rules of the
+    /// first address @p first: after an https address, only https.
+    [[nodiscard]] static bool isAllowedDownload(const QUrl &url, const QUrl &first = {});
     /// Whether @p signature (Ed25519) of @p manifest verifies with @p publicKey (32 raw bytes).
     [[nodiscard]] static bool verifySignature(const QByteArray &manifest, const QByteArray &signature,
                                               const QByteArray &publicKey);
