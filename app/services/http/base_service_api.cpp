@@ -18,6 +18,13 @@
 
 Q_LOGGING_CATEGORY(lcApi, "API")
 
+namespace {
+bool hasSessionToken() {
+    const Endpoint *endpoint = Registry::global().findIfRegistered<Endpoint>();
+    return endpoint && !endpoint->jwt().isEmpty();
+}
+} // namespace
+
 BaseServiceApi::BaseServiceApi(QObject *parent)
     : Controller(parent) {}
 
@@ -43,6 +50,7 @@ QCoro::Task<ApiResponse> BaseServiceApi::send(ApiRequest request) const {
 QCoro::Task<ApiResponse> BaseServiceApi::call(std::function<ApiRequest()> build) const {
     const HttpClient client = m_client; // the provider may be closed while the call runs
     const quint64 session = Endpoint::sessionGeneration();
+    bool refusedOnce = false;
     for (int renewals = 0;;) {
         ApiRequest request = build();
         const bool creates = request.createsSomething;
@@ -56,6 +64,20 @@ QCoro::Task<ApiResponse> BaseServiceApi::call(std::function<ApiRequest()> build)
             // Not a failure: the caller finds out whether it was made before anything is said.
             qCWarning(lcApi) << "A request that makes something timed out: its caller checks what happened";
             co_return response;
+        }
+        if (response.statusCode == 401 && !refusedOnce && hasSessionToken()) {
+            // One refusal may be a gateway's or a proxy's, not the backend's: ending the session for it
+            // would empty the alert store of invitations that exist nowhere else. Asked once more,
+            // after a moment; a second refusal ends the session.
+            refusedOnce = true;
+            qCWarning(lcApi) << "The token was refused once; the request is sent again to confirm";
+            QTimer pause;
+            pause.setSingleShot(true);
+            pause.start(kRefusalRecheckMs);
+            co_await pause;
+            if (Endpoint::sessionGeneration() != session)
+                co_return response;
+            continue;
         }
         if (!co_await responseHandler(response))
             co_return response;

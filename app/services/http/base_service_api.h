@@ -17,6 +17,8 @@ public:
     static constexpr int kMaxTokenRenewals = 3;
     static constexpr int kTimeoutMs = 8000;
     static constexpr int kErrorDialogDelayMs = 1000;
+    /// The pause before a request whose token was refused once is sent again to confirm it.
+    static constexpr int kRefusalRecheckMs = 500;
 
     explicit BaseServiceApi(QObject *parent = nullptr);
 
@@ -25,7 +27,9 @@ public:
     /// Sends @p request once.
     [[nodiscard]] QCoro::Task<ApiResponse> send(ApiRequest request) const;
     /// Sends the request @p build makes, through responseHandler, again after each renewal of the
-    /// token (at most kMaxTokenRenewals times), and answers the last response.
+    /// token (at most kMaxTokenRenewals times), and answers the last response. A 401 for the
+    /// session's token is confirmed first: the request goes once more, kRefusalRecheckMs later, and
+    /// only a second refusal reaches responseHandler (which ends the session).
     [[nodiscard]] QCoro::Task<ApiResponse> call(std::function<ApiRequest()> build) const;
 
     /// True when the token was renewed and the request must be sent again; shows the error dialog

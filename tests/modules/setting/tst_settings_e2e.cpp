@@ -388,6 +388,41 @@ private Q_SLOTS:
         QVERIFY(!setting().quietHoursEnabled());
     }
 
+    // One refusal of the token (a gateway's, a proxy's) ends nothing: the request is asked again and
+    // its answer used; the session, its alerts and its settings stay, and no error is shown.
+    void aSingleRefusalKeepsTheSession() {
+        QVERIFY(m_e2e.restartClient(kMe));
+        QTRY_COMPARE(Router::global().currentRoute(), QStringLiteral("/home"));
+        AlertBoxHive invitation; // it exists only in this store
+        invitation.id = QStringLiteral("kept-invitation");
+        invitation.alertType = QStringLiteral("INVITE_JOIN_CHANNEL");
+        invitation.createdAt = DateTime(QDateTime::currentDateTimeUtc());
+        invitation.data = QJsonObject{{QStringLiteral("channelId"), 5}};
+        invitation.userId = kMe;
+        QVERIFY(boxAlerts()->put(invitation.id, invitation));
+        const int alerts = int(boxAlerts()->count());
+        const auto listRequests = [this] { return int(m_backend.output().count("Get /api/v1/subscribes")); };
+        const int requests = listRequests();
+        QCOMPARE(m_backend
+                     .dev("POST", QStringLiteral("/dev/fail-next"),
+                          QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/subscribes")},
+                                      {QStringLiteral("status"), 401},
+                                      {QStringLiteral("count"), 1}})
+                     .status,
+                 200);
+        NotifierControllerTestAccess::internalList(notifier()).refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(listRequests() >= requests + 2, 10000); // refused, then asked again
+        QTRY_VERIFY_WITH_TIMEOUT(NotifierControllerTestAccess::internalList(notifier()).rowCount() > 0,
+                                 10000);
+        QTest::qWait(1500); // past the error dialog's second
+        QCOMPARE(Router::global().currentRoute(), QStringLiteral("/home"));
+        QVERIFY(Registry::global().find<SignInController>()->isSignedIn());
+        QCOMPARE(int(boxAlerts()->count()), alerts);
+        QVERIFY(snackbarTexts().filter(QStringLiteral("เซสชันสิ้นสุดแล้ว")).isEmpty());
+        for (const QVariantMap &e : OverlayService::global().entries())
+            QVERIFY2(e.value(QStringLiteral("name")) != QStringLiteral("ApiErrorDialog"), "an error dialog");
+    }
+
     // A token the backend no longer takes (revoked, or expired and not renewed): the user is told once
     // and is back at sign-in with nothing of the session kept, instead of an error dialog per request.
     void aRefusedTokenEndsTheSession() {
@@ -397,7 +432,7 @@ private Q_SLOTS:
                      .dev("POST", QStringLiteral("/dev/fail-next"),
                           QJsonObject{{QStringLiteral("path"), QStringLiteral("/api/v1/subscribes")},
                                       {QStringLiteral("status"), 401},
-                                      {QStringLiteral("count"), 2}})
+                                      {QStringLiteral("count"), 100}}) // refused whenever asked
                      .status,
                  200);
         notifier().refreshBoth();
