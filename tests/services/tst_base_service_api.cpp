@@ -5,6 +5,7 @@
 #include "modules/sign_in/providers/sign_in_provider.h"
 #include "services/http/base_service_api.h"
 #include "services/http/endpoint.h"
+#include "services/http/http_client.h"
 #include "services/overlay/overlay_service.h"
 
 #include "../common/log_capture.h"
@@ -15,8 +16,11 @@
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -273,6 +277,53 @@ private Q_SLOTS:
         QCOMPARE(seen[0].contentType, "application/json; charset=utf-8");
         QCOMPARE(api().client().settings().timeoutMs, 8000);
         QCOMPARE(api().client().settings().maxRedirects, 5);
+    }
+
+    // A status line whose body then stalls, trickles past the deadline or is cut is no answer:
+    // no status, and an outcome as open as a time-out's (whatever it made may have been made).
+    void anIncompleteAnswerIsNoAnswer_data() {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::newRow("body cut off") << QByteArray("cut");
+        QTest::newRow("body trickling past the deadline") << QByteArray("trickle");
+        QTest::newRow("body stalled") << QByteArray("stall");
+    }
+    void anIncompleteAnswerIsNoAnswer() {
+        QFETCH(QByteArray, kind);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QList<QTcpSocket *> sockets;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *s = server.nextPendingConnection();
+            sockets << s;
+            connect(s, &QTcpSocket::readyRead, s, [s, kind] {
+                if (!s->readAll().contains("\r\n\r\n") || s->property("answered").toBool())
+                    return;
+                s->setProperty("answered", true);
+                s->write(
+                    "HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n"
+                    "{\"data\":{\"ok\":true");
+                if (kind == "cut") {
+                    s->flush();
+                    s->disconnectFromHost();
+                } else if (kind == "trickle") {
+                    auto *beat = new QTimer(s); // a byte every 300 ms: never a gap of a second
+                    connect(beat, &QTimer::timeout, s, [s] { s->write(" "); });
+                    beat->start(300);
+                }
+            });
+        });
+        HttpClientSettings settings;
+        settings.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+        settings.timeoutMs = 1000;
+        const HttpClient client(settings);
+        // The deadline ends the request: the wait here is far longer than it.
+        const auto response =
+            awaitTask(this, client.send(ApiRequest::post(QStringLiteral("/x"), QJsonObject())), 10000);
+        QVERIFY(response);
+        QVERIFY2(!response->statusCode, qPrintable(QString::number(response->statusCode.value_or(0))));
+        QVERIFY(response->timedOut);
+        QVERIFY(!response->statusText.isEmpty());
+        QVERIFY(response->body.isUndefined());
     }
 
     // The one test at the real time-out.

@@ -21,7 +21,8 @@ struct APP_EXPORT ApiResponse {
     QJsonValue body = QJsonValue(QJsonValue::Undefined);
     /// The body's bytes as they arrived.
     QByteArray rawBody;
-    /// No answer came within the time-out: the backend may have done what was asked all the same.
+    /// No complete answer came (none within the time-out, or one cut off before its end): the backend
+    /// may have done what was asked all the same.
     bool timedOut = false;
 
     /// 200 or 201.

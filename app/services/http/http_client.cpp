@@ -14,6 +14,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <utility>
@@ -94,6 +95,13 @@ QUrl resolve(const QString &base, const ApiRequest &request) {
     return url;
 }
 
+/// Whether @p error is one of the connection (not of the status the server chose): after a status
+/// line it means the body was cut.
+bool isTransportError(QNetworkReply::NetworkError error) {
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+           error == QNetworkReply::ProtocolFailure;
+}
+
 QString describeFailure(const QNetworkReply &reply, int timeoutMs, bool timedOut) {
     if (timedOut)
         return QStringLiteral("The request received nothing for %1 seconds and was cancelled (%2)")
@@ -143,11 +151,24 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request) const {
     QList<QSslError> refused;
     QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(),
                      [&refused](const QList<QSslError> &errors) { refused = errors; });
+    // One deadline for the whole request, its body included: the transfer time-out only bounds the
+    // gap between two pieces, so a body that trickles would never end.
+    bool pastDeadline = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&pastDeadline, r = reply.get()] {
+        pastDeadline = true;
+        r->abort();
+    });
+    deadline.start(settings.timeoutMs);
     co_await reply.get();
+    deadline.stop();
 
     ApiResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
+    // A status line whose body then stalled or was cut is no answer: nothing of it is taken.
+    const bool cut = status.isValid() && (pastDeadline || isTransportError(reply->error()));
+    if (status.isValid() && !cut) {
         response.statusCode = status.toInt();
         response.statusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         for (const auto &[name, value] : reply->rawHeaderPairs())
@@ -161,11 +182,23 @@ QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request) const {
                 response.body = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
         }
     } else {
-        // Qt reports an expired transfer time-out as a cancelled operation.
+        // Qt reports an expired transfer time-out as a cancelled operation, as the deadline's abort.
         const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError;
-        response.timedOut = timedOut;
-        response.statusText = !refused.isEmpty() ? describeRefusedCertificate(reply->url().host(), refused)
-                                                 : describeFailure(*reply, settings.timeoutMs, timedOut);
+        // A cut answer leaves its outcome as open as a time-out: whatever it made may have been made.
+        response.timedOut = timedOut || cut;
+        if (!refused.isEmpty())
+            response.statusText = describeRefusedCertificate(reply->url().host(), refused);
+        else if (pastDeadline)
+            response.statusText =
+                QStringLiteral("The request was not answered completely within %1 seconds "
+                               "and was cancelled (%2)")
+                    .arg(settings.timeoutMs / 1000.0)
+                    .arg(reply->url().toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+        else if (cut)
+            response.statusText =
+                QStringLiteral("The answer was cut off before its end (%1)").arg(reply->errorString());
+        else
+            response.statusText = describeFailure(*reply, settings.timeoutMs, timedOut);
         qCWarning(lcHttp).noquote() << "No response:" << response.statusText;
     }
     co_return response;
