@@ -89,12 +89,17 @@ public:
     }
     /// Waits until the backend says it reached the broker.
     bool waitForBroker() {
-        return QTest::qWaitFor(
+        const bool connected = QTest::qWaitFor(
             [&] {
                 m_output += m_process.readAllStandardOutput();
                 return m_output.contains("broker connected");
             },
             20000);
+        if (!connected) // what the backend said of its broker connection, for the failure's reader
+            qWarning().noquote() << "The backend did not reach the broker; its output ends with:\n"
+                                 << QString::fromUtf8(m_output.right(2000))
+                                 << QString::fromUtf8(m_process.readAllStandardError().right(2000));
+        return connected;
     }
 
     /// Everything the backend printed so far (one line per request: "Method /path -> status").

@@ -5,8 +5,12 @@
 #include "../../common/end_to_end.h"
 #include "../../common/test_support.h"
 
+#include "core/interface_zoom.h"
 #include "core/preferences.h"
+#include "core/registry.h"
+#include "core/router.h"
 #include "modules/home/controllers/home_controller.h"
+#include "modules/sign_in/controllers/sign_in_controller.h"
 #include "services/desktop/appearance.h"
 #include "services/desktop/color_scheme.h"
 
@@ -148,6 +152,28 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Unknown appearance refused")));
         appearance()->setMode(QStringLiteral("blue"));
         QCOMPARE(appearance()->mode(), QStringLiteral("system"));
+    }
+
+    // The next person at a shared computer starts from the desktop's look at 100 %: a sign-out
+    // forgets the user's appearance and zoom on the screen as well as on disk. (Signs out: last.)
+    void theNextPersonStartsFromTheDesktopsLook() {
+        QVERIFY(m_e2e.desktop->setColorScheme(QStringLiteral("prefer-light")));
+        QTRY_VERIFY_WITH_TIMEOUT(!SystemColorScheme::instance()->prefersDark(), 10000);
+        showSettings();
+        choose(QStringLiteral("มืด"));
+        QTRY_VERIFY(theme(QStringLiteral("dark")).toBool());
+        QQmlExpression expression(qmlContext(m_e2e.window), m_e2e.window, QStringLiteral("UiZoom"));
+        auto *zoom = qobject_cast<UiZoom *>(expression.evaluate().value<QObject *>());
+        QVERIFY(zoom);
+        zoom->setRoom(4000, 4000, 720, 560);
+        zoom->zoomIn();
+        QCOMPARE(zoom->percent(), 110);
+
+        Registry::global().find<SignInController>()->signOut();
+        QTRY_COMPARE(Router::global().currentRoute(), QStringLiteral("/sign-in"));
+        QTRY_COMPARE(appearance()->mode(), QStringLiteral("system"));
+        QVERIFY(!theme(QStringLiteral("dark")).toBool());
+        QCOMPARE(zoom->percent(), 100);
     }
 };
 

@@ -170,6 +170,9 @@ void SignInController::signOut() {
     }));
     if (!marked)
         qCWarning(lcSignIn) << "Sign-out: the mark could not be written (a kill now would leave a part)";
+    // The screens read the user's own settings (zoom, appearance) again, now from the emptied
+    // preferences: the next person starts from the desktop's look at 100 %.
+    Q_EMIT userChanged();
     if (!failed.isEmpty()) {
         tellSignOutIncomplete();
         return;
