@@ -334,7 +334,16 @@ private Q_SLOTS:
         const auto signedIn = awaitTask(this, m_signIn->_checkCodeAccessToken(code), 15000);
         QCOMPARE(signedIn, std::optional<bool>(false));
         QVERIFY(!m_signIn->isLoading());
-        QCOMPARE(snackbars(), QStringList{QStringLiteral("Fail: ") + message});
+        // The error as the log has it, then what to do, in Thai; it stays until tapped away.
+        const QStringList said = snackbars();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.constFirst().startsWith(QStringLiteral("Fail: ") + message + QLatin1Char('\n')),
+                 qPrintable(said.constFirst()));
+        QVERIFY(said.constFirst()
+                    .section(QLatin1Char('\n'), 1)
+                    .contains(QRegularExpression(QStringLiteral("^[\\x{0E00}-\\x{0E7F}]"))));
+        // Nothing of the identity service's session is left for the next press.
+        QTRY_VERIFY(!QFileInfo::exists(SignInController::browserDataFolder()));
         const QVariantMap style =
             OverlayService::global().entries().constLast().value(QStringLiteral("properties")).toMap();
         QCOMPARE(style.value(QStringLiteral("icon")).toString(), QStringLiteral("no_accounts"));
@@ -403,6 +412,8 @@ private Q_SLOTS:
         QVERIFY2(said.constFirst().startsWith(
                      QStringLiteral("Fail: Error: The sign-in window could not be opened (")),
                  qPrintable(said.constFirst()));
+        QTest::qWait(3500); // longer than a snackbar's usual 3 s: a failure stays until read
+        QCOMPARE(snackbars(), said);
         closeOverlays();
         browser->setProgram({});
         m_signIn->signinWithProviderID();
@@ -419,6 +430,15 @@ private Q_SLOTS:
     void signOutForgetsTheIdentityService() {
         closeOverlays();
         QSignalSpy finished(m_signIn, &SignInController::signInFinished);
+        // A sign-in through the window, picking an account (the failures above forgot the session).
+        m_signIn->signinWithProviderID();
+        QVERIFY(accountListShown(m_signIn->browser()));
+        m_signIn->browser()->runScript(QStringLiteral("document.getElementById('moph-0002').click()"),
+                                       [](const QVariant &) {});
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.constFirst().at(0).toBool(), true);
+        QTRY_VERIFY(!m_signIn->browser()->isOpen());
+        finished.clear();
         m_signIn->signinWithProviderID();
         // Where the browser went, for the failure message: the identity service's pages, by path.
         QStringList pages;
@@ -449,6 +469,37 @@ private Q_SLOTS:
         QVERIFY(finished.isEmpty());
         QVERIFY(!m_signIn->isSignedIn());
         browser->close();
+        QTRY_VERIFY(!m_signIn->isLoading());
+    }
+
+    // A failed sign-in through the window (an account of no facility) leaves no session with the
+    // identity service: the next press shows the account list again instead of failing the same way,
+    // for this person or the next at this computer.
+    void aFailedSignInForgetsTheIdentityService() {
+        closeOverlays();
+        QSignalSpy finished(m_signIn, &SignInController::signInFinished);
+        m_signIn->signinWithProviderID();
+        SignInBrowser *browser = m_signIn->browser();
+        QVERIFY(accountListShown(browser));
+        auto present = std::make_shared<bool>(false);
+        browser->runScript(QStringLiteral("document.getElementById('moph-0010') !== null"),
+                           [present](const QVariant &v) { *present = v.toBool(); });
+        QTRY_VERIFY(*present);
+        browser->runScript(QStringLiteral("document.getElementById('moph-0010').click()"),
+                           [](const QVariant &) {});
+        QVERIFY(finished.wait(30000));
+        QCOMPARE(finished.constFirst().at(0).toBool(), false);
+        QVERIFY(!m_signIn->isSignedIn());
+        QTRY_VERIFY(!browser->isOpen());
+        QTRY_VERIFY(!QFileInfo::exists(SignInController::browserDataFolder()));
+
+        finished.clear();
+        m_signIn->signinWithProviderID();
+        QVERIFY(snackbars().isEmpty()); // the new attempt closes the old failure
+        QVERIFY(m_signIn->browser()->isOpen());
+        QVERIFY(accountListShown(m_signIn->browser()));
+        QVERIFY(finished.isEmpty());
+        m_signIn->browser()->close();
         QTRY_VERIFY(!m_signIn->isLoading());
     }
 };

@@ -23,6 +23,8 @@
 #include "sign_in_browser.h"
 #include "sign_out.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
@@ -123,11 +125,53 @@ QUrl SignInController::authorizationUrl(const QString &state) const {
                 QStringLiteral("&scope=ProviderID&state=") + state);
 }
 
+namespace {
+/// What the user can do after a failed sign-in, in Thai, for the failure @p message.
+QString whatToDo(const QString &message) {
+    if (message.contains(QLatin1String("organization is null")))
+        return QStringLiteral("บัญชี Provider ID นี้ไม่ได้สังกัดหน่วยบริการ ติดต่อผู้ดูแลระบบของหน่วยบริการ "
+                              "หรือเข้าสู่ระบบด้วยบัญชีอื่น");
+    if (message.contains(QLatin1String("no provider id")))
+        return QStringLiteral("บัญชีนี้ยังไม่มี Provider ID ลงทะเบียน Provider ID ก่อน หรือเข้าสู่ระบบด้วยบัญชีอื่น");
+    return QStringLiteral("เข้าสู่ระบบไม่สำเร็จ ลองอีกครั้ง หากยังไม่ได้ให้ติดต่อผู้ดูแลระบบ");
+}
+} // namespace
+
 void SignInController::fail(const QString &message) {
     setIsLoading(false);
     qCWarning(lcSignIn).noquote() << "Sign-in failed:" << message;
-    OverlayService::global().snackbar(QStringLiteral("Fail"), message, SnackbarStyle::failure());
+    // The identity service must not sign the same account in again at the next press, for this
+    // person or the next one at this computer.
+    forgetIdentitySessionSoon();
+    OverlayService &overlays = OverlayService::global();
+    if (m_failureSnackbar)
+        overlays.close(m_failureSnackbar);
+    // It stays until read and tapped away (or the next attempt).
+    m_failureSnackbar =
+        overlays.snackbar(QStringLiteral("Fail"), message + QLatin1Char('\n') + whatToDo(message),
+                          SnackbarStyle::failure(), kFailureShownMs, [] {});
     Q_EMIT signInFinished(false, message);
+}
+
+void SignInController::forgetIdentitySessionSoon() {
+    // After this event: the end of an attempt may be told from inside the browser program's own
+    // signal, which must not end the program under it. A new attempt first finishes it.
+    if (std::exchange(m_forgetPending, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (std::exchange(m_forgetPending, false))
+                forgetIdentitySession();
+        },
+        Qt::QueuedConnection);
+}
+
+void SignInController::forgetIdentitySession() {
+    if (m_browser)
+        m_browser->clearBrowsingData(browserDataFolder());
+    else
+        SignInBrowser::removeBrowsingData(browserDataFolder());
 }
 
 QString SignInController::browserDataFolder() {
@@ -201,6 +245,10 @@ void SignInController::signinWithProviderID() {
     if (m_isLoading)
         return;
     setIsLoading(true);
+    if (const int shown = std::exchange(m_failureSnackbar, 0))
+        OverlayService::global().close(shown); // the failure before this attempt
+    if (std::exchange(m_forgetPending, false))
+        forgetIdentitySession(); // what the attempt before left, before this one opens
     m_state = makeState();
     m_codeAccepted = false;
     const QString dataFolder = browserDataFolder();
@@ -211,8 +259,9 @@ void SignInController::signinWithProviderID() {
         connect(m_browser, &SignInBrowser::closed, this, [this] {
             if (m_codeAccepted || !m_isLoading)
                 return;
-            // Closed by hand: the attempt ends without a word.
+            // Closed by hand: the attempt ends without a word, and leaves no session behind.
             setIsLoading(false);
+            forgetIdentitySessionSoon();
             Q_EMIT signInFinished(false, QString());
         });
         connect(m_browser, &SignInBrowser::failed, this, [this](const QString &reason) {

@@ -90,6 +90,9 @@ public:
     /// The open sign-in window, for tests that drive it as a person would; null when none.
     [[nodiscard]] SignInBrowser *browser() const { return m_browser; }
 
+    /// How long a failed sign-in's snackbar stays unless tapped away (the next attempt closes it too).
+    static constexpr int kFailureShownMs = 10 * 60 * 1000;
+
 Q_SIGNALS:
     void userChanged();
     void isLoadingChanged();
@@ -101,7 +104,14 @@ Q_SIGNALS:
     void signInFinished(bool signedIn, const QString &message);
 
 private:
+    /// Ends the attempt with @p message (the log's and the snackbar's, with a Thai line that says
+    /// what to do) and forgets the identity service's session in the sign-in browser.
     void fail(const QString &message);
+    /// The sign-in browser forgets the identity service's session (its cookies and files), so the
+    /// next attempt, or the next person at this computer, picks an account again.
+    void forgetIdentitySession();
+    /// forgetIdentitySession once this event is done (or at the next attempt, whichever is first).
+    void forgetIdentitySessionSoon();
     /// A sign-out left something of the user on disk: a snackbar says so and tries again when tapped.
     void tellSignOutIncomplete();
     /// Stores and applies the backend's user record; answers the failure message, empty on success.
@@ -112,6 +122,8 @@ private:
     QPointer<SignInBrowser> m_browser;
     QString m_state;
     bool m_codeAccepted = false;
+    int m_failureSnackbar = 0;    // the failed attempt's snackbar on screen, 0 for none
+    bool m_forgetPending = false; // forgetIdentitySessionSoon has not run yet
     std::optional<GoogleUser> m_user;
     bool m_isLoading = false;
     bool m_isToShowButtonLogin = false;
