@@ -4,12 +4,51 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+/// Whether @p path is a folder itself (not a link to one) that this user owns and nobody else may
+/// enter or write.
+bool isPrivateFolder(const QString &path) {
+    struct stat info {};
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+/// Where the instance's socket and lock go; empty when no folder is private.
+QString instanceFolder() {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (isPrivateFolder(runtime))
+        return runtime;
+    // Another user may have made the runtime folder first (with XDG_RUNTIME_DIR unset it is a
+    // guessable name in the shared temporary folder): a folder under the user's own cache instead.
+    const QString own = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))
+                            .filePath(QStringLiteral("ovu_notification_services-instance"));
+    QDir().mkpath(own);
+    QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (isPrivateFolder(own)) {
+        qCInfo(lcDesktop)
+            << "The runtime folder is not this user's alone: the instance socket is in the cache";
+        return own;
+    }
+    qCWarning(lcDesktop) << "No folder of this user's alone for the instance socket";
+    return {};
+}
+
+} // namespace
+#endif
 
 SingleInstance::SingleInstance(QObject *parent)
     : QObject(parent) {}
@@ -20,9 +59,9 @@ QString SingleInstance::serverName() {
 #ifdef Q_OS_WIN
     return QLatin1String(kName); // \\.\pipe\ovu_notification_services
 #else
-    // A socket in the user's own runtime folder: one instance per user, not per machine.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QDir(runtime.isEmpty() ? QDir::tempPath() : runtime).filePath(QLatin1String(kName));
+    // A socket in a folder of the user's alone: one instance per user, not per machine.
+    const QString folder = instanceFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QLatin1String(kName));
 #endif
 }
 
@@ -30,7 +69,8 @@ QString SingleInstance::lockFilePath() {
 #ifdef Q_OS_WIN
     return QDir(QDir::tempPath()).filePath(QLatin1String(kName) + QStringLiteral(".lock"));
 #else
-    return serverName() + QStringLiteral(".lock");
+    const QString name = serverName();
+    return name.isEmpty() ? QString() : name + QStringLiteral(".lock");
 #endif
 }
 
@@ -49,6 +89,10 @@ bool SingleInstance::handOver(const QString &name, const QStringList &arguments)
 
 bool SingleInstance::claim(const QStringList &arguments) {
     const QString name = serverName();
+    if (name.isEmpty()) {
+        qCWarning(lcDesktop) << "This start runs without the one-instance check";
+        return true;
+    }
     // The lock decides who is first, so two starts at the same moment cannot both listen. It is held
     // while this instance runs; the system drops it with the process, and a lock left by a process
     // that is gone is taken over.

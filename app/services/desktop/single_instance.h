@@ -25,7 +25,10 @@ public:
     /// True when no other instance runs: this one then listens. False when another instance
     /// answered: @p arguments have been sent to it.
     bool claim(const QStringList &arguments);
-    /// The channel's address on this system.
+    /// The channel's address on this system. On Linux a socket in a folder that is this user's and
+    /// nobody else's (the runtime folder when it is, mode 0700; else one under the user's cache);
+    /// empty when there is none, and the start then runs on its own rather than talk to a socket
+    /// someone else may have put there.
     [[nodiscard]] static QString serverName();
     /// The lock file that decides which of two simultaneous starts is the first.
     [[nodiscard]] static QString lockFilePath();

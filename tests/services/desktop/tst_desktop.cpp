@@ -9,6 +9,7 @@
 #include "modules/sign_in/bindings/sign_in_binding.h"
 #include "routes/app_routes.h"
 #include "services/desktop/launch_at_login.h"
+#include "services/desktop/single_instance.h"
 #include "services/desktop/tray_service.h"
 #include "services/desktop/window_residency.h"
 #include "services/desktop/windows_setup.h"
@@ -22,12 +23,14 @@
 #include "../../common/test_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -37,6 +40,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -343,6 +347,59 @@ private Q_SLOTS:
         QVERIFY(entry.readAll().contains("\"--config\" \"" + kExampleConfig.toUtf8() + '"'));
         running.terminate();
         running.waitForFinished(5000);
+    }
+
+    // The instance socket and its lock are only ever in a folder of this user's alone: a runtime
+    // folder another user made first (with XDG_RUNTIME_DIR unset its name is guessable) is never
+    // talked to, and neither is the shared temporary folder.
+    void theInstanceSocketIsInAFolderOfTheUsersAlone_data() {
+        QTest::addColumn<QString>("runtime"); // XDG_RUNTIME_DIR: "other" another user's, "open" 0777,
+                                              // "unset" with another user's runtime-<name> in TMPDIR
+        QTest::newRow("another user's runtime folder") << "other";
+        QTest::newRow("a runtime folder open to all") << "open";
+        QTest::newRow("unset, another user's folder at the guessable name") << "unset";
+    }
+    void theInstanceSocketIsInAFolderOfTheUsersAlone() {
+        QFETCH(QString, runtime);
+        if (::geteuid() != 0 && runtime != QLatin1String("open"))
+            QSKIP("making a folder another user's needs root (CI runs as root)");
+        QTemporaryDir dir;
+        const QByteArray saved[] = {qgetenv("XDG_RUNTIME_DIR"), qgetenv("TMPDIR"), qgetenv("XDG_CACHE_HOME")};
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", saved[0]);
+            qputenv("TMPDIR", saved[1]);
+            qputenv("XDG_CACHE_HOME", saved[2]);
+        });
+        qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
+        QString foreign = dir.filePath(QStringLiteral("runtime"));
+        if (runtime == QLatin1String("unset")) {
+            qunsetenv("XDG_RUNTIME_DIR");
+            qputenv("TMPDIR", dir.path().toUtf8());
+            foreign = dir.filePath(QStringLiteral("runtime-") +
+                                   qEnvironmentVariable("USER", QStringLiteral("root")));
+        } else {
+            qputenv("XDG_RUNTIME_DIR", foreign.toUtf8());
+        }
+        QVERIFY(QDir().mkpath(foreign));
+        if (runtime == QLatin1String("open")) {
+            QVERIFY(::chmod(QFile::encodeName(foreign).constData(), 0777) == 0);
+        } else {
+            QVERIFY(::chmod(QFile::encodeName(foreign).constData(), 0700) == 0);
+            QVERIFY(::chown(QFile::encodeName(foreign).constData(), 65534, 65534) == 0); // nobody's
+        }
+        const QString name = SingleInstance::serverName();
+        QVERIFY(!name.isEmpty());
+        const QString folder = QFileInfo(name).absolutePath();
+        struct stat info {};
+        QVERIFY(::lstat(QFile::encodeName(folder).constData(), &info) == 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_uid, ::geteuid());
+        QCOMPARE(info.st_mode & 077, 0u);
+        if (runtime != QLatin1String("open"))
+            QVERIFY2(!name.startsWith(foreign), qPrintable(name));
+        QVERIFY2(QFileInfo(folder).canonicalFilePath() != QFileInfo(QDir::tempPath()).canonicalFilePath(),
+                 qPrintable(name));
+        QCOMPARE(SingleInstance::lockFilePath(), name + QStringLiteral(".lock"));
     }
 
     void autostartEntryQuotesThePath() {
