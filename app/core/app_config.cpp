@@ -12,6 +12,7 @@
 
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -170,19 +171,48 @@ AppConfig AppConfig::fromJson(const QJsonObject &root) {
 #ifndef Q_OS_WIN
 namespace {
 
-/// Why other users could change what @p path says (empty: nobody but its owner and root can): the
-/// file is writable by its group or by others, or it lies in a folder they may write into (a
-/// sticky folder such as /tmp protects the files of others).
+/// Why another user could change what the file or folder @p path leads to, looking at it alone
+/// (lstat: a link is judged as a link); empty when only its owner, this user or root, can.
+QString changeableByOthers(const QString &path, bool isFile) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {}; // what is missing is said when it is opened
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return S_ISLNK(st.st_mode)
+                   ? QStringLiteral("it is reached through a link of another user (%1)").arg(path)
+               : isFile ? QStringLiteral("another user owns it")
+                        : QStringLiteral("another user owns its folder %1").arg(path);
+    if (S_ISLNK(st.st_mode))
+        return {}; // a link's own mode means nothing; its target is judged on its own
+    const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (isFile && othersWrite)
+        return QStringLiteral("its group or other users may write it");
+    // In a sticky folder (/tmp) others may add entries but not replace this user's: each entry
+    // below is judged by its own owner.
+    if (!isFile && othersWrite && (st.st_mode & S_ISVTX) == 0)
+        return QStringLiteral("its group or other users may write into the folder %1").arg(path);
+    return {};
+}
+
+/// Why other users could change what @p path says (empty: nobody but this user and root can): the
+/// file, or a folder or link on the way to it (as named and as it resolves), is another user's, or
+/// its group or others may write it.
 QString writableByOthers(const QString &path) {
     const QFileInfo info(path);
-    struct stat fileStat {};
-    if (::stat(QFile::encodeName(info.absoluteFilePath()).constData(), &fileStat) == 0 &&
-        (fileStat.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return QStringLiteral("its group or other users may write it");
-    struct stat dirStat {};
-    if (::stat(QFile::encodeName(info.absolutePath()).constData(), &dirStat) == 0 &&
-        (dirStat.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (dirStat.st_mode & S_ISVTX) == 0)
-        return QStringLiteral("its folder's group or other users may write into it");
+    QStringList chains{info.absoluteFilePath()};
+    if (const QString real = info.canonicalFilePath(); !real.isEmpty() && real != chains.constFirst())
+        chains << real;
+    for (const QString &chain : std::as_const(chains)) {
+        const QStringList parts = chain.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QString at;
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            at += QLatin1Char('/') + parts[i];
+            if (const QString why = changeableByOthers(at, i == parts.size() - 1); !why.isEmpty())
+                return why;
+        }
+        if (const QString why = changeableByOthers(QStringLiteral("/"), false); !why.isEmpty())
+            return why;
+    }
     return {};
 }
 

@@ -6,10 +6,13 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QScopeGuard>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QJsonObject example() {
@@ -160,6 +163,70 @@ private Q_SLOTS:
             QVERIFY2(message.contains(path) && !message.contains(QLatin1Char('\n')), e.what());
         }
         ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+
+    // The same for a file, a folder or a link on the way that another user owns, a folder above
+    // that others may write into, and a CA file of another user's: whoever owns them can change
+    // them (root's are trusted).
+    void ownedOrReachedThroughOthers_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("everything mine") << "mine" << true;
+        QTest::newRow("a file of another user") << "file" << false;
+        QTest::newRow("a folder of another user") << "folder" << false;
+        QTest::newRow("a folder above that all may write") << "above" << false;
+        QTest::newRow("through another user's link in a shared folder") << "theirLink" << false;
+        QTest::newRow("through my link in a shared folder") << "myLink" << true;
+        QTest::newRow("a CA file of another user") << "ca" << false;
+    }
+    void ownedOrReachedThroughOthers() {
+        QFETCH(QString, setup);
+        QFETCH(bool, accepted);
+        if (::geteuid() != 0)
+            QSKIP("giving files to another user needs root (CI runs as root)");
+        constexpr uid_t kNobody = 65534;
+        QTemporaryDir dir;
+        const QString above = dir.filePath(QStringLiteral("above"));
+        const QString folder = above + QStringLiteral("/OVU");
+        QVERIFY(QDir().mkpath(folder));
+        QJsonObject config = example();
+        if (setup == QLatin1String("ca")) {
+            QFile ca(folder + QStringLiteral("/site-ca.pem"));
+            QVERIFY(ca.open(QIODevice::WriteOnly));
+            const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
+            QVERIFY(!system.isEmpty());
+            ca.write(system.constFirst().toPem()); // a good certificate: only its owner is wrong
+            ca.close();
+            QVERIFY(::chown(QFile::encodeName(ca.fileName()).constData(), kNobody, kNobody) == 0);
+            config = with(config, QStringLiteral("tls.extraCaFile"), QStringLiteral("site-ca.pem"));
+        }
+        QString path = write(dir, QStringLiteral("above/OVU/ovu_notification_services.json"), config);
+        const auto chownPath = [&](const QString &p) {
+            return ::lchown(QFile::encodeName(p).constData(), kNobody, kNobody) == 0;
+        };
+        if (setup == QLatin1String("file"))
+            QVERIFY(chownPath(path));
+        else if (setup == QLatin1String("folder"))
+            QVERIFY(chownPath(folder));
+        else if (setup == QLatin1String("above"))
+            QVERIFY(::chmod(QFile::encodeName(above).constData(), 0777) == 0);
+        if (setup.endsWith(QLatin1String("Link"))) {
+            const QString shared = dir.filePath(QStringLiteral("shared"));
+            QVERIFY(QDir().mkpath(shared));
+            QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0); // as /tmp
+            const QString link = shared + QStringLiteral("/conf");
+            QVERIFY(QFile::link(folder, link));
+            if (setup == QLatin1String("theirLink"))
+                QVERIFY(chownPath(link));
+            path = link + QStringLiteral("/ovu_notification_services.json");
+        }
+        try {
+            (void)AppConfig::load(path);
+            QVERIFY2(accepted, "a configuration that another user may change was accepted");
+        } catch (const ConfigError &e) {
+            QVERIFY2(!accepted, e.what());
+            QVERIFY2(!QString::fromUtf8(e.what()).contains(QLatin1Char('\n')), e.what());
+        }
     }
 
     void malformedFile() {
