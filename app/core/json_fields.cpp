@@ -391,6 +391,30 @@ std::optional<QByteArray> json::rawMember(const QByteArray &objectText, const QS
     return found;
 }
 
+bool json::isShownAsLetters(const QString &key) {
+    return key.contains(QLatin1String("name"), Qt::CaseInsensitive) ||
+           key.contains(QLatin1String("desc"), Qt::CaseInsensitive);
+}
+
+QString json::withBidiClosed(const QString &line) {
+    int embeddings = 0; // LRE, RLE, LRO, RLO not yet closed by PDF
+    int isolates = 0;   // LRI, RLI, FSI not yet closed by PDI
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u >= 0x202A && u <= 0x202E && u != 0x202C)
+            ++embeddings;
+        else if (u == 0x202C && embeddings > 0)
+            --embeddings;
+        else if (u >= 0x2066 && u <= 0x2068)
+            ++isolates;
+        else if (u == 0x2069 && isolates > 0)
+            --isolates;
+    }
+    if (embeddings == 0 && isolates == 0)
+        return line;
+    return line + QString(embeddings, QChar(0x202C)) + QString(isolates, QChar(0x2069));
+}
+
 QString json::withoutBidiControls(QString text) {
     const auto isControl = [](QChar c) {
         const char16_t u = c.unicode();

@@ -126,4 +126,10 @@ APP_EXPORT bool isInteger(const QJsonValue &v);
 /// overrides, isolates and directional marks): a name from the network shows its letters in their
 /// order and cannot reverse the words after it.
 APP_EXPORT QString withoutBidiControls(QString text);
+/// Whether the member @p key holds a name or a description (the key says "name" or "desc"), whose
+/// letters are shown as they stand: withoutBidiControls applies.
+APP_EXPORT bool isShownAsLetters(const QString &key);
+/// @p line with every embedding, override and isolate it opens closed at its end, so none reaches
+/// the text that follows (a line of a notice joined to the next in a one-line preview).
+APP_EXPORT QString withBidiClosed(const QString &line);
 } // namespace json

@@ -1,5 +1,7 @@
 #include "markdown_text.h"
 
+#include "json_fields.h"
+
 #include <algorithm>
 
 #include <QRegularExpression>
@@ -184,10 +186,14 @@ QString cleanMarkdown(const QString &text) {
 }
 
 QString markdownPreview(const QString &text) {
-    QString lines = cleanMarkdown(text);
-    // Each line break, with the blanks around it, becomes one space.
+    const QString lines = cleanMarkdown(text);
+    // Each line break, with the blanks around it, becomes one space; a direction a line sets ends
+    // with the line, as it did on the notice's own lines.
     static const QRegularExpression breaks(QStringLiteral("[ \\t]*\\n[ \\t]*"));
-    return lines.replace(breaks, QStringLiteral(" "));
+    QStringList parts = lines.split(breaks);
+    for (QString &part : parts)
+        part = json::withBidiClosed(part);
+    return parts.join(QLatin1Char(' '));
 }
 
 MarkedText insertMarkdownMark(const QString &text, int start, int end, const QString &kind) {

@@ -39,9 +39,9 @@ inline void read(const JsonReader &r, const QString &k, std::optional<qint64> &v
 }
 inline void read(const JsonReader &r, const QString &k, std::optional<QString> &v) {
     v = r.text(k);
-    // A name (of a channel, a person, a facility) is shown as its letters stand: no control in it
-    // may turn it around ("\u202egpj.exe" shown as "exe.jpg").
-    if (v && k.contains(QLatin1String("name"), Qt::CaseInsensitive))
+    // A name (of a channel, a person, a facility) or a description is shown as its letters stand:
+    // no control in it may turn it around ("\u202egpj.exe" shown as "exe.jpg").
+    if (v && json::isShownAsLetters(k))
         *v = json::withoutBidiControls(*v);
 }
 inline void read(const JsonReader &r, const QString &k, std::optional<bool> &v) {
@@ -52,6 +52,9 @@ inline void read(const JsonReader &r, const QString &k, std::optional<DateTime> 
 }
 inline void read(const JsonReader &r, const QString &k, QStringList &v) {
     v = r.textList(k);
+    if (json::isShownAsLetters(k)) // the facility names of a channel
+        for (QString &text : v)
+            text = json::withoutBidiControls(text);
 }
 inline void read(const JsonReader &r, const QString &k, QList<qint64> &v) {
     v = r.integerList(k);

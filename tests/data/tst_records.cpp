@@ -143,6 +143,9 @@ private Q_SLOTS:
             << "displayNameEn" << QStringLiteral("\u202dAlice\u202c") << "Alice";
         QTest::newRow("facility name") << "Hospcode"
                                        << "name" << QStringLiteral("\u202bรพ.\u202c") << "รพ.";
+        QTest::newRow("channel description")
+            << "Channel"
+            << "channelDesc" << QStringLiteral("\u202edesc ข่าว") << QStringLiteral("desc ข่าว");
         QTest::newRow("notice text unchanged")
             << "Message"
             << "content" << spoof << QStringLiteral("\u202eRLO-ATTACK gpj.exe");
@@ -160,6 +163,14 @@ private Q_SLOTS:
             QJsonObject{{QStringLiteral("requesterNameTh"), value}, {QStringLiteral("channelName"), value}});
         QVERIFY(!request.requesterNameTh->contains(QChar(0x202E)));
         QVERIFY(!request.channelName->contains(QChar(0x202E)));
+    }
+
+    // The facility names of a followed channel, a list, lose them too.
+    void facilityNamesCannotTurnAround() {
+        const Subscribe row = Subscribe::fromJson(
+            QJsonObject{{QStringLiteral("hospnames"), QJsonArray{QStringLiteral("\u202eโรงพยาบาลสายธารา"),
+                                                                 QStringLiteral("รพ.\u2067ภูผา\u2069")}}});
+        QCOMPARE(row.hospnames, (QStringList{QStringLiteral("โรงพยาบาลสายธารา"), QStringLiteral("รพ.ภูผา")}));
     }
 
     void dateTimes_data() {

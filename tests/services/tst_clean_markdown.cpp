@@ -90,6 +90,12 @@ private Q_SLOTS:
         QTest::newRow("CRLF and tabs") << "ก\tข\r\nค"
                                        << "ก\tข\nค"
                                        << "ก\tข ค";
+        // A line's override ends with the line, also when the preview joins it to the next; every
+        // character of the notice stays.
+        QTest::newRow("an override ends with its line")
+            << QStringLiteral("\u202eแถวหนึ่ง\nแถวสอง \u2067ก")
+            << QStringLiteral("\u202eแถวหนึ่ง\nแถวสอง \u2067ก")
+            << QStringLiteral("\u202eแถวหนึ่ง\u202c แถวสอง \u2067ก\u2069");
         QTest::newRow("plain text unchanged") << "plain"
                                               << "plain"
                                               << "plain";

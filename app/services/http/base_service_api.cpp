@@ -1,6 +1,7 @@
 #include "base_service_api.h"
 
 #include "core/cipher.h"
+#include "core/json_fields.h"
 #include "core/logging.h"
 #include "core/preferences.h"
 #include "core/registry.h"
@@ -142,7 +143,7 @@ QCoro::Task<> BaseServiceApi::showDialogApi(ApiResponse response) {
     QVariantMap properties;
     properties.insert(QStringLiteral("statusCode"),
                       response.statusCode ? QString::number(*response.statusCode) : QStringLiteral("null"));
-    properties.insert(QStringLiteral("statusText"), response.statusText);
+    properties.insert(QStringLiteral("statusText"), json::withoutBidiControls(response.statusText));
     // Calls that fail alike while the backend is down say so once, not once per call.
     OverlayService &overlays = OverlayService::global();
     if (overlays.isDialogOpen(QStringLiteral("ApiErrorDialog"), properties)) {

@@ -1,5 +1,7 @@
 #include "overlay_service.h"
 
+#include "core/json_fields.h"
+
 #include <QJSEngine>
 #include <QTimer>
 
@@ -88,9 +90,11 @@ int OverlayService::snackbar(const QString &title, const QString &message, const
     Entry entry;
     entry.kind = QStringLiteral("snackbar");
     entry.name = QStringLiteral("Snackbar");
+    // A snackbar may tell what came from the network (a name, a server's words): no control in it
+    // turns its letters around.
     entry.properties = {
-        {QStringLiteral("title"), title},
-        {QStringLiteral("message"), message},
+        {QStringLiteral("title"), json::withoutBidiControls(title)},
+        {QStringLiteral("message"), json::withoutBidiControls(message)},
         {QStringLiteral("background"), style.background},
         {QStringLiteral("textColor"), style.text},
         {QStringLiteral("icon"), style.icon},
