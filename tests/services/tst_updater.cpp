@@ -5,12 +5,14 @@
 #include "services/overlay/overlay_service.h"
 #include "services/updater/updater_controller.h"
 
+#include "../../bench/resident_memory.h"
 #include "../common/overlay_helpers.h"
 #include "../common/test_support.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QStandardPaths>
@@ -345,6 +347,65 @@ private Q_SLOTS:
         QVERIFY(launched.isEmpty());
         QVERIFY(!QFile::exists(UpdaterController::installerPath()));
         QTRY_VERIFY(!updater.isDownloading());
+        closeAllOverlays();
+    }
+
+    // A large installer goes to its file as it arrives: the client's memory stays flat (a 256 MiB
+    // download, served as fast as the client takes it), and the file is the installer, launched.
+    void aLargeInstallerStreamsToItsFile() {
+        closeAllOverlays();
+        ScriptedHost host;
+        AppConfig config = exampleConfig();
+        config.updateHost = QUrl(host.base());
+        config.updatePublicKey.clear();
+        AppConfig::setGlobal(config);
+        constexpr qint64 kTotal = qint64(256) * 1024 * 1024;
+        const QByteArray chunk(256 * 1024, 'i');
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (qint64 sent = 0; sent < kTotal; sent += chunk.size())
+            hash.addData(chunk);
+        const QByteArray manifest =
+            QJsonDocument(QJsonObject{{"version", "99.0.0"},
+                                      {"buildNumber", 1},
+                                      {"sha256", QString::fromLatin1(hash.result().toHex())},
+                                      {"downloadUrl", host.base() + "/big"}})
+                .toJson(QJsonDocument::Compact);
+        host.scripts.insert(kManifest, [&](QTcpSocket *s) { s->write(okJson(manifest)); });
+        host.scripts.insert(QStringLiteral("/big"), [&](QTcpSocket *s) {
+            s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(kTotal) + "\r\n\r\n");
+            // Written as the client takes it, so the server's own buffer stays small too.
+            auto sent = std::make_shared<qint64>(0);
+            const auto feed = [s, sent, chunk, kTotal] {
+                while (*sent < kTotal && s->bytesToWrite() < 4 * chunk.size()) {
+                    s->write(chunk);
+                    *sent += chunk.size();
+                }
+            };
+            connect(s, &QTcpSocket::bytesWritten, s, feed);
+            feed();
+        });
+        UpdaterController updater;
+        updater.setRunningVersion(QStringLiteral("68.4.9"), QStringLiteral("17"));
+        updater.setMaxInstallerBytes(kTotal + 1);
+        QStringList launched;
+        updater.setLauncher([&](const QString &path) {
+            launched << path;
+            return true;
+        });
+        QFile::remove(UpdaterController::installerPath());
+        const long before = residentKiB();
+        long peak = before;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] { peak = std::max(peak, residentKiB()); });
+        sampler.start(20);
+        updater.checkForUpdate(true);
+        QTRY_VERIFY_WITH_TIMEOUT(updateDialogOpen(), 5000);
+        updater.pressDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(launched.size(), 1, 60000);
+        sampler.stop();
+        QCOMPARE(QFileInfo(launched.constFirst()).size(), kTotal);
+        QVERIFY2(peak - before < 64 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(peak - before)));
+        QFile::remove(UpdaterController::installerPath());
         closeAllOverlays();
     }
 
