@@ -253,6 +253,35 @@ private Q_SLOTS:
         QCOMPARE(overlays.count(), 0);
     }
 
+    // "Retry" sends a request that only reads again, and its answer is the call's; a request that
+    // changes something is not offered a retry (the button only closes, and says so).
+    void retrySendsAReadingRequestAgain() {
+        int asked = 0;
+        m_backend->on(QStringLiteral("/api/v1/flaky"), [&asked](const QHttpServerRequest &) {
+            return ++asked == 1 ? TestBackend::Reply{503, {}, {}}
+                                : TestBackend::json(R"({"data":{"ok":true}})");
+        });
+        OverlayService &overlays = OverlayService::global();
+        Result r = start(api().call([] { return ApiRequest::get(QStringLiteral("/flaky"), {}); }));
+        QTRY_COMPARE_WITH_TIMEOUT(overlays.count(), 1, 5000);
+        QVERIFY(overlays.entries().constLast().value("properties").toMap().value("retryable").toBool());
+        overlays.close(overlays.entries().constLast().value("id").toInt(), QStringLiteral("retry"));
+        QTRY_VERIFY(r->has_value());
+        QCOMPARE(asked, 2);
+        QCOMPARE((*r)->statusCode, std::optional<int>(200));
+        QCOMPARE(overlays.count(), 0);
+
+        Result posted =
+            start(api().call([] { return ApiRequest::post(QStringLiteral("/status/500"), QJsonObject()); }));
+        QTRY_COMPARE_WITH_TIMEOUT(overlays.count(), 1, 5000);
+        QVERIFY(!overlays.entries().constLast().value("properties").toMap().value("retryable").toBool());
+        const qsizetype requests = m_backend->requests.size();
+        overlays.close(overlays.entries().constLast().value("id").toInt(), QStringLiteral("retry"));
+        QTRY_VERIFY(posted->has_value());
+        QCOMPARE(m_backend->requests.size(), requests); // not sent again
+        QCOMPARE((*posted)->statusCode, std::optional<int>(500));
+    }
+
     void failingCallsStackTheirDialogs() {
         OverlayService &overlays = OverlayService::global();
         Result a = call(QStringLiteral("/status/500"));

@@ -47,6 +47,29 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
     }
 
+    // "Retry" answers "retry" when the request may be sent again, and says "ปิด" and only closes
+    // when it may not.
+    void errorDialogRetriesOnlyWhatMayBeSentAgain_data() {
+        QTest::addColumn<bool>("retryable");
+        QTest::newRow("a request that reads") << true;
+        QTest::newRow("a request that changes something") << false;
+    }
+    void errorDialogRetriesOnlyWhatMayBeSentAgain() {
+        QFETCH(bool, retryable);
+        const QVariant result = runDialog(
+            {{"statusCode", "503"}, {"statusText", "Service Unavailable"}, {"retryable", retryable}},
+            [this, retryable] {
+                QTRY_VERIFY(findVisibleItem(m_window, QStringLiteral("retryButton")));
+                QCOMPARE(text("retryButton"), retryable ? QStringLiteral("Retry") : QStringLiteral("ปิด"));
+                QQuickItem *retry = findVisibleItem(m_window, QStringLiteral("retryButton"));
+                QTest::mouseClick(
+                    m_window, Qt::LeftButton, {},
+                    retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2)).toPoint());
+            });
+        QCOMPARE(result.toString(), retryable ? QStringLiteral("retry") : QString());
+        QTRY_VERIFY(!findVisibleItem(m_window, QStringLiteral("retryButton")));
+    }
+
     void errorDialogShowsCodeAndTextAndRetryOnlyCloses() {
         const QVariant result =
             runDialog({{"statusCode", "null"}, {"statusText", "Connection refused <b>x</b>"}}, [this] {

@@ -55,6 +55,9 @@ QCoro::Task<ApiResponse> BaseServiceApi::call(std::function<ApiRequest()> build)
     for (int renewals = 0;;) {
         ApiRequest request = build();
         const bool creates = request.createsSomething;
+        // Only a request that reads may be sent again at the user's word: one that changes something
+        // might then change it twice.
+        const bool retryable = request.method == "GET";
         ApiResponse response = co_await client.send(std::move(request));
         if (Endpoint::sessionGeneration() != session) {
             // Signed out meanwhile: the answer renews nothing, shows nothing and is not sent again.
@@ -80,8 +83,10 @@ QCoro::Task<ApiResponse> BaseServiceApi::call(std::function<ApiRequest()> build)
                 co_return response;
             continue;
         }
-        if (!co_await responseHandler(response))
+        if (!co_await responseHandler(response, retryable))
             co_return response;
+        if (!response.isSuccess())
+            continue; // "Retry": as many times as the user asks
         if (++renewals > kMaxTokenRenewals) {
             qCWarning(lcApi) << "The token was renewed" << kMaxTokenRenewals
                              << "times in one call; using the last response as it is";
@@ -101,7 +106,7 @@ void BaseServiceApi::setSessionEndedHandler(std::function<void()> handler) {
     sessionEndedHandler() = std::move(handler);
 }
 
-QCoro::Task<bool> BaseServiceApi::responseHandler(ApiResponse response) {
+QCoro::Task<bool> BaseServiceApi::responseHandler(ApiResponse response, bool retryable) {
     qCDebug(lcApi) << "Response handlering...";
     const Endpoint *endpoint = Registry::global().findIfRegistered<Endpoint>();
     if (response.statusCode == 401 && endpoint && !endpoint->jwt().isEmpty() && sessionEndedHandler()) {
@@ -127,11 +132,10 @@ QCoro::Task<bool> BaseServiceApi::responseHandler(ApiResponse response) {
         co_await updateAuthToken(token.toString());
         co_return true;
     }
-    co_await showDialogApi(std::move(response));
-    co_return false;
+    co_return co_await showDialogApi(std::move(response), retryable);
 }
 
-QCoro::Task<> BaseServiceApi::showDialogApi(ApiResponse response) {
+QCoro::Task<bool> BaseServiceApi::showDialogApi(ApiResponse response, bool retryable) {
     qCDebug(lcApi) << "Showing dialog api";
     qCWarning(lcApi).noquote() << "A call failed with status"
                                << (response.statusCode ? QString::number(*response.statusCode)
@@ -144,13 +148,18 @@ QCoro::Task<> BaseServiceApi::showDialogApi(ApiResponse response) {
     properties.insert(QStringLiteral("statusCode"),
                       response.statusCode ? QString::number(*response.statusCode) : QStringLiteral("null"));
     properties.insert(QStringLiteral("statusText"), json::withoutBidiControls(response.statusText));
+    properties.insert(QStringLiteral("retryable"), retryable);
     // Calls that fail alike while the backend is down say so once, not once per call.
     OverlayService &overlays = OverlayService::global();
     if (overlays.isDialogOpen(QStringLiteral("ApiErrorDialog"), properties)) {
         qCInfo(lcApi) << "The same error is already shown; no second dialog";
-        co_return;
+        co_return false;
     }
-    co_await overlays.dialog(QStringLiteral("ApiErrorDialog"), properties);
+    const QVariant answer = co_await overlays.dialog(QStringLiteral("ApiErrorDialog"), properties);
+    const bool retry = retryable && answer.toString() == QLatin1String("retry");
+    if (retry)
+        qCInfo(lcApi) << "Retry: the request is sent again";
+    co_return retry;
 }
 
 QCoro::Task<> BaseServiceApi::updateAuthToken(QString token) {

@@ -32,11 +32,13 @@ public:
     /// only a second refusal reaches responseHandler (which ends the session).
     [[nodiscard]] QCoro::Task<ApiResponse> call(std::function<ApiRequest()> build) const;
 
-    /// True when the token was renewed and the request must be sent again; shows the error dialog
-    /// (and waits for it to close) for any status but 200 and 201.
-    [[nodiscard]] static QCoro::Task<bool> responseHandler(ApiResponse response);
-    /// Shows the "API Error" dialog a second after the failure; resolves when it is closed.
-    static QCoro::Task<> showDialogApi(ApiResponse response);
+    /// True when the request must be sent again: the token was renewed, or (for a @p retryable
+    /// request) the user pressed "Retry" in the error dialog, which it shows (and waits for) for any
+    /// status but 200 and 201.
+    [[nodiscard]] static QCoro::Task<bool> responseHandler(ApiResponse response, bool retryable = false);
+    /// Shows the "API Error" dialog a second after the failure; resolves when it is closed, with
+    /// whether "Retry" was pressed (offered for a @p retryable request only).
+    static QCoro::Task<bool> showDialogApi(ApiResponse response, bool retryable = false);
     /// Stores @p token encrypted under "jwt" and makes it the session's token.
     static QCoro::Task<> updateAuthToken(QString token);
 

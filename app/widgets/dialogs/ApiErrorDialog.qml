@@ -4,12 +4,15 @@ import QtQuick.Layouts
 import Ovu
 
 // The backend error dialog: the status code ("null" without a response) and the status text.
-// "Retry" only closes it; the request is not sent again.
+// For a request that may be sent again (it only reads), "Retry" sends it again; for the others
+// the button only closes the dialog, and says so ("ปิด").
 Dialog {
     id: dialog
 
     property string statusCode
     property string statusText
+    property bool retryable: false
+    property bool retrying: false
 
     signal done(var result)
 
@@ -21,7 +24,7 @@ Dialog {
     // The dialog takes the keyboard: Escape closes it, Tab stays inside.
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    onClosed: done(null)
+    onClosed: done(retrying ? "retry" : null)
 
     // The usual barrier of a modal dialog: the screen behind it, darkened.
     Overlay.modal: Rectangle { color: Theme.scrim }
@@ -58,9 +61,12 @@ Dialog {
         alignment: Qt.AlignRight
         Button {
             objectName: "retryButton"
-            text: "Retry"
+            text: dialog.retryable ? "Retry" : "ปิด"
             flat: true
-            onClicked: dialog.close()
+            onClicked: {
+                dialog.retrying = dialog.retryable
+                dialog.close()
+            }
         }
     }
 
