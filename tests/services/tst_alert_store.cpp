@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -427,6 +428,53 @@ private Q_SLOTS:
 
     // Another process holds the store past the busy time-out, with acknowledged alerts still in its
     // journal: the store stays unopened and untouched, and nothing is lost once the holder lets go.
+    // A data folder that takes no writes (read-only, or immutable as here, which holds for root
+    // too): the stored rows show, a new alert is held and listed as on a full disk, said once, and
+    // the file stays as it was.
+    void aReadOnlyFolderShowsItsRows() {
+        const QString dir = freshDir();
+        QStringList before;
+        {
+            auto box = AlertBox::open(dir);
+            QVERIFY(box);
+            for (int i = 0; i < 10; ++i) {
+                AlertBoxHive r = full();
+                r.id = QStringLiteral("41_key_invite_%1").arg(200 + i);
+                QVERIFY(box->put(r.id, r));
+                before << r.id;
+            }
+        }
+        const auto immutable = [&](bool on) {
+            QStringList paths{dir};
+            for (const QString &name : QDir(dir).entryList(QDir::Files))
+                paths << QDir(dir).filePath(name);
+            QProcess chattr;
+            chattr.start(QStringLiteral("chattr"),
+                         QStringList{on ? QStringLiteral("+i") : QStringLiteral("-i")} + paths);
+            return chattr.waitForFinished(10000) && chattr.exitCode() == 0;
+        };
+        QVERIFY2(immutable(true), "chattr +i (the data folder's file system must allow it)");
+        auto restore = qScopeGuard([&] { immutable(false); });
+        LogCapture log;
+        auto box = AlertBox::open(dir);
+        QVERIFY(box);
+        QCOMPARE(log.count(QStringLiteral("can only be read")), 1);
+        QCOMPARE(box->count(), 10);
+        QCOMPARE(box->keys(), before);
+
+        AlertBoxHive arrived = full();
+        arrived.id = QStringLiteral("41_key_new_feed_1");
+        QVERIFY(!box->keep(arrived.id, arrived)); // held, not in the file
+        QVERIFY(!box->keepsNewAlerts());
+        QCOMPARE(box->unkeptCount(), 1);
+        QCOMPARE(box->readAll().size(), 11);
+        QCOMPARE(log.count(QStringLiteral("cannot take new alerts")), 1);
+        box.reset();
+        QVERIFY(immutable(false));
+        restore.dismiss();
+        QCOMPARE(keysInFile(QDir(dir).filePath(QStringLiteral("alertBox.sqlite"))), before);
+    }
+
     void lockedStoreIsLeftAlone() {
         const QString dir = freshDir();
         const QString file = QDir(dir).filePath(QStringLiteral("alertBox.sqlite"));

@@ -12,9 +12,11 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimerEvent>
+#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 #include <sqlite3.h>
@@ -29,12 +31,16 @@ std::unique_ptr<AlertBox> &openStore() {
 /// Why a store could not be opened: damage (the file is no database, or SQLite reports it damaged)
 /// or anything else (locked by another process past the busy time-out, no permission, disk full …),
 /// where the file must stay exactly as it is.
-enum class OpenFault { None, Damaged, Unavailable };
+/// NotWritable: this user may not write the file or its folder (a read-only disk or folder).
+enum class OpenFault { None, Damaged, Unavailable, NotWritable };
 
 OpenFault classify(int code) {
     const int primary = code & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? OpenFault::Damaged
-                                                                 : OpenFault::Unavailable;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        return OpenFault::Damaged;
+    if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM)
+        return OpenFault::NotWritable;
+    return OpenFault::Unavailable;
 }
 
 sqlite3 *openDatabase(const QString &path, int busyTimeoutMs, QString &problem, OpenFault &fault) {
@@ -43,6 +49,7 @@ sqlite3 *openDatabase(const QString &path, int busyTimeoutMs, QString &problem, 
     // its WAL and shared memory owner-only too. Files of older versions are made private here.
     if (!privateFiles::create(path)) {
         problem = QStringLiteral("cannot create the file");
+        fault = OpenFault::NotWritable;
         return nullptr;
     }
     for (const char *suffix : {"-wal", "-shm"})
@@ -97,6 +104,30 @@ sqlite3 *openDatabase(const QString &path, int busyTimeoutMs, QString &problem, 
         return failed(code);
     fault = OpenFault::None;
     return db;
+}
+
+/// The store at @p path for reading only (a folder or file this user may not write): rows as they
+/// are, journal included when it can be read. Null when it cannot be read either.
+sqlite3 *openReadOnly(const QString &path, QString &problem) {
+    if (!QFileInfo::exists(path))
+        return nullptr;
+    // Reading a journalled store needs its shared index, which a folder that takes nothing cannot
+    // get; as a last resort the file is read as it stands, without what only the journal holds.
+    const QByteArray uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8();
+    for (const char *query : {"?mode=ro", "?mode=ro&immutable=1"}) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(QByteArray(uri + query).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                            nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "SELECT count(*) FROM alertBox;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            if (std::strstr(query, "immutable") && QFileInfo(path + QStringLiteral("-wal")).size() > 0)
+                qCWarning(lcAlertStore)
+                    << "The alert store's journal cannot be read: its latest alerts are not shown";
+            return db;
+        }
+        problem = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+    }
+    return nullptr;
 }
 
 struct Statement {
@@ -195,6 +226,15 @@ std::unique_ptr<AlertBox> AlertBox::open(const QString &directory, int busyTimeo
     if (sqlite3 *db = openDatabase(path, busyTimeoutMs, problem, fault))
         return std::unique_ptr<AlertBox>(new AlertBox(db, path));
     if (fault != OpenFault::Damaged) {
+        // A store this user may read but not write (a read-only folder or disk): its rows show, and
+        // new alerts are held in memory as on a full disk.
+        QString readProblem;
+        if (sqlite3 *db = fault == OpenFault::NotWritable ? openReadOnly(path, readProblem) : nullptr) {
+            qCWarning(lcAlertStore).noquote()
+                << QStringLiteral("The alert store %1 can only be read (%2): new alerts are held in memory")
+                       .arg(path, problem);
+            return std::unique_ptr<AlertBox>(new AlertBox(db, path));
+        }
         // Locked, unreadable for this user, a full disk: the file and its journal stay untouched (the
         // journal may hold acknowledged alerts), and the client goes on without a store.
         qCCritical(lcAlertStore).noquote()
