@@ -355,32 +355,44 @@ private Q_SLOTS:
         QCOMPARE(c->messageText(), QString()); // sent: no draft any more
     }
 
-    // A notice whose answer does not come in time may have been stored all the same: the channel's
-    // newest notices tell, before the user is offered to send it again. No error dialog either way.
+    // A notice whose answer does not come in time may have been stored all the same, even later (a
+    // slow backend): the channel's newest notices tell, looked at again and again for a while (here
+    // 8 s), before the user is offered to send it again, with a warning that it may come twice; the
+    // send button waits meanwhile. No error dialog either way.
     void anAnswerThatDoesNotComeInTime_data() {
-        QTest::addColumn<bool>("stored");
+        QTest::addColumn<int>("storedAfterMs"); // -1: never
         QTest::addColumn<QString>("told");
-        QTest::newRow("stored all the same") << true << "ส่งการแจ้งเตือนแล้ว";
-        QTest::newRow("not there") << false << "ยังไม่ทราบผลการส่ง";
+        QTest::newRow("stored all the same") << 0 << "ส่งการแจ้งเตือนแล้ว";
+        QTest::newRow("stored after the time-out") << 4000 << "ส่งการแจ้งเตือนแล้ว";
+        QTest::newRow("not there") << -1 << "ยังไม่ทราบผลการส่ง";
     }
     void anAnswerThatDoesNotComeInTime() {
-        QFETCH(bool, stored);
+        QFETCH(int, storedAfterMs);
         QFETCH(QString, told);
+        const bool stored = storedAfterMs >= 0;
         open(kOwn);
         PushNotifyController &c = compose();
+        c.setLookForMs(8000);
         QVERIFY(c.isPreset());
         const QString text = QStringLiteral("งดเยี่ยมไข้ตึก 5 ถึง 20 ธ.ค.");
         c.setMessageText(text);
-        if (stored)
-            m_feedNotices = QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("m-late")},
-                                                   {QStringLiteral("content"), text},
-                                                   {QStringLiteral("sender"), kMe},
-                                                   {QStringLiteral("channelId"), kOwn},
-                                                   {QStringLiteral("channelTypeId"), 1}}};
+        const QJsonArray storedNotice{QJsonObject{{QStringLiteral("id"), QStringLiteral("m-late")},
+                                                  {QStringLiteral("content"), text},
+                                                  {QStringLiteral("sender"), kMe},
+                                                  {QStringLiteral("channelId"), kOwn},
+                                                  {QStringLiteral("channelTypeId"), 1}}};
+        if (storedAfterMs == 0)
+            m_feedNotices = storedNotice;
         m_backend.hold(m_post); // the backend stores it, but its answer never comes
         const auto givenUp = qScopeGuard([this] { m_backend.forget(m_post); }); // its client closed it
         const auto sent = startTask(this, c.sendToChosen());
-        QTRY_VERIFY_WITH_TIMEOUT(sent->has_value(), BaseServiceApi::kTimeoutMs + 8000);
+        if (storedAfterMs > 0) { // stored once the client has given up waiting for the answer
+            QTest::qWait(BaseServiceApi::kTimeoutMs + storedAfterMs);
+            QVERIFY(!sent->has_value());
+            QVERIFY(c.isSending()); // no second press meanwhile
+            m_feedNotices = storedNotice;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(sent->has_value(), BaseServiceApi::kTimeoutMs + 16000);
         QCOMPARE(**sent, stored);
         QCOMPARE(snackbarTexts().filter(told + QStringLiteral(": ")).size(), 1);
         for (const QVariantMap &e : OverlayService::global().entries())

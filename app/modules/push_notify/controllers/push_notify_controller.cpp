@@ -8,10 +8,15 @@
 #include "modules/notifier/controllers/notifier_controller.h"
 #include "modules/push_notify/providers/push_notify_provider.h"
 #include "modules/sign_in/controllers/sign_in_controller.h"
+#include "services/notices/notice_stream.h"
 #include "services/overlay/overlay_service.h"
 
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
+#include <QTimer>
+
 #include <QPointer>
+#include <qcoro/qcorotimer.h>
 
 Q_LOGGING_CATEGORY(lcPushNotify, "PUSH NOTIFY")
 
@@ -127,17 +132,26 @@ QCoro::Task<bool> PushNotifyController::onPressedPushNotifyButton(qint64 channel
     const std::optional<bool> answer = co_await std::move(request);
     bool ok = answer.value_or(false);
     if (!answer) {
-        // No answer in time: the channel's newest notices tell whether it was stored, before the
-        // user is offered to send it again (and posts it twice).
-        auto check = findSentNotice(channelId, *sender, text, asked);
-        const std::optional<bool> found = co_await std::move(check);
+        // No answer in time: it may be stored all the same, even later (a slow backend). It is looked
+        // for, in the channel and on the broker, before the user is offered to send it again (and
+        // post it twice); the send button waits meanwhile.
+        OverlayService &overlays = OverlayService::global();
+        const int checking =
+            overlays.snackbar(QStringLiteral("กำลังตรวจสอบการส่ง"),
+                              QStringLiteral("ระบบตอบช้า กำลังตรวจดูว่าการแจ้งเตือนนี้ถึงกลุ่มแล้วหรือยัง"),
+                              SnackbarStyle{}, m_lookForMs + 5000);
+        auto look = lookForSentNotice(channelId, *sender, text, asked, m_lookForMs);
+        const std::optional<bool> found = co_await std::move(look);
+        overlays.close(checking);
         ok = found.value_or(false);
-        OverlayService::global().snackbar(
+        overlays.snackbar(
             ok ? QStringLiteral("ส่งการแจ้งเตือนแล้ว") : QStringLiteral("ยังไม่ทราบผลการส่ง"),
             ok      ? QStringLiteral("ระบบตอบช้า แต่พบการแจ้งเตือนนี้ในกลุ่มแล้ว")
-            : found ? QStringLiteral("ระบบตอบไม่ทันเวลาและยังไม่พบการแจ้งเตือนนี้ในกลุ่ม ข้อความยังอยู่ ส่งอีกครั้งได้")
-                    : QStringLiteral("ระบบตอบไม่ทันเวลาและตรวจสอบไม่ได้ ข้อความยังอยู่ โปรดดูในกลุ่มก่อนส่งอีกครั้ง"),
-            ok ? SnackbarStyle::success() : SnackbarStyle::failure(), 8000);
+            : found ? QStringLiteral("ไม่พบการแจ้งเตือนนี้ในกลุ่ม ข้อความยังอยู่ หากส่งอีกครั้งแล้วระบบบันทึกครั้งแรกไว้ภายหลัง "
+                                     "อาจมีการแจ้งเตือนซ้ำ 2 รายการ")
+                    : QStringLiteral("ระบบตอบไม่ทันเวลาและตรวจสอบไม่ได้ ข้อความยังอยู่ โปรดดูในกลุ่มก่อนส่งอีกครั้ง "
+                                     "หากส่งอีกครั้งอาจมีการแจ้งเตือนซ้ำ"),
+            ok ? SnackbarStyle::success() : SnackbarStyle::failure(), 12000);
     }
     // An open feed reloads, whatever the answer.
     NotifierController *notifier = Registry::global().findIfRegistered<NotifierController>();
@@ -163,6 +177,43 @@ QCoro::Task<std::optional<bool>> PushNotifyController::findSentNotice(qint64 cha
             (!notice->createdAt || notice->createdAt->dateTime() >= from))
             co_return true;
     co_return false;
+}
+
+QCoro::Task<std::optional<bool>> PushNotifyController::lookForSentNotice(qint64 channelId, qint64 sender,
+                                                                         QString text, QDateTime since,
+                                                                         int forMs) {
+    // The user's own notice coming back on the channel's topic settles it at once.
+    auto arrived = std::make_shared<bool>(false);
+    QObject watch;
+    NoticeStream::global().subscribe(NoticeStream::Stage::Record, &watch, [=](NoticeEvent &event) {
+        if (event.message.channelId == channelId && event.message.sender == sender &&
+            event.message.content == text)
+            *arrived = true;
+    });
+    QDeadlineTimer deadline(forMs);
+    std::optional<bool> found;
+    while (true) {
+        auto check = findSentNotice(channelId, sender, text, since);
+        const std::optional<bool> seen = co_await std::move(check);
+        if (seen)
+            found = *seen || found.value_or(false);
+        if (*arrived)
+            found = true;
+        if (found.value_or(false) || deadline.hasExpired())
+            break;
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(int(std::min<qint64>(kLookAgainMs, std::max<qint64>(1, deadline.remainingTime()))));
+        co_await pause;
+        if (*arrived) {
+            found = true;
+            break;
+        }
+    }
+    NoticeStream::global().unsubscribe(&watch);
+    qCInfo(lcPushNotify) << "A notice without an answer in time was"
+                         << (found.value_or(false) ? "found" : "not found");
+    co_return found;
 }
 
 QCoro::Task<bool> PushNotifyController::sendToChosen() {

@@ -72,6 +72,12 @@ public:
     [[nodiscard]] PagedList<ChannelPushNotify> &channelPages() { return *m_channelPages; }
 
     static constexpr int kSearchDebounceMs = 500;
+    /// How long a notice whose sending got no answer in time is looked for (a slow backend may store
+    /// it late); the send button waits meanwhile.
+    static constexpr int kLookForMs = 60000;
+    static constexpr int kLookAgainMs = 3000;
+    /// Shortens the look for tests.
+    void setLookForMs(int ms) { m_lookForMs = ms; }
 
 Q_SIGNALS:
     void messageTextChanged();
@@ -93,11 +99,17 @@ private:
     /// (nothing: they could not be read).
     static QCoro::Task<std::optional<bool>> findSentNotice(qint64 channelId, qint64 sender, QString text,
                                                            QDateTime since);
+    /// Looks for a notice whose sending got no answer in time until it is found (in the channel's
+    /// newest notices, looked at every kLookAgainMs, or arriving on the broker as the user's own) or
+    /// @p forMs have passed: true found, false not found, nothing when it could never be looked at.
+    static QCoro::Task<std::optional<bool>> lookForSentNotice(qint64 channelId, qint64 sender, QString text,
+                                                              QDateTime since, int forMs);
     [[nodiscard]] QVariant channelIdValue() const;
     [[nodiscard]] QVariant channelTypeIdValue() const;
     PagedListModel *channelPagesModel() { return m_channelPages; }
 
     QString m_messageText;
+    int m_lookForMs = kLookForMs;
     QString m_channelError;
     QString m_textError;
     QString m_searchText;
