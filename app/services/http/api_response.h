@@ -48,6 +48,8 @@ struct APP_EXPORT ApiRequest {
     /// The request makes something (a notice, a channel): a time-out does not tell whether it was
     /// made, so it shows no error dialog and the caller finds out what happened.
     bool createsSomething = false;
+    /// Statuses the caller answers itself (a 409 of a creation means "it exists"): no error dialog.
+    QList<int> answeredByCaller;
 
     static ApiRequest get(QString path, QList<QPair<QString, QString>> query = {});
     static ApiRequest post(QString path, QJsonValue body);

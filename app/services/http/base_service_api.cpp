@@ -58,6 +58,7 @@ QCoro::Task<ApiResponse> BaseServiceApi::call(std::function<ApiRequest()> build)
         // Only a request that reads may be sent again at the user's word: one that changes something
         // might then change it twice.
         const bool retryable = request.method == "GET";
+        const QList<int> ownStatuses = request.answeredByCaller;
         ApiResponse response = co_await client.send(std::move(request));
         if (Endpoint::sessionGeneration() != session) {
             // Signed out meanwhile: the answer renews nothing, shows nothing and is not sent again.
@@ -83,6 +84,8 @@ QCoro::Task<ApiResponse> BaseServiceApi::call(std::function<ApiRequest()> build)
                 co_return response;
             continue;
         }
+        if (response.statusCode && ownStatuses.contains(*response.statusCode))
+            co_return response; // the caller says what it means
         if (!co_await responseHandler(response, retryable))
             co_return response;
         if (!response.isSuccess())

@@ -222,7 +222,8 @@ private Q_SLOTS:
     }
 
     // A refused creation (a duplicate name's 409, or 200 instead of 201) keeps the sheet open with
-    // everything entered; nothing is followed.
+    // everything entered; nothing is followed. A 409 says in Thai that the name is taken, not the
+    // backend's raw error.
     void refusedCreation_data() {
         QTest::addColumn<int>("status");
         QTest::newRow("duplicate name") << 409;
@@ -238,11 +239,10 @@ private Q_SLOTS:
             co_await create().onPressedNextButton();
             co_return true;
         }());
-        if (status == 409) {
-            QTRY_VERIFY(OverlayService::global().dialogOpen()); // the backend's message
-            OverlayService::global().closeTopmost();
-        }
         QTRY_VERIFY(done->has_value());
+        QVERIFY(!OverlayService::global().dialogOpen());
+        if (status == 409)
+            QCOMPARE(snackbarTexts().filter(QStringLiteral("มีกลุ่มชื่อนี้อยู่แล้ว: ")).size(), 1);
         QCOMPARE(finished.count(), 0);
         QVERIFY(!create().isCreating());
         QCOMPARE(create().activeStep(), 2);
@@ -273,10 +273,12 @@ private Q_SLOTS:
     // A creation whose answer does not come in time may have made the channel all the same: the
     // directory tells, before the user is offered to create it again. No error dialog either way.
     void anAnswerThatDoesNotComeInTime_data() {
-        QTest::addColumn<QString>("directory"); // "made", "not there", "unreadable"
+        QTest::addColumn<QString>("directory"); // "made", "made later", "not there", "unreadable"
         QTest::addColumn<QString>("told");
         QTest::newRow("made all the same") << "made"
                                            << "สร้างกลุ่มแล้ว";
+        QTest::newRow("made after the time-out") << "made later"
+                                                 << "สร้างกลุ่มแล้ว";
         QTest::newRow("not there") << "not there"
                                    << "ยังไม่ทราบผลการสร้างกลุ่ม";
         QTest::newRow("directory unreadable") << "unreadable"
@@ -285,22 +287,23 @@ private Q_SLOTS:
     void anAnswerThatDoesNotComeInTime() {
         QFETCH(QString, directory);
         QFETCH(QString, told);
-        const bool made = directory == QLatin1String("made");
+        const bool made = directory.startsWith(QLatin1String("made"));
         fillForm(true);
         create().onPageChanged(1);
+        create().setLookForMs(6000);
         // Another channel whose name holds the same words is not the one made.
         m_directory.append(
             QJsonObject{{QStringLiteral("channelId"), 12},
                         {QStringLiteral("channelName"), QStringLiteral("Ward 5 News 2")},
                         {QStringLiteral("channelTopic"), QStringLiteral("topic/ward-5-news-2")},
                         {QStringLiteral("channelTypeId"), 1}});
-        if (made)
-            m_directory.append(
-                QJsonObject{{QStringLiteral("channelId"), 77},
-                            {QStringLiteral("channelName"), QStringLiteral("Ward 5 News")},
-                            {QStringLiteral("channelTopic"), QStringLiteral("topic/ward-5-news")},
-                            {QStringLiteral("channelTypeId"), 1},
-                            {QStringLiteral("isSubscribed"), false}});
+        const QJsonObject madeChannel{{QStringLiteral("channelId"), 77},
+                                      {QStringLiteral("channelName"), QStringLiteral("Ward 5 News")},
+                                      {QStringLiteral("channelTopic"), QStringLiteral("topic/ward-5-news")},
+                                      {QStringLiteral("channelTypeId"), 1},
+                                      {QStringLiteral("isSubscribed"), false}};
+        if (directory == QLatin1String("made"))
+            m_directory.append(madeChannel);
         if (directory == QLatin1String("unreadable"))
             m_directoryStatus = 503;
         m_backend.hold(m_channels); // the backend makes it, but its answer never comes
@@ -315,7 +318,13 @@ private Q_SLOTS:
                                      BaseServiceApi::kTimeoutMs + 8000);
             OverlayService::global().closeTopmost(); // the directory's own error
         }
-        QTRY_VERIFY_WITH_TIMEOUT(done->has_value(), BaseServiceApi::kTimeoutMs + 8000);
+        if (directory == QLatin1String("made later")) { // made once the client gave up waiting
+            QTest::qWait(BaseServiceApi::kTimeoutMs + 3000);
+            QVERIFY(!done->has_value());
+            QVERIFY(create().isCreating()); // no second press meanwhile
+            m_directory.append(madeChannel);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(done->has_value(), BaseServiceApi::kTimeoutMs + 16000);
         QCOMPARE(snackbarTexts().filter(told + QStringLiteral(": ")).size(), 1);
         QCOMPARE(m_backend.seen(m_channels).size(), 1);
         QCOMPARE(finished.count(), made ? 1 : 0);
@@ -328,6 +337,22 @@ private Q_SLOTS:
         }
         for (const QVariantMap &e : OverlayService::global().entries())
             QVERIFY2(e.value(QStringLiteral("name")) != QStringLiteral("ApiErrorDialog"), "an error dialog");
+        if (directory == QLatin1String("not there")) {
+            // Made after all, later than the look: creating it again gets a 409, which for this
+            // sheet's own unknown creation is that channel, followed as a created one is.
+            m_backend.forget(m_channels);
+            m_createStatus = 409;
+            m_directory.append(madeChannel);
+            closeAllOverlays();
+            const auto again = startTask(this, [this]() -> QCoro::Task<bool> {
+                co_await create().onPressedNextButton();
+                co_return true;
+            }());
+            QTRY_VERIFY_WITH_TIMEOUT(again->has_value(), 10000);
+            QCOMPARE(finished.count(), 1);
+            QCOMPARE(m_backend.seen(QStringLiteral("/api/v1/subscribes")).size(), 1);
+            QCOMPARE(snackbarTexts().filter(QStringLiteral("สร้างกลุ่มแล้ว: ")).size(), 1);
+        }
         closeAllOverlays();
     }
 

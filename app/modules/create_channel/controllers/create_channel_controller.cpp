@@ -10,8 +10,12 @@
 #include "services/overlay/overlay_service.h"
 #include "services/stomp/topic_enum.h"
 
+#include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 
@@ -192,14 +196,29 @@ QCoro::Task<std::optional<Channel>> CreateChannelController::onPressedCreateChan
         channels->createNewChannel(name, m_descText, m_public, m_reqApprove, receivers, *userId, codes);
     const ChannelCreation created = co_await std::move(request);
     std::optional<Channel> channel = created.channel;
-    if (created.unknown) {
-        // No answer in time: the channel lists tell whether it was made, before another is offered.
-        auto check = findCreatedChannel(*userId, typeId, name);
+    const bool ours = created.conflict && self && m_unknownCreation == name;
+    if (created.conflict && !ours) {
+        // The name is another channel's: said in words, not as the backend's raw error.
+        OverlayService::global().snackbar(QStringLiteral("มีกลุ่มชื่อนี้อยู่แล้ว"),
+                                          QStringLiteral("ตั้งชื่อกลุ่มอื่นแล้วสร้างอีกครั้ง"), SnackbarStyle::failure(),
+                                          8000);
+    } else if (created.unknown || ours) {
+        // No answer in time (or a 409 for the creation of this sheet that had none): the channel
+        // may be made, even later. The directory tells, looked at for a while, before another is
+        // offered; the create button waits meanwhile.
+        OverlayService &overlays = OverlayService::global();
+        const int checking = overlays.snackbar(QStringLiteral("กำลังตรวจสอบการสร้างกลุ่ม"),
+                                               QStringLiteral("ระบบตอบช้า กำลังตรวจดูว่าสร้างกลุ่มแล้วหรือยัง"),
+                                               SnackbarStyle{}, m_lookForMs + 5000);
+        auto check = lookForCreatedChannel(*userId, typeId, name, ours ? 0 : m_lookForMs);
         const std::optional<std::optional<Channel>> found = co_await std::move(check);
+        overlays.close(checking);
         const bool made = found && *found;
         if (made)
             channel = **found;
-        OverlayService::global().snackbar(
+        if (self)
+            m_unknownCreation = made ? QString() : name;
+        overlays.snackbar(
             made ? QStringLiteral("สร้างกลุ่มแล้ว") : QStringLiteral("ยังไม่ทราบผลการสร้างกลุ่ม"),
             made    ? QStringLiteral("ระบบตอบช้า แต่พบกลุ่มนี้ในรายการกลุ่มแล้ว")
             : found ? QStringLiteral("ระบบตอบไม่ทันเวลาและยังไม่พบกลุ่มนี้ ข้อมูลยังอยู่ สร้างอีกครั้งได้")
@@ -214,6 +233,22 @@ QCoro::Task<std::optional<Channel>> CreateChannelController::onPressedCreateChan
     qCInfo(lcCreateChannel).noquote()
         << QStringLiteral("Create channel successed [ID:%1]").arg(*channel->channelId);
     co_return channel;
+}
+
+QCoro::Task<std::optional<std::optional<Channel>>>
+CreateChannelController::lookForCreatedChannel(qint64 userId, qint64 channelTypeId, QString name, int forMs) {
+    QDeadlineTimer deadline(forMs);
+    while (true) {
+        auto check = findCreatedChannel(userId, channelTypeId, name);
+        std::optional<std::optional<Channel>> found = co_await std::move(check);
+        // Found, the directory unreadable (its error was shown once), or out of time.
+        if (!found || *found || deadline.hasExpired())
+            co_return found;
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(int(std::min<qint64>(kLookAgainMs, std::max<qint64>(1, deadline.remainingTime()))));
+        co_await pause;
+    }
 }
 
 QCoro::Task<std::optional<std::optional<Channel>>>

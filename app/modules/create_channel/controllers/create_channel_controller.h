@@ -159,8 +159,20 @@ Q_SIGNALS:
     /// Invite mode: the invitations went out.
     void invited();
 
+public:
+    /// How long a channel whose creation got no answer in time is looked for in the directory (a
+    /// slow backend may make it late), every kLookAgainMs; the create button waits meanwhile.
+    static constexpr int kLookForMs = 60000;
+    static constexpr int kLookAgainMs = 3000;
+    /// Shortens the look for tests.
+    void setLookForMs(int ms) { m_lookForMs = ms; }
+
 private:
     void setIsCreating(bool creating);
+    /// findCreatedChannel again and again until it finds the channel, cannot read the directory, or
+    /// @p forMs have passed.
+    static QCoro::Task<std::optional<std::optional<Channel>>>
+    lookForCreatedChannel(qint64 userId, qint64 channelTypeId, QString name, int forMs);
     /// The channel @p name of type @p channelTypeId as the directory lists it for @p userId: the
     /// channel, none (not there), or nothing (the directory could not be read).
     static QCoro::Task<std::optional<std::optional<Channel>>>
@@ -172,6 +184,10 @@ private:
     bool m_isCreatingChannel = true;
     std::optional<qint64> m_inviteChannelId;
     bool m_isCreating = false;
+    int m_lookForMs = kLookForMs;
+    /// The name of a creation of this sheet whose outcome was not known: a 409 for it later is that
+    /// channel, made late.
+    QString m_unknownCreation;
     QString m_channelName;
     QString m_nameText;
     QString m_descText;

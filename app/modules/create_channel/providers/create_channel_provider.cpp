@@ -145,12 +145,17 @@ CreateChannelProvider::createNewChannel(QString name, QString description, bool 
     auto request = call([body] {
         ApiRequest post = ApiRequest::post(QStringLiteral("/channels"), body);
         post.createsSomething = true;
+        post.answeredByCaller = {409};
         return post;
     });
     const ApiResponse response = co_await std::move(request);
     if (response.timedOut) {
         qCWarning(lcCreateChannelProvider) << "No answer in time: whether the channel was made is not known";
         co_return ChannelCreation{std::nullopt, true};
+    }
+    if (response.hasStatus(409)) {
+        qCWarning(lcCreateChannelProvider) << "A channel of this name exists already";
+        co_return ChannelCreation{std::nullopt, false, true};
     }
     co_return ChannelCreation{channelOf(response, 201), false};
 }

@@ -12,7 +12,8 @@
 /// (no answer in time, and the channel may have been made all the same).
 struct ChannelCreation {
     std::optional<Channel> channel;
-    bool unknown = false;
+    bool unknown = false;  ///< no answer in time: it may have been made
+    bool conflict = false; ///< 409: a channel of that name (or topic) exists, maybe this one, made late
 };
 
 /// @brief Channel creation's backend calls: the creator's facilities, the users who can be invited,

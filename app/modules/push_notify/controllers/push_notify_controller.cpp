@@ -195,11 +195,10 @@ QCoro::Task<std::optional<bool>> PushNotifyController::lookForSentNotice(qint64 
     while (true) {
         auto check = findSentNotice(channelId, sender, text, since);
         const std::optional<bool> seen = co_await std::move(check);
-        if (seen)
-            found = *seen || found.value_or(false);
-        if (*arrived)
-            found = true;
-        if (found.value_or(false) || deadline.hasExpired())
+        found = *arrived ? std::optional<bool>(true) : seen;
+        // Found, out of time, or the channel could not be read (its error was shown once; asking
+        // again would show it again and again).
+        if (!found || *found || deadline.hasExpired())
             break;
         QTimer pause;
         pause.setSingleShot(true);
