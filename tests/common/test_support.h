@@ -25,6 +25,15 @@ inline AppConfig exampleConfig() {
     return AppConfig::load(QStringLiteral(OVU_SOURCE_DIR "/config/ovu_notification_services.example.json"));
 }
 
+/// The example configuration with the backend at http://127.0.0.1:@p port (a test's own server).
+inline AppConfig exampleConfigFor(quint16 port) {
+    AppConfig config = exampleConfig();
+    config.backendScheme = QStringLiteral("http");
+    config.backendHost = QStringLiteral("127.0.0.1");
+    config.backendPort = port;
+    return config;
+}
+
 /// Starts @p task; its result lands in the returned holder once it finishes (while @p context lives).
 template <class T> std::shared_ptr<std::optional<T>> startTask(QObject *context, QCoro::Task<T> task) {
     auto out = std::make_shared<std::optional<T>>();

@@ -82,11 +82,7 @@ class TestNoticePictures : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        AppConfig config = exampleConfig();
-        config.backendScheme = QStringLiteral("http");
-        config.backendHost = QStringLiteral("127.0.0.1");
-        config.backendPort = m_pictures.port();
-        AppConfig::setGlobal(config);
+        AppConfig::setGlobal(exampleConfigFor(m_pictures.port()));
         loadAppFonts();
         m_pictures.on(QStringLiteral("/images/small.png"), [](const QHttpServerRequest &) {
             return TestBackend::Reply{200, png(40, 30), "image/png"};

@@ -41,10 +41,7 @@ class TestUntrustedText : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        AppConfig config = exampleConfig();
-        config.backendScheme = QStringLiteral("http");
-        config.backendHost = QStringLiteral("127.0.0.1");
-        config.backendPort = m_configured.port();
+        AppConfig config = exampleConfigFor(m_configured.port());
         config.avatarBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/avatar").arg(m_configured.port()));
         AppConfig::setGlobal(config);
         for (TestBackend *server : {&m_configured, &m_outside})
