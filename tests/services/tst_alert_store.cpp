@@ -428,6 +428,24 @@ private Q_SLOTS:
 
     // Another process holds the store past the busy time-out, with acknowledged alerts still in its
     // journal: the store stays unopened and untouched, and nothing is lost once the holder lets go.
+    // A store that closes while its disk is still full tries once more, and then says in the log how
+    // many alerts held in memory are lost (their count only).
+    void closingOnAFullDiskSaysWhatIsLost() {
+        auto box = AlertBox::open(freshDir());
+        QVERIFY(box);
+        QVERIFY(box->put(full().id, full()));
+        FullDisk disk;
+        QVERIFY(disk.isOn());
+        LogCapture log;
+        for (int i = 0; i < 2; ++i) {
+            AlertBoxHive held = full();
+            held.id = QStringLiteral("41_key_new_feed_%1").arg(i);
+            QVERIFY(!box->keep(held.id, held));
+        }
+        box.reset();
+        QCOMPARE(log.count(QStringLiteral("closes with 2 alerts held in memory")), 1);
+    }
+
     // A data folder that takes no writes (read-only, or immutable as here, which holds for root
     // too): the stored rows show, a new alert is held and listed as on a full disk, said once, and
     // the file stays as it was.

@@ -149,6 +149,11 @@ AlertBox::AlertBox(sqlite3 *db, QString path)
 
 AlertBox::~AlertBox() {
     commitSoon();
+    if (!m_unkept.isEmpty())
+        commit({}, true); // a last try for what is held in memory
+    if (!m_unkept.isEmpty())
+        qCCritical(lcAlertStore) << "The store closes with" << m_unkept.size()
+                                 << "alerts held in memory that could not be stored: they are lost";
     awaitCheckpoint();
     sqlite3_finalize(m_insert);
     sqlite3_finalize(m_select);

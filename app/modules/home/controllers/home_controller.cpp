@@ -68,7 +68,10 @@ void HomeController::onAlertsKept(bool kept) {
     else
         OverlayService::global().snackbar(
             QStringLiteral("เก็บการแจ้งเตือนใหม่ไม่ได้"),
-            QStringLiteral("พื้นที่ในเครื่องเต็มหรือเขียนไม่ได้ การแจ้งเตือนยังแสดงตามปกติ และจะบันทึกเมื่อเครื่องพร้อม"),
+            // Only what is true: they are kept in this run's memory until the disk takes them, and are
+            // lost if the client ends before.
+            QStringLiteral("พื้นที่ในเครื่องเต็มหรือเขียนไม่ได้ การแจ้งเตือนยังแสดงตามปกติและจะบันทึกเมื่อเขียนได้ "
+                           "หากปิดโปรแกรมก่อนนั้น การแจ้งเตือนที่ยังไม่ได้บันทึกจะหายไป"),
             SnackbarStyle::failure(), 10000);
 }
 
